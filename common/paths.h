@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kav {
+
+// b when a is empty; a + b when a ends in "/"; else a + "/" + b.
+std::string path_join(std::string_view a, std::string_view b);
+
+// The folder as shown in the table. directory_format 0: the path as walked.
+// 1: the path less the scan root, and less one "/" more when the root does
+// not end in "/" and something remains.
+std::string display_path(std::string_view folder, std::string_view root, int directory_format);
+
+}  // namespace kav

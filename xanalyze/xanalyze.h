@@ -1,0 +1,85 @@
+/*
+ * libxanalyze: reads the stream properties and tags of one MP3 file at a time.
+ *
+ * Call order: xanalyzer_new() once, xanalyzer_process_file() for each file
+ * (always into the same record, if the caller likes), xanalyzer_delete() once.
+ * xanalyzer_delete() accepts 0 and unknown handles and then does nothing, so
+ * it may follow a failed xanalyzer_new().
+ *
+ * The handle is a 32-bit instance number, never an address.
+ *
+ * Texts handed back in the record are UTF-8, terminated, at most 511 bytes
+ * (cut on a character boundary), owned by the instance, and stay readable
+ * until the next call on that instance.
+ */
+#ifndef XANALYZE_H
+#define XANALYZE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t xanalyzer_handle;
+
+/* Status values. */
+enum {
+  XANALYZE_OK = 0,
+  XANALYZE_ERR_ARGUMENT = 1,     /* null record or path, or unexpected flags */
+  XANALYZE_ERR_HANDLE = 2,       /* the handle names no live instance */
+  XANALYZE_ERR_OPEN = 3,         /* the file could not be opened or read */
+  XANALYZE_ERR_NOT_MPEG = 4,     /* no confirmed MPEG audio stream */
+  XANALYZE_ERR_NO_MEMORY = 5,    /* no instance could be made */
+  XANALYZE_ERR_TOO_MANY = 6      /* every instance number is in use */
+};
+
+/* Values of channel_mode. */
+enum {
+  XANALYZE_STEREO = 0,
+  XANALYZE_JOINT_STEREO = 1,
+  XANALYZE_DUAL_CHANNEL = 2,
+  XANALYZE_SINGLE_CHANNEL = 3
+};
+
+typedef struct xanalyze_record {
+  uint32_t mpeg_version;   /* 1, 2, or 25 for MPEG 2.5 */
+  uint32_t layer;          /* 1, 2 or 3 */
+  uint32_t bitrate;        /* bits per second: nominal (CBR) or average (VBR) */
+  uint32_t sample_rate;    /* hertz */
+  uint32_t channel_mode;   /* XANALYZE_STEREO ... XANALYZE_SINGLE_CHANNEL */
+  uint32_t mono;           /* 1 for a single-channel stream */
+  const char *title;       /* null when the tag has no such field */
+  const char *artist;
+  const char *album;
+  const char *year;
+  const char *comment;
+  uint32_t genre;          /* ID3v1 genre number; 0 means none or see genre_text */
+  uint32_t valid;          /* non-zero when a confirmed MPEG audio stream was found */
+  uint32_t duration_ms;    /* playing time as a full decode gives it */
+  const char *genre_text;  /* with genre 0: a genre the number cannot carry
+                              (Blues, or a text outside the list); else null */
+} xanalyze_record;
+
+/* Makes an instance and stores its handle. Returns 0 or an error number. */
+int32_t xanalyzer_new(xanalyzer_handle *handle);
+
+/*
+ * Analyses the file at path into *record. flags_a, flags_b and flags_c are
+ * always 0, 0 and 4; other values give XANALYZE_ERR_ARGUMENT.
+ * Returns 0 when every field of the record describes this file; on any
+ * other status the record must be ignored.
+ */
+int32_t xanalyzer_process_file(xanalyzer_handle handle, const char *path,
+                               xanalyze_record *record, int32_t flags_a,
+                               int32_t flags_b, int32_t flags_c);
+
+/* Releases the instance. Returns 0, or XANALYZE_ERR_HANDLE for 0 or an
+ * unknown handle (which is otherwise harmless). */
+int32_t xanalyzer_delete(xanalyzer_handle handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
