@@ -1,0 +1,34 @@
+#pragma once
+// Sorting the listed rows by a column, on a header click.
+
+#include <string>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+
+namespace kav {
+
+// Lives as long as the window; a new search does not reset it.
+struct SortState {
+  int last_column = -1;  // column of the last ascending sort, -1 when none
+  bool ascending = true;
+};
+
+// Sorts ascending unless `column` was the last one sorted ascending, then
+// descending. Stable either way; selected flags stay on their rows. A column
+// outside 0..14 changes nothing.
+void on_header_click(Catalogue& catalogue, SortState& state, int column);
+
+// Sorts every row by one column. Stable; descending is the reversed
+// comparison, so equal rows keep their order in both directions.
+void sort_rows(Catalogue& catalogue, int column, bool ascending);
+
+// Columns whose texts are right-aligned before comparing: Bytes, Duration,
+// Kbps, KHz, Year, Genre always; Files and MBytes in folder mode.
+bool sorts_aligned(int column, bool folder_mode);
+
+// The text as the comparison sees it in an aligned column: padded on the left
+// with '0' to fifteen characters; a text of fifteen or more stays as it is.
+std::string aligned_text(std::string_view text);
+
+}  // namespace kav
