@@ -1,0 +1,72 @@
+#pragma once
+// The custom list: chosen columns of every row, one line each, with an
+// optional header line of captions and an optional totals line.
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+
+namespace kav {
+
+// An entry of a column list that writes an empty field.
+inline constexpr int kBlankEntry = -1;
+inline constexpr int kMaxListEntries = 30;
+inline constexpr size_t kMaxSeparatorBytes = 15;
+
+// Column list text ("1,2,0,3") to entries: every run of digits is a number;
+// 1..15 name column index n-1, 0 a blank field (kBlankEntry), larger numbers
+// are passed over. At most kMaxListEntries entries; later numbers are ignored.
+std::vector<int> read_column_list(std::string_view text);
+
+// The separator's first kMaxSeparatorBytes bytes, cut back to the start of a
+// UTF-8 character so that no partial character is written.
+std::string cut_separator(std::string_view text);
+
+// What the window's boxes say (or kavelmund-list's settings and flags).
+struct ExportOptions {
+  std::string columns;    // the Columns box's text
+  std::string separator;  // the Separator box's text, as typed (cut here)
+  bool header = false;    // "Add Header"
+  bool totals = false;    // "Add Totals"
+};
+
+// The list's layout, ready to write.
+struct ListLayout {
+  std::vector<int> entries;  // column indexes 0..14, or kBlankEntry
+  std::string separator;     // already cut
+  bool header = false;
+  bool totals = false;
+};
+ListLayout make_layout(const ExportOptions& options);
+
+enum class ListCheck {
+  Ready,       // something to write
+  EmptyTable,  // the table has no rows: no list
+  NoEntries,   // the column list has no entry: no list
+};
+ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout);
+
+// The list's bytes: header line, rows in the table's current order, totals
+// line, each line ended by CR LF. Writes whatever it is given, even an empty
+// table; check_list says whether a list should be made at all.
+void write_list(const Catalogue& catalogue, const ListLayout& layout, std::string& out);
+// Same bytes to a stream; false when the stream reports a failure.
+bool write_list(const Catalogue& catalogue, const ListLayout& layout, std::ostream& out);
+
+struct ExportResult {
+  ListCheck check = ListCheck::Ready;
+  bool saved = false;   // the file at path now holds the whole list
+  std::string message;  // for the status field: "" when saved or nothing to
+                        // write, " List not saved: <path>: <reason>" on failure
+};
+
+// Writes the list to path through a temporary file beside it, which replaces
+// path only once every byte is written. On any failure an earlier file of that
+// name is left as it was. No file is made when check_list is not Ready.
+ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
+                         const std::string& path);
+
+}  // namespace kav
