@@ -6,7 +6,9 @@
 // Row indexes are positions from 0; they change when rows are removed or
 // the rows are reordered.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -60,10 +62,39 @@ class ResultTable {
   // Arena bytes held, for measurements.
   size_t text_bytes() const;
 
+  // Bytes held by the rows and the arena together, for measurements.
+  size_t memory_bytes() const;
+
  private:
   // (private layout is result_table.cpp's own business and may change)
-  std::vector<uint64_t> rows_;
-  std::vector<char> arena_;
+  //
+  // A row is a small struct so that removing and reordering move 16 bytes
+  // per row, never texts. Its fifteen texts are one block in a chunk of the
+  // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
+  // the texts back to back. Changing a cell writes a new block; the old one
+  // stays as garbage until the arena is compacted.
+  struct Row {
+    uint32_t chunk;
+    uint32_t offset;
+    uint32_t number;
+    uint32_t selected;
+  };
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    size_t capacity = 0;
+  };
+
+  Row new_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells);
+  std::array<std::string_view, kColumnCount> cells_of(const Row& row) const;
+  void note_dropped(const Row& row);
+  void compact_if_wasteful();
+  bool valid(int index) const;
+
+  std::vector<Row> rows_;
+  std::vector<Chunk> chunks_;
+  size_t arena_used_ = 0;   // block bytes written, live or not
+  size_t arena_live_ = 0;   // block bytes the rows still point at
   WidthList widths_;
   bool folder_mode_ = false;
 };

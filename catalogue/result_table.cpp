@@ -1,0 +1,296 @@
+#include "catalogue/result_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kav {
+namespace {
+
+constexpr size_t kChunkSize = 256 * 1024;
+// Garbage below this is not worth a compaction.
+constexpr size_t kCompactFloor = 1024 * 1024;
+
+struct Caption {
+  const char* text;
+  Alignment alignment;
+};
+
+constexpr std::array<Caption, kColumnCount> kFileCaptions = {{
+    {"File Name", Alignment::Left},  {"Bytes", Alignment::Right},
+    {"Duration", Alignment::Right},  {"MPEG Layer", Alignment::Left},
+    {"Kbps", Alignment::Right},      {"Mode", Alignment::Left},
+    {"KHz", Alignment::Right},       {"Title", Alignment::Left},
+    {"Artist", Alignment::Left},     {"Album", Alignment::Left},
+    {"Year", Alignment::Left},       {"Comment", Alignment::Left},
+    {"Genre", Alignment::Left},      {"Path", Alignment::Left},
+    {"Label", Alignment::Left},
+}};
+
+Caption folder_caption(int column) {
+  switch (column) {
+    case 0: return {"Path", Alignment::Left};
+    case 7: return {"Files", Alignment::Right};
+    case 13: return {"MBytes", Alignment::Right};
+    default: return kFileCaptions[static_cast<size_t>(column)];
+  }
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Lengths are stored in the narrowest width that holds the longest cell.
+uint32_t length_at(const char* lengths, int width, int column) {
+  switch (width) {
+    case 1: return static_cast<unsigned char>(lengths[column]);
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, lengths + 2 * column, 2);
+      return v;
+    }
+    default: {
+      uint32_t v;
+      std::memcpy(&v, lengths + 4 * column, 4);
+      return v;
+    }
+  }
+}
+
+size_t block_size(const char* block) {
+  const int width = block[0];
+  size_t size = 1 + static_cast<size_t>(width) * kColumnCount;
+  for (int c = 0; c < kColumnCount; ++c) size += length_at(block + 1, width, c);
+  return size;
+}
+
+}  // namespace
+
+ResultTable::ResultTable(const WidthList& widths) : widths_(widths) {}
+
+void ResultTable::set_captions(bool folder_mode) { folder_mode_ = folder_mode; }
+
+std::string_view ResultTable::caption(int column) const {
+  if (column < 0 || column >= kColumnCount) return {};
+  return folder_mode_ ? folder_caption(column).text : kFileCaptions[column].text;
+}
+
+Alignment ResultTable::alignment(int column) const {
+  if (column < 0 || column >= kColumnCount) return Alignment::Left;
+  return folder_mode_ ? folder_caption(column).alignment : kFileCaptions[column].alignment;
+}
+
+int ResultTable::width(int column) const {
+  if (column < 0 || column >= kColumnCount) return 0;
+  return widths_[static_cast<size_t>(column)];
+}
+
+bool ResultTable::folder_captions() const { return folder_mode_; }
+
+bool ResultTable::valid(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < rows_.size();
+}
+
+ResultTable::Row ResultTable::new_row(uint32_t number,
+                                      std::span<const std::string_view, kColumnCount> cells) {
+  std::array<uint32_t, kColumnCount> lengths;
+  uint32_t longest = 0;
+  size_t texts = 0;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const size_t n = std::min<size_t>(cells[c].size(), UINT32_MAX);
+    lengths[c] = static_cast<uint32_t>(n);
+    longest = std::max(longest, lengths[c]);
+    texts += n;
+  }
+  const int width = longest <= UINT8_MAX ? 1 : longest <= UINT16_MAX ? 2 : 4;
+  const size_t size = 1 + static_cast<size_t>(width) * kColumnCount + texts;
+
+  if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < size) {
+    Chunk chunk;
+    chunk.capacity = std::max(size, kChunkSize);
+    chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.capacity);
+    chunks_.push_back(std::move(chunk));
+  }
+  // The texts may live in this very arena (a cell copied to another);
+  // chunks never move their bytes, so writing after them is safe.
+  Chunk& chunk = chunks_.back();
+  char* out = chunk.bytes.get() + chunk.size;
+  out[0] = static_cast<char>(width);
+  char* p = out + 1;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (width == 1) {
+      *p = static_cast<char>(lengths[c]);
+    } else if (width == 2) {
+      const auto v = static_cast<uint16_t>(lengths[c]);
+      std::memcpy(p, &v, 2);
+    } else {
+      std::memcpy(p, &lengths[c], 4);
+    }
+    p += width;
+  }
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (lengths[c] != 0) std::memcpy(p, cells[c].data(), lengths[c]);
+    p += lengths[c];
+  }
+  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size), number,
+          0};
+  chunk.size += size;
+  arena_used_ += size;
+  arena_live_ += size;
+  return row;
+}
+
+std::array<std::string_view, kColumnCount> ResultTable::cells_of(const Row& row) const {
+  const char* block = chunks_[row.chunk].bytes.get() + row.offset;
+  const int width = block[0];
+  const char* text = block + 1 + width * kColumnCount;
+  std::array<std::string_view, kColumnCount> cells;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const uint32_t n = length_at(block + 1, width, c);
+    cells[c] = std::string_view(text, n);
+    text += n;
+  }
+  return cells;
+}
+
+void ResultTable::note_dropped(const Row& row) {
+  arena_live_ -= block_size(chunks_[row.chunk].bytes.get() + row.offset);
+}
+
+// Rewrites the live blocks in row order into fresh chunks once the garbage
+// outweighs them, so that many removals or edits cannot grow the arena
+// without bound.
+void ResultTable::compact_if_wasteful() {
+  const size_t garbage = arena_used_ - arena_live_;
+  if (garbage < kCompactFloor || garbage < arena_live_) return;
+  std::vector<Chunk> old = std::move(chunks_);
+  chunks_.clear();
+  arena_used_ = 0;
+  arena_live_ = 0;
+  for (Row& row : rows_) {
+    const char* block = old[row.chunk].bytes.get() + row.offset;
+    const int width = block[0];
+    const char* text = block + 1 + width * kColumnCount;
+    std::array<std::string_view, kColumnCount> cells;
+    for (int c = 0; c < kColumnCount; ++c) {
+      const uint32_t n = length_at(block + 1, width, c);
+      cells[c] = std::string_view(text, n);
+      text += n;
+    }
+    const Row moved = new_row(row.number, cells);
+    row.chunk = moved.chunk;
+    row.offset = moved.offset;
+  }
+}
+
+int ResultTable::add_row(uint32_t number) {
+  static constexpr std::array<std::string_view, kColumnCount> kEmpty{};
+  return add_row(number, kEmpty);
+}
+
+int ResultTable::add_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells) {
+  rows_.push_back(new_row(number, cells));
+  return static_cast<int>(rows_.size() - 1);
+}
+
+void ResultTable::set_cell(int index, int column, std::string_view text) {
+  if (!valid(index) || column < 0 || column >= kColumnCount) return;
+  Row& row = rows_[static_cast<size_t>(index)];
+  std::array<std::string_view, kColumnCount> cells = cells_of(row);
+  cells[static_cast<size_t>(column)] = text;
+  note_dropped(row);
+  const Row written = new_row(row.number, cells);
+  row.chunk = written.chunk;
+  row.offset = written.offset;
+  compact_if_wasteful();
+}
+
+std::string_view ResultTable::cell(int index, int column) const {
+  if (!valid(index) || column < 0 || column >= kColumnCount) return {};
+  return cells_of(rows_[static_cast<size_t>(index)])[static_cast<size_t>(column)];
+}
+
+int ResultTable::find_by_first_cell(std::string_view text) const {
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (equal_ignoring_ascii_case(cells_of(rows_[i])[0], text)) return static_cast<int>(i);
+  return -1;
+}
+
+void ResultTable::remove_row(int index) {
+  if (!valid(index)) return;
+  note_dropped(rows_[static_cast<size_t>(index)]);
+  rows_.erase(rows_.begin() + index);
+  compact_if_wasteful();
+}
+
+void ResultTable::remove_all() {
+  rows_.clear();
+  rows_.shrink_to_fit();
+  chunks_.clear();
+  arena_used_ = 0;
+  arena_live_ = 0;
+}
+
+void ResultTable::remove_selected() {
+  std::erase_if(rows_, [this](const Row& row) {
+    if (!row.selected) return false;
+    note_dropped(row);
+    return true;
+  });
+  compact_if_wasteful();
+}
+
+int ResultTable::row_count() const { return static_cast<int>(rows_.size()); }
+
+uint32_t ResultTable::row_number(int index) const {
+  return valid(index) ? rows_[static_cast<size_t>(index)].number : 0;
+}
+
+bool ResultTable::selected(int index) const {
+  return valid(index) && rows_[static_cast<size_t>(index)].selected != 0;
+}
+
+void ResultTable::set_selected(int index, bool on) {
+  if (valid(index)) rows_[static_cast<size_t>(index)].selected = on ? 1 : 0;
+}
+
+void ResultTable::clear_selection() {
+  for (Row& row : rows_) row.selected = 0;
+}
+
+int ResultTable::next_selected(int after) const {
+  for (size_t i = after < 0 ? 0 : static_cast<size_t>(after) + 1; i < rows_.size(); ++i)
+    if (rows_[i].selected) return static_cast<int>(i);
+  return -1;
+}
+
+void ResultTable::reorder(std::span<const int> order) {
+  if (order.size() != rows_.size()) return;
+  // Anything but a permutation would lose or double rows: refuse it whole.
+  std::vector<bool> seen(rows_.size(), false);
+  for (int i : order) {
+    if (i < 0 || static_cast<size_t>(i) >= rows_.size() || seen[static_cast<size_t>(i)]) return;
+    seen[static_cast<size_t>(i)] = true;
+  }
+  std::vector<Row> reordered;
+  reordered.reserve(rows_.size());
+  for (int i : order) reordered.push_back(rows_[static_cast<size_t>(i)]);
+  rows_ = std::move(reordered);
+}
+
+size_t ResultTable::text_bytes() const {
+  size_t held = 0;
+  for (const Chunk& chunk : chunks_) held += chunk.capacity;
+  return held;
+}
+
+size_t ResultTable::memory_bytes() const {
+  return sizeof(*this) + text_bytes() + rows_.capacity() * sizeof(Row) +
+         chunks_.capacity() * sizeof(Chunk);
+}
+
+}  // namespace kav
