@@ -1,0 +1,42 @@
+#include "list_actions/remove.h"
+
+#include "common/number_reader.h"
+#include "list_actions/read_back.h"
+
+namespace kav {
+
+namespace {
+
+uint64_t add_capped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+uint64_t sub_floor(uint64_t a, uint64_t b) { return b > a ? 0 : a - b; }
+
+}  // namespace
+
+void remove_selected(Catalogue& catalogue) {
+  ResultTable& table = catalogue.table;
+  const bool folder_mode = catalogue.scan.folder_mode;
+  // Summing first and subtracting once gives what row-by-row subtraction
+  // stopping at 0 gives, since every share is non-negative.
+  uint64_t files = 0, folders = 0, bytes = 0, seconds = 0;
+  bool any = false;
+  for (int i = table.next_selected(-1); i != -1; i = table.next_selected(i)) {
+    any = true;
+    if (folder_mode) {
+      folders = add_capped(folders, 1);
+      files = add_capped(files, read_number64(table.cell(i, 7)));
+    } else {
+      files = add_capped(files, 1);
+    }
+    bytes = add_capped(bytes, read_bytes(table.cell(i, 1), catalogue.options));
+    seconds = add_capped(seconds, read_duration(table.cell(i, 2), catalogue.options));
+  }
+  if (!any) return;
+  Totals& totals = catalogue.totals;
+  totals.files = sub_floor(totals.files, files);
+  totals.folders = sub_floor(totals.folders, folders);
+  totals.bytes = sub_floor(totals.bytes, bytes);
+  totals.seconds = sub_floor(totals.seconds, seconds);
+  table.remove_selected();
+}
+
+}  // namespace kav

@@ -1,0 +1,90 @@
+#include "list_actions/send.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/paths.h"
+#include "platform/player.h"
+
+namespace kav {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ends_with_mp3(std::string_view name) {
+  constexpr std::string_view ext = ".mp3";
+  if (name.size() < ext.size()) return false;
+  const std::string_view tail = name.substr(name.size() - ext.size());
+  return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) { return lower(a) == b; });
+}
+
+// Name order ignoring case; names that differ only in case in byte order.
+bool name_before(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(lower(a[i]));
+    const auto y = static_cast<unsigned char>(lower(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+// The folder's own regular files (links to them included) named *.mp3.
+std::vector<std::string> mp3_names(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  // An empty folder text is the current folder, as the scan takes it.
+  std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+  if (ec) return names;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (!ends_with_mp3(name)) continue;
+    std::error_code type_ec;
+    if (it->is_regular_file(type_ec)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), name_before);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> send_files(const Catalogue& catalogue) {
+  const ResultTable& table = catalogue.table;
+  const bool relative = catalogue.options.directory == 1;
+  std::vector<std::string> paths;
+  for (int i = table.next_selected(-1); i != -1; i = table.next_selected(i)) {
+    const std::string_view name = table.cell(i, 0);
+    const std::string_view folder = table.cell(i, 13);
+    paths.push_back(relative ? path_join(path_join(catalogue.scan.root, folder), name)
+                             : path_join(folder, name));
+  }
+  return paths;
+}
+
+std::vector<std::string> send_folders(const Catalogue& catalogue) {
+  const ResultTable& table = catalogue.table;
+  const bool relative = catalogue.options.directory == 1;
+  std::vector<std::string> paths;
+  for (int i = table.next_selected(-1); i != -1; i = table.next_selected(i)) {
+    const std::string_view shown = table.cell(i, 0);
+    const std::string folder = relative ? path_join(catalogue.scan.root, shown) : std::string(shown);
+    for (const std::string& name : mp3_names(folder)) paths.push_back(path_join(folder, name));
+  }
+  return paths;
+}
+
+std::vector<std::string> selected_paths(const Catalogue& catalogue) {
+  return catalogue.scan.folder_mode ? send_folders(catalogue) : send_files(catalogue);
+}
+
+std::string send_selected(const Catalogue& catalogue, std::string_view enqueue_command) {
+  const std::vector<std::string> paths = selected_paths(catalogue);
+  if (paths.empty()) return {};
+  return enqueue_paths(enqueue_command, paths);
+}
+
+}  // namespace kav
