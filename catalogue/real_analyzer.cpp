@@ -1,0 +1,10 @@
+#include "catalogue/analyzer_api.h"
+
+namespace kav {
+
+const AnalyzerApi& real_analyzer() {
+  static constexpr AnalyzerApi api{xanalyzer_new, xanalyzer_process_file, xanalyzer_delete};
+  return api;
+}
+
+}  // namespace kav

@@ -1,0 +1,59 @@
+#include "catalogue/record_cells.h"
+
+#include <cstdio>
+
+#include "common/genres.h"
+
+namespace kav {
+
+std::string mpeg_text(const xanalyze_record& record) {
+  char buffer[48];
+  if (record.mpeg_version == 25)
+    std::snprintf(buffer, sizeof buffer, "MPEG2.5 layer %u", record.layer);
+  else
+    std::snprintf(buffer, sizeof buffer, "MPEG%u layer %u", record.mpeg_version, record.layer);
+  return buffer;
+}
+
+std::string kbps_text(const xanalyze_record& record) {
+  return std::to_string((static_cast<uint64_t>(record.bitrate) + 500) / 1000);
+}
+
+std::string channel_text(const xanalyze_record& record) {
+  if (record.mono == 1) return "Mono";
+  switch (record.channel_mode) {
+    case XANALYZE_STEREO: return "Stereo";
+    case XANALYZE_JOINT_STEREO: return "Joint Stereo";
+    case XANALYZE_DUAL_CHANNEL: return "Dual Channel";
+    default: return "Single Channel";
+  }
+}
+
+std::string genre_cell(const xanalyze_record& record) {
+  if (record.genre != 0) {
+    const char* name = genre_name(record.genre);
+    return name ? std::string(name) : std::to_string(record.genre);
+  }
+  return tag_cell(record.genre_text);
+}
+
+std::string tag_cell(const char* text) {
+  std::string cell;
+  if (!text) return cell;
+  for (const char* p = text; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      cell.push_back(' ');
+    } else if (c == 0xC2 && static_cast<unsigned char>(p[1]) >= 0x80 &&
+               static_cast<unsigned char>(p[1]) <= 0x9F) {
+      // U+0080..U+009F, the second set of control characters, in UTF-8.
+      cell.push_back(' ');
+      ++p;
+    } else {
+      cell.push_back(*p);
+    }
+  }
+  return cell;
+}
+
+}  // namespace kav
