@@ -1,0 +1,108 @@
+// The settings text's quirks are kept on purpose: lines end at CR only (a
+// lone LF belongs to its line), the first "=" splits, nothing is trimmed, and
+// the format values go through the lenient number reader, so "2 " is not 2.
+
+#include <cstdint>
+
+#include "common/number_reader.h"
+#include "settings/settings.h"
+
+namespace kav {
+namespace {
+
+constexpr uint64_t kMaxColumnWidth = 1000;
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_one(std::string_view value) { return value == "1"; }
+
+void set_format(int& option, std::string_view value, uint32_t max) {
+  const auto number = static_cast<uint32_t>(read_number(value));
+  if (number <= max) option = static_cast<int>(number);
+}
+
+// Runs of digits are widths, other characters separate them. A run's value is
+// taken exactly, however long: a run too large for a width is passed over
+// like any number above 1000 instead of wrapping round to a small width.
+void read_widths(WidthList& widths, std::string_view value) {
+  size_t taken = 0;
+  size_t i = 0;
+  while (i < value.size() && taken < widths.size()) {
+    if (value[i] < '0' || value[i] > '9') {
+      ++i;
+      continue;
+    }
+    uint64_t number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+      if (number <= kMaxColumnWidth) number = number * 10 + uint64_t(value[i] - '0');
+    }
+    if (number <= kMaxColumnWidth) widths[taken++] = static_cast<int>(number);
+  }
+}
+
+void apply_line(Settings& s, std::string_view key, std::string_view value, bool& columns_seen) {
+  auto is = [&](std::string_view name) { return equals_ignoring_ascii_case(key, name); };
+  if (is("Columns")) {
+    s.columns.emplace_back(value);
+    columns_seen = true;
+  } else if (is("Separator")) {
+    s.separator = value;
+  } else if (is("Header")) {
+    s.header = is_one(value);
+  } else if (is("Totals")) {
+    s.totals = is_one(value);
+  } else if (is("SubDirectories")) {
+    s.subdirectories = is_one(value);
+  } else if (is("OnlyMp3")) {
+    s.only_mp3 = is_one(value);
+  } else if (is("OnlyDirectories")) {
+    s.only_directories = is_one(value);
+  } else if (is("StartingFolder")) {
+    s.starting_folder = value;
+  } else if (is("FormatDuration")) {
+    set_format(s.display.duration, value, 4);
+  } else if (is("FormatBytes")) {
+    set_format(s.display.bytes, value, 1);
+  } else if (is("FormatMBytes")) {
+    set_format(s.display.mbytes, value, 3);
+  } else if (is("FormatDirectory")) {
+    set_format(s.display.directory, value, 1);
+  } else if (is("ColumnsSize")) {
+    read_widths(s.widths, value);
+  } else if (is("EnqueueCommand")) {
+    s.enqueue_command = value;
+  }
+}
+
+}  // namespace
+
+Settings parse_settings(std::string_view text, const Settings& defaults) {
+  Settings s = defaults;
+  bool columns_seen = false;
+
+  text = text.substr(0, text.find('\0'));
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\r', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    apply_line(s, line.substr(0, eq), line.substr(eq + 1), columns_seen);
+  }
+
+  if (!columns_seen) s.columns.emplace_back(kDefaultColumns);
+  return s;
+}
+
+}  // namespace kav

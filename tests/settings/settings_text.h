@@ -1,0 +1,27 @@
+#pragma once
+// Every field of Settings as one text, so that a test compares whole values
+// and a failure shows which field differs.
+
+#include <sstream>
+#include <string>
+
+#include "settings/settings.h"
+
+namespace kav {
+
+inline std::string settings_text(const Settings& s) {
+  std::ostringstream out;
+  out << "columns:";
+  for (const auto& c : s.columns) out << " [" << c << "]";
+  out << "\nseparator: [" << s.separator << "]"
+      << "\nheader " << s.header << " totals " << s.totals << " subdirectories "
+      << s.subdirectories << " only_mp3 " << s.only_mp3 << " only_directories "
+      << s.only_directories << "\nstarting_folder: [" << s.starting_folder << "]"
+      << "\nformats " << s.display.duration << " " << s.display.bytes << " " << s.display.mbytes
+      << " " << s.display.directory << "\nwidths";
+  for (int w : s.widths) out << " " << w;
+  out << "\nenqueue_command: [" << s.enqueue_command << "]\n";
+  return out.str();
+}
+
+}  // namespace kav
