@@ -1,0 +1,250 @@
+#include "xanalyze/tags/id3v2.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "xanalyze/tags/body_reader.h"
+#include "xanalyze/tags/field_fill.h"
+#include "xanalyze/tags/genre.h"
+#include "xanalyze/tags/text.h"
+
+namespace xan {
+namespace {
+
+// Enough for any text the record can carry (511 bytes of UTF-8 take at most
+// 1024 bytes of UTF-16), twice over for unsynchronisation, plus a comment's
+// description: longer frames are read only this far.
+constexpr size_t kFrameCap = 4096;
+
+enum class Wanted { none, text, comment, genre };
+
+struct Want {
+  Wanted kind = Wanted::none;
+  int field = -1;
+};
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+uint32_t syncsafe32(const uint8_t* p) {
+  return uint32_t{p[0]} << 21 | uint32_t{p[1]} << 14 | uint32_t{p[2]} << 7 | p[3];
+}
+bool is_syncsafe(const uint8_t* p) { return ((p[0] | p[1] | p[2] | p[3]) & 0x80) == 0; }
+
+bool id_char(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool valid_id(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!id_char(p[i])) return false;
+  return true;
+}
+
+Want want_of(const uint8_t* id, uint8_t major) {
+  auto is = [&](const char* name) { return std::memcmp(id, name, major == 2 ? 3 : 4) == 0; };
+  if (major == 2) {
+    if (is("TT2")) return {Wanted::text, kTitle};
+    if (is("TP1")) return {Wanted::text, kArtist};
+    if (is("TAL")) return {Wanted::text, kAlbum};
+    if (is("TYE")) return {Wanted::text, kYear};
+    if (is("COM")) return {Wanted::comment, kComment};
+    if (is("TCO")) return {Wanted::genre, kGenreText};
+    return {};
+  }
+  if (is("TIT2")) return {Wanted::text, kTitle};
+  if (is("TPE1")) return {Wanted::text, kArtist};
+  if (is("TALB")) return {Wanted::text, kAlbum};
+  if (is("TYER") || is("TDRC")) return {Wanted::text, kYear};
+  if (is("COMM")) return {Wanted::comment, kComment};
+  if (is("TCON")) return {Wanted::genre, kGenreText};
+  return {};
+}
+
+// What the head tags have given so far; a described comment may still give
+// way to one without a description.
+struct WalkState {
+  TagFields& out;
+  bool comment_undescribed = false;
+
+  bool needs(const Want& w) const {
+    switch (w.kind) {
+      case Wanted::none: return false;
+      case Wanted::text: return !field(out, w.field).has_value();
+      case Wanted::comment: return !comment_undescribed;
+      case Wanted::genre: return !has_genre(out);
+    }
+    return false;
+  }
+  bool complete() const {
+    return field(out, kTitle) && field(out, kArtist) && field(out, kAlbum) &&
+           field(out, kYear) && comment_undescribed && has_genre(out);
+  }
+};
+
+TextEncoding encoding_of(uint8_t b) {
+  return b <= 3 ? static_cast<TextEncoding>(b) : TextEncoding::latin1;
+}
+
+void take_frame(WalkState& st, const Want& w, const uint8_t* p, size_t n) {
+  if (n < 1) return;
+  TextEncoding enc = encoding_of(p[0]);
+  ++p;
+  --n;
+  switch (w.kind) {
+    case Wanted::none:
+      return;
+    case Wanted::text: {
+      decode_text(p, n, enc, begin_text(st.out, w.field), kMaxTextBytes);
+      end_text(st.out, w.field);
+      return;
+    }
+    case Wanted::genre: {
+      std::string& text = st.out.spare[kScratch];
+      decode_text(p, n, enc, text, kMaxTextBytes);
+      set_genre(st.out, parse_genre_text(text));
+      return;
+    }
+    case Wanted::comment: {
+      if (n < 3) return;
+      p += 3;  // language
+      n -= 3;
+      TextSpan desc = first_value(p, n, enc);
+      bool undescribed = desc.length == 0;
+      if (!undescribed && field(st.out, kComment)) return;
+      decode_text(p + desc.consumed, n - desc.consumed, enc, begin_text(st.out, kComment),
+                  kMaxTextBytes);
+      end_text(st.out, kComment);
+      if (undescribed && field(st.out, kComment)) st.comment_undescribed = true;
+      return;
+    }
+  }
+}
+
+// A 2.4 frame size is syncsafe, but some writers put a plain number there.
+// Where the two readings differ, the one after which a frame header (or
+// padding, or the end of the tag) follows is taken.
+bool frame_follows(ByteSource& src, uint64_t at, uint64_t tag_end) {
+  if (at == tag_end) return true;
+  if (at > tag_end) return false;
+  uint8_t id[4];
+  size_t n = static_cast<size_t>(std::min<uint64_t>(4, tag_end - at));
+  if (src.read_at(at, id, n) != n) return false;
+  if (id[0] == 0) return true;
+  return n == 4 && valid_id(id, 4);
+}
+
+uint64_t v24_frame_size(ByteSource& src, const uint8_t* size_bytes, uint64_t body_at,
+                        uint64_t tag_end) {
+  uint32_t plain = be32(size_bytes);
+  if (!is_syncsafe(size_bytes)) return plain;
+  uint32_t safe = syncsafe32(size_bytes);
+  if (safe == plain || frame_follows(src, body_at + safe, tag_end)) return safe;
+  if (frame_follows(src, body_at + plain, tag_end)) return plain;
+  return safe;
+}
+
+void walk_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, WalkState& st) {
+  const uint8_t major = h.major;
+  if (major < 2 || major > 4) return;
+  const uint64_t body_begin = tag_at + 10;
+  const uint64_t body_end = body_begin + h.body_size;
+  const bool tag_unsync = (h.flags & 0x80) != 0;
+  // 2.4 unsynchronises frame by frame; the header flag then covers them all.
+  BodyReader body(src, body_begin, body_end, tag_unsync && major < 4);
+
+  if (h.flags & 0x40) {
+    if (major == 2) return;  // compressed tag, with no way defined to undo it
+    uint8_t sz[4];
+    if (!body.read(sz, 4)) return;
+    uint64_t ext = major == 3 ? be32(sz) : syncsafe32(sz);
+    if (major == 4) {
+      if (ext < 6) return;
+      ext -= 4;
+    }
+    if (!body.skip(ext)) return;
+  }
+
+  const size_t header_len = major == 2 ? 6 : 10;
+  const size_t id_len = major == 2 ? 3 : 4;
+  uint8_t fh[10];
+  uint8_t buf[kFrameCap];
+  while (!st.complete()) {
+    if (!body.read(fh, header_len)) return;
+    if (fh[0] == 0 || !valid_id(fh, id_len)) return;  // padding, or garbage
+    uint64_t size;
+    if (major == 2)
+      size = uint32_t{fh[3]} << 16 | uint32_t{fh[4]} << 8 | fh[5];
+    else if (major == 3)
+      size = be32(fh + 4);
+    else
+      size = v24_frame_size(src, fh + 4, body.raw_pos(), body_end);
+    if (size > body.raw_left()) return;
+
+    Want w = want_of(fh, major);
+    if (!st.needs(w)) {
+      if (!body.skip(size)) return;
+      continue;
+    }
+    size_t n = static_cast<size_t>(std::min<uint64_t>(size, kFrameCap));
+    if (!body.read(buf, n) || !body.skip(size - n)) return;
+
+    const uint8_t* p = buf;
+    if (major == 3) {
+      uint8_t f = fh[9];
+      if (f & 0xC0) continue;  // compressed or encrypted
+      if (f & 0x20) {
+        if (n < 1) continue;
+        ++p;
+        --n;
+      }
+    } else if (major == 4) {
+      uint8_t f = fh[9];
+      if (f & 0x0C) continue;  // compressed or encrypted
+      size_t extra = ((f & 0x40) ? 1 : 0) + ((f & 0x01) ? 4 : 0);
+      if (n < extra) continue;
+      p += extra;
+      n -= extra;
+      if ((f & 0x02) || tag_unsync) n = undo_unsync(buf + (p - buf), n);
+    }
+    take_frame(st, w, p, n);
+  }
+}
+
+}  // namespace
+
+bool parse_id3v2_header(const uint8_t* h, Id3v2Header& out) {
+  if (h[0] != 'I' || h[1] != 'D' || h[2] != '3') return false;
+  if (h[3] == 0xFF || h[4] == 0xFF || !is_syncsafe(h + 6)) return false;
+  out.major = h[3];
+  out.flags = h[5];
+  out.body_size = syncsafe32(h + 6);
+  out.total_size = 10 + out.body_size + ((out.major >= 4 && (out.flags & 0x10)) ? 10 : 0);
+  return true;
+}
+
+uint64_t head_tags_end(ByteSource& src) {
+  const uint64_t size = src.size();
+  uint64_t pos = 0;
+  uint8_t h[10];
+  Id3v2Header hdr;
+  while (size - pos >= 10 && src.read_at(pos, h, 10) == 10 && parse_id3v2_header(h, hdr)) {
+    if (hdr.total_size > size - pos) return size;
+    pos += hdr.total_size;
+  }
+  return pos;
+}
+
+void read_head_id3v2(ByteSource& src, uint64_t end, TagFields& out) {
+  WalkState st{out};
+  end = std::min(end, src.size());
+  uint64_t pos = 0;
+  uint8_t h[10];
+  Id3v2Header hdr;
+  while (!st.complete() && end - pos >= 10 && src.read_at(pos, h, 10) == 10 &&
+         parse_id3v2_header(h, hdr)) {
+    uint64_t tag_end = std::min(end, pos + hdr.total_size);
+    if (hdr.body_size > tag_end - pos - 10) hdr.body_size = tag_end - pos - 10;
+    walk_frames(src, pos, hdr, st);
+    pos = tag_end;
+  }
+}
+
+}  // namespace xan

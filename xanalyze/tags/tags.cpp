@@ -1,0 +1,25 @@
+#include "xanalyze/tags/tags.h"
+
+#include "xanalyze/tags/id3v2.h"
+#include "xanalyze/tags/tail_tags.h"
+
+namespace xan {
+
+TagLayout locate_tags(ByteSource& src) {
+  TagLayout layout;
+  layout.audio_begin = head_tags_end(src);
+  TailTags tail = locate_tail(src, layout.audio_begin);
+  layout.audio_end = tail.begin;
+  layout.id3v1_at = tail.id3v1_at;
+  layout.ape_footer_at = tail.ape_footer_at;
+  return layout;
+}
+
+void read_tags(ByteSource& src, const TagLayout& layout, TagFields& out) {
+  out.clear();
+  if (layout.audio_begin > 0) read_head_id3v2(src, layout.audio_begin, out);
+  if (layout.ape_footer_at != kNoTag) read_ape(src, layout.ape_footer_at, out);
+  if (layout.id3v1_at != kNoTag) read_id3v1(src, layout.id3v1_at, out);
+}
+
+}  // namespace xan
