@@ -107,7 +107,10 @@ void take_frame(WalkState& st, const Want& w, const uint8_t* p, size_t n) {
       p += 3;  // language
       n -= 3;
       TextSpan desc = first_value(p, n, enc);
-      bool undescribed = desc.length == 0;
+      // A UTF-16 description may be nothing but its byte order mark.
+      bool undescribed = desc.length == 0 ||
+                         (desc.length == 2 && enc == TextEncoding::utf16_bom &&
+                          ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)));
       if (!undescribed && field(st.out, kComment)) return;
       decode_text(p + desc.consumed, n - desc.consumed, enc, begin_text(st.out, kComment),
                   kMaxTextBytes);
