@@ -1,0 +1,54 @@
+#include <cstdint>
+
+#include "export/export.h"
+
+namespace kav {
+
+std::vector<int> read_column_list(std::string_view text) {
+  std::vector<int> entries;
+  size_t i = 0;
+  while (i < text.size() && entries.size() < kMaxListEntries) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    // The run's exact value, however many digits: a huge number is passed
+    // over like 16, never wrapped round into a column.
+    uint64_t number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (number <= kColumnCount) number = number * 10 + uint64_t(text[i] - '0');
+    }
+    if (number == 0) {
+      entries.push_back(kBlankEntry);
+    } else if (number <= kColumnCount) {
+      entries.push_back(static_cast<int>(number) - 1);
+    }
+  }
+  return entries;
+}
+
+std::string cut_separator(std::string_view text) {
+  if (text.size() <= kMaxSeparatorBytes) return std::string(text);
+  size_t n = kMaxSeparatorBytes;
+  // text[n] is the first byte left out; when it continues a character, that
+  // character began inside the cut and goes out whole.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text.substr(0, n));
+}
+
+ListLayout make_layout(const ExportOptions& options) {
+  ListLayout layout;
+  layout.entries = read_column_list(options.columns);
+  layout.separator = cut_separator(options.separator);
+  layout.header = options.header;
+  layout.totals = options.totals;
+  return layout;
+}
+
+ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout) {
+  if (catalogue.table.row_count() == 0) return ListCheck::EmptyTable;
+  if (layout.entries.empty()) return ListCheck::NoEntries;
+  return ListCheck::Ready;
+}
+
+}  // namespace kav

@@ -1,0 +1,89 @@
+#include <cstdio>
+
+#include "catalogue/cell_formats.h"
+#include "export/list_writer.h"
+
+namespace kav {
+namespace {
+
+constexpr int kBytesColumn = 1;
+constexpr int kDurationColumn = 2;
+constexpr int kFilesColumn = 7;    // "Files" in folder mode
+constexpr int kMBytesColumn = 13;  // "MBytes" in folder mode
+constexpr int kLabelColumn = 14;
+
+// Fields of the totals line, by column; "" for every other column.
+// In folder mode the Files and MBytes fields carry the same totals that the
+// folder rows carry in those columns, so the line adds up like the rows.
+std::array<std::string, kColumnCount> totals_fields(const Catalogue& catalogue) {
+  std::array<std::string, kColumnCount> fields;
+  fields[kBytesColumn] = bytes_text(catalogue.totals.bytes, catalogue.options);
+  fields[kDurationColumn] = duration_text(catalogue.totals.seconds, catalogue.options);
+  fields[kLabelColumn] = catalogue.scan.label;
+  if (catalogue.scan.folder_mode) {
+    char files[32];
+    std::snprintf(files, sizeof files, "%llu",
+                  static_cast<unsigned long long>(catalogue.totals.files));
+    fields[kFilesColumn] = files;
+    fields[kMBytesColumn] = megabytes_text(catalogue.totals.bytes, catalogue.options);
+  }
+  return fields;
+}
+
+// Appends one line: each field followed by the separator, the last by CR LF.
+template <typename FieldOf>
+void append_line(std::string& buf, const ListLayout& layout, FieldOf field_of) {
+  for (size_t i = 0; i < layout.entries.size(); ++i) {
+    const int column = layout.entries[i];
+    if (column != kBlankEntry) buf += field_of(column);
+    if (i + 1 < layout.entries.size()) {
+      buf += layout.separator;
+    } else {
+      buf += "\r\n";
+    }
+  }
+}
+
+}  // namespace
+
+bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout, const ListSink& sink) {
+  const ResultTable& table = catalogue.table;
+  std::string buf;
+  buf.reserve(kListChunkBytes + 4096);
+  auto flush_if_full = [&]() {
+    if (buf.size() < kListChunkBytes) return true;
+    const bool ok = sink(buf);
+    buf.clear();
+    return ok;
+  };
+
+  if (layout.header) {
+    append_line(buf, layout, [&](int column) { return table.caption(column); });
+  }
+  const int rows = table.row_count();
+  for (int r = 0; r < rows; ++r) {
+    append_line(buf, layout, [&](int column) { return table.cell(r, column); });
+    if (!flush_if_full()) return false;
+  }
+  if (layout.totals) {
+    const auto fields = totals_fields(catalogue);
+    append_line(buf, layout, [&](int column) { return std::string_view(fields[column]); });
+  }
+  return buf.empty() || sink(buf);
+}
+
+void write_list(const Catalogue& catalogue, const ListLayout& layout, std::string& out) {
+  write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
+    out.append(chunk);
+    return true;
+  });
+}
+
+bool write_list(const Catalogue& catalogue, const ListLayout& layout, std::ostream& out) {
+  return write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    return static_cast<bool>(out);
+  }) && static_cast<bool>(out.flush());
+}
+
+}  // namespace kav

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "export/export.h"
+#include "tests/export/sample_catalogues.h"
+
+namespace kav {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const ExportOptions kOptions{"1,2,3", ";", true, true};
+
+std::string expected_text(const Catalogue& c, const ExportOptions& o = kOptions) {
+  std::string out;
+  write_list(c, make_layout(o), out);
+  return out;
+}
+
+// Thousands of rows: far more than a 64 KiB file system holds.
+Catalogue big_catalogue() {
+  Catalogue c = file_mode_catalogue();
+  for (int i = 0; i < 4000; ++i) {
+    c.table.set_cell(c.table.add_row(uint32_t(i + 2)), 0,
+                     "a rather long file name number " + std::to_string(i) + ".mp3");
+  }
+  return c;
+}
+
+class ExportFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/kav-export-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(mount_point().c_str(), MNT_DETACH);
+    fs::remove_all(dir_);
+  }
+  fs::path mount_point() const { return dir_ / "small"; }
+  // A 64 KiB file system to fill; false where mounting is not allowed.
+  bool mount_small_fs() {
+    fs::create_directory(mount_point());
+    mounted_ = ::mount("tmpfs", mount_point().c_str(), "tmpfs", 0, "size=64k") == 0;
+    return mounted_;
+  }
+  fs::path dir_;
+  bool mounted_ = false;
+};
+
+TEST_F(ExportFile, ReplacesAnEarlierFileWithTheWholeList) {
+  const fs::path target = dir_ / "list.txt";
+  std::ofstream(target) << "earlier";
+  const Catalogue c = folder_mode_catalogue();
+  const ExportResult r = export_list(c, kOptions, target.string());
+  EXPECT_TRUE(r.saved);
+  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(read_all(target), expected_text(c));
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(ExportFile, NothingToWriteMakesNoFile) {
+  const fs::path target = dir_ / "list.txt";
+  const ExportResult no_rows = export_list(Catalogue{}, kOptions, target.string());
+  EXPECT_EQ(no_rows.check, ListCheck::EmptyTable);
+  const ExportResult no_entries = export_list(file_mode_catalogue(), {"x", ";", true, true},
+                                              target.string());
+  EXPECT_EQ(no_entries.check, ListCheck::NoEntries);
+  for (const ExportResult& r : {no_rows, no_entries}) {
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(r.message, "");
+  }
+  EXPECT_FALSE(fs::exists(target));
+}
+
+// The status field gets the path and the system's reason, e.g.
+// " List not saved: /x/list.txt: No such file or directory".
+void expect_told(const ExportResult& r, const std::string& path, const std::string& reason) {
+  EXPECT_FALSE(r.saved);
+  EXPECT_EQ(r.message, " List not saved: " + path + ": " + reason);
+}
+
+TEST_F(ExportFile, TargetThatCannotBeCreatedIsTold) {
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {(dir_ / "missing" / "list.txt").string(), std::strerror(ENOENT)},
+      {"/dev/full/list.txt", std::strerror(ENOTDIR)},
+      {dir_.string(), "Filename refers to a directory"},
+  };
+  for (const auto& c : cases) expect_told(export_list(file_mode_catalogue(), kOptions, c.path), c.path, c.reason);
+  EXPECT_TRUE(names_in(dir_).empty());
+}
+
+TEST_F(ExportFile, FullDiskIsToldAndLeavesTheEarlierFile) {
+  if (!mount_small_fs()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const fs::path target = mount_point() / "list.txt";
+  std::ofstream(target) << "earlier\r\n";
+
+  expect_told(export_list(big_catalogue(), kOptions, target.string()), target.string(),
+              std::strerror(ENOSPC));
+  EXPECT_EQ(read_all(target), "earlier\r\n");
+  EXPECT_EQ(names_in(mount_point()), std::vector<std::string>{"list.txt"});
+
+  // Room enough for a small list: it replaces the earlier file.
+  EXPECT_TRUE(export_list(file_mode_catalogue(), kOptions, target.string()).saved);
+  EXPECT_EQ(read_all(target), expected_text(file_mode_catalogue()));
+}
+
+// A device or FIFO is written into, never replaced by a file.
+TEST_F(ExportFile, SpecialFilesAreWrittenIntoNotReplaced) {
+  const fs::path full = dir_ / "full";  // like /dev/full: every write fails
+  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no mknod";
+  const fs::path null = dir_ / "null";
+  ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  const fs::path fifo = dir_ / "fifo";  // nobody reads it: told, not waited for
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  EXPECT_TRUE(export_list(big_catalogue(), kOptions, null.string()).saved);
+  expect_told(export_list(big_catalogue(), kOptions, full.string()), full.string(),
+              std::strerror(ENOSPC));
+  expect_told(export_list(big_catalogue(), kOptions, fifo.string()), fifo.string(),
+              std::strerror(ENXIO));
+  EXPECT_TRUE(fs::is_character_file(full));
+  EXPECT_TRUE(fs::is_character_file(null));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"fifo", "full", "null"}));
+}
+
+}  // namespace
+}  // namespace kav
