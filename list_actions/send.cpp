@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalogue/folder_entries.h"
 #include "common/paths.h"
 #include "platform/player.h"
 
@@ -20,18 +21,6 @@ bool ends_with_mp3(std::string_view name) {
   return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) { return lower(a) == b; });
 }
 
-// Name order ignoring case; names that differ only in case in byte order.
-bool name_before(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(lower(a[i]));
-    const auto y = static_cast<unsigned char>(lower(b[i]));
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
 // The folder's own regular files (links to them included) named *.mp3.
 std::vector<std::string> mp3_names(const std::string& folder) {
   std::vector<std::string> names;
@@ -46,7 +35,9 @@ std::vector<std::string> mp3_names(const std::string& folder) {
     std::error_code type_ec;
     if (it->is_regular_file(type_ec)) names.push_back(std::move(name));
   }
-  std::sort(names.begin(), names.end(), name_before);
+  // The order the scan listed them in.
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return name_before(a, b); });
   return names;
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstring>
+#include <iterator>
+
+#include "platform/player_words.h"
 
 extern char** environ;
 
@@ -43,10 +46,10 @@ const std::vector<PlayerCommand>& known_players() {
 }
 
 PlayerCommand find_player(std::string_view enqueue_command) {
-  const QStringList words = QProcess::splitCommand(qs(enqueue_command));
-  if (!words.isEmpty()) {
-    PlayerCommand command{words.front().toStdString(), {}};
-    for (qsizetype i = 1; i < words.size(); ++i) command.arguments.push_back(words[i].toStdString());
+  std::vector<std::string> words = split_command_words(enqueue_command);
+  if (!words.empty()) {
+    PlayerCommand command{std::move(words.front()), {}};
+    command.arguments.assign(std::make_move_iterator(words.begin() + 1), std::make_move_iterator(words.end()));
     return command;
   }
   for (const PlayerCommand& player : known_players()) {

@@ -2,7 +2,8 @@
 // The hand-over of files to the user's audio player, to be queued there.
 //
 // The player is the EnqueueCommand setting (a program and its arguments,
-// split into words as a shell would, never run through a shell), else the
+// split into words as a shell would, see player_words.h, but never run
+// through a shell), else the
 // first player with an enqueue option found on PATH. The paths follow as
 // separate arguments, in order, as many per run as the argument limit allows.
 

@@ -1,0 +1,114 @@
+#include "list_actions/remove.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/cell_formats.h"
+#include "catalogue/scan.h"
+#include "list_actions/sort.h"
+#include "table_rows.h"
+
+namespace kav {
+namespace {
+
+struct Item {
+  uint64_t files;  // folder mode only
+  uint64_t bytes;
+  uint64_t seconds;
+};
+
+// Rows as a search would leave them: cells written by the cell formats, the
+// totals the sum of the rows.
+Catalogue listed(bool folder_mode, const std::vector<Item>& items, DisplayOptions options = {}) {
+  Catalogue c = test::catalogue(folder_mode, options);
+  for (const Item& item : items) {
+    const int i = test::add_row(c, {{0, "name" + std::to_string(c.table.row_count())},
+                                    {1, bytes_text(item.bytes, options)},
+                                    {2, duration_text(item.seconds, options)}});
+    if (folder_mode) c.table.set_cell(i, 7, std::to_string(item.files));
+    c.totals.files += folder_mode ? item.files : 1;
+    c.totals.folders += folder_mode ? 1 : 0;
+    c.totals.bytes += item.bytes;
+    c.totals.seconds += item.seconds;
+  }
+  return c;
+}
+
+void select_all(Catalogue& c) {
+  for (int i = 0; i < c.table.row_count(); ++i) c.table.set_selected(i, true);
+}
+
+TEST(Remove, EveryRowOfASearchLeavesZeroTotalsUnderEveryOption) {
+  const std::vector<Item> items = {{0, 5000000000ull, 3725}, {0, 1000000000, 59}, {0, 999, 3600},
+                                   {0, 0, 0},                {0, 1500000, 185}};
+  for (int duration = 0; duration <= 4; ++duration)
+    for (int bytes = 0; bytes <= 1; ++bytes) {
+      DisplayOptions o;
+      o.duration = duration;
+      o.bytes = bytes;
+      Catalogue c = listed(false, items, o);
+      select_all(c);
+      remove_selected(c);
+      EXPECT_EQ(c.table.row_count(), 0);
+      EXPECT_EQ(c.totals.files, 0u);
+      EXPECT_EQ(c.totals.bytes, 0u) << duration << "/" << bytes;
+      EXPECT_EQ(c.totals.seconds, 0u) << duration << "/" << bytes;
+      EXPECT_EQ(status_line(c), status_line(test::catalogue(false, o)));
+    }
+}
+
+TEST(Remove, FolderRowTakesItsShare) {
+  Catalogue c = listed(true, {{3, 3000, 300}, {12, 5000000000ull, 7200}, {1, 10, 1}});
+  c.table.set_selected(1, true);
+  remove_selected(c);
+  EXPECT_EQ(c.table.row_count(), 2);
+  EXPECT_EQ(c.totals.folders, 2u);
+  EXPECT_EQ(c.totals.files, 4u);
+  EXPECT_EQ(c.totals.bytes, 3010u);
+  EXPECT_EQ(c.totals.seconds, 301u);
+  EXPECT_EQ(c.table.cell(0, 0), "name0");
+  EXPECT_EQ(c.table.cell(1, 0), "name2");
+}
+
+TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
+  const std::vector<Item> items = {{0, 1000, 60}, {0, 999, 3599}, {0, 1234567, 3600}, {0, 10, 1}, {0, 77, 77}};
+  Catalogue plain = listed(false, items);
+  Catalogue sorted = listed(false, items);
+  SortState state;
+  on_header_click(sorted, state, 1);
+  for (Catalogue* c : {&plain, &sorted})
+    for (int i = 0; i < c->table.row_count(); ++i)
+      c->table.set_selected(i, c->table.row_number(i) % 2 == 0);
+  remove_selected(plain);
+  remove_selected(sorted);
+  EXPECT_EQ(plain.totals.files, 2u);
+  EXPECT_EQ(plain.totals.bytes, 999u + 10u);
+  EXPECT_EQ(plain.totals.seconds, 3599u + 1u);
+  EXPECT_EQ(sorted.totals.files, plain.totals.files);
+  EXPECT_EQ(sorted.totals.bytes, plain.totals.bytes);
+  EXPECT_EQ(sorted.totals.seconds, plain.totals.seconds);
+}
+
+TEST(Remove, NothingSelectedChangesNothing) {
+  Catalogue c = listed(false, {{0, 100, 10}, {0, 200, 20}});
+  remove_selected(c);
+  EXPECT_EQ(c.table.row_count(), 2);
+  EXPECT_EQ(c.totals.files, 2u);
+  EXPECT_EQ(c.totals.bytes, 300u);
+}
+
+// Cells worth more than the totals (hand-edited, or hostile) stop the totals
+// at 0 instead of wrapping them to huge numbers.
+TEST(Remove, TotalsStopAtZero) {
+  Catalogue c = listed(true, {{2, 100, 10}});
+  c.totals = {};
+  test::add_row(c, {{1, "-5"}, {2, "99h99m99s"}, {7, "4000000000"}});
+  select_all(c);
+  remove_selected(c);
+  EXPECT_EQ(c.totals.files, 0u);
+  EXPECT_EQ(c.totals.folders, 0u);
+  EXPECT_EQ(c.totals.bytes, 0u);
+  EXPECT_EQ(c.totals.seconds, 0u);
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,165 @@
+#include "list_actions/send.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "table_rows.h"
+
+namespace kav {
+namespace {
+
+namespace fs = std::filesystem;
+using Paths = std::vector<std::string>;
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+// A music folder with a root file, a folder of mixed entries and names that a
+// shell would mangle, and a player script that records what it is handed.
+class Send : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kav_send_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    root_ = (base_ / "music").string();
+    fs::create_directories(fs::path(root_) / "Rock" / "deeper");
+    fs::create_directories(fs::path(root_) / "Odd");
+    fs::create_directories(base_ / "bin");
+    fs::create_directories(base_ / "empty");
+    touch(fs::path(root_) / "top.mp3");
+    for (const char* n : {"b.mp3", "a.MP3", "C.mp3", "c.mp3", "notes.txt", "mp3", "deeper/inner.mp3"})
+      touch(fs::path(root_) / "Rock" / n);
+    fs::create_directory(fs::path(root_) / "Rock" / "folder.mp3");
+    fs::create_symlink("b.mp3", fs::path(root_) / "Rock" / "link.mp3");
+    for (const std::string& n : hostile()) touch(fs::path(root_) / "Odd" / n);
+    saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    fs::remove_all(base_);
+  }
+
+  static Paths hostile() {
+    // In the order the folder lists them: "$" < "-" < letters.
+    return {"$HOME.mp3", "-lead.mp3", "a;b.mp3", "line\nbreak.mp3", "quote'\"s.mp3", "with space.mp3"};
+  }
+
+  std::string in_root(const std::string& rest) const { return root_ + "/" + rest; }
+
+  // Rows as a search of root_ shows them under the given FormatDirectory.
+  Catalogue file_rows(int directory) const {
+    DisplayOptions o;
+    o.directory = directory;
+    Catalogue c = test::catalogue(false, o);
+    c.scan.root = root_;
+    const auto folder = [&](const std::string& sub) {
+      return directory == 0 ? (sub.empty() ? root_ : in_root(sub)) : sub;
+    };
+    test::add_row(c, {{0, "top.mp3"}, {13, folder("")}});
+    test::add_row(c, {{0, "b.mp3"}, {13, folder("Rock")}});
+    test::add_row(c, {{0, "inner.mp3"}, {13, folder("Rock/deeper")}});
+    for (const std::string& n : hostile()) test::add_row(c, {{0, n}, {13, folder("Odd")}});
+    return c;
+  }
+
+  Catalogue folder_rows(int directory) const {
+    DisplayOptions o;
+    o.directory = directory;
+    Catalogue c = test::catalogue(true, o);
+    c.scan.root = root_;
+    for (const char* sub : {"", "Rock", "Rock/deeper", "Odd", "Gone"})
+      test::add_row(c, {{0, directory == 0 ? (*sub ? in_root(sub) : root_) : std::string(sub)}});
+    return c;
+  }
+
+  // Writes an executable script that records its arguments NUL-separated.
+  std::string fake_player(const std::string& name) const {
+    const fs::path script = base_ / "bin" / name;
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << (base_ / "args").string()
+                          << "'\n: > '" << (base_ / "done").string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+  }
+
+  // The arguments the fake player recorded, once it has run.
+  Paths received() const {
+    for (int i = 0; i < 1000 && !fs::exists(base_ / "done"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(base_ / "args", std::ios::binary);
+    Paths args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    return args;
+  }
+
+  fs::path base_;
+  std::string root_;
+  std::string saved_path_;
+};
+
+TEST_F(Send, FileRowsBuildTheSamePathsUnderBothDirectoryFormats) {
+  Paths expected = {in_root("top.mp3"), in_root("Rock/b.mp3")};
+  for (const std::string& n : hostile()) expected.push_back(in_root("Odd/" + n));
+  for (int directory : {0, 1}) {
+    Catalogue c = file_rows(directory);
+    EXPECT_TRUE(send_files(c).empty()) << "nothing selected, nothing sent";
+    for (int i = 0; i < c.table.row_count(); ++i) c.table.set_selected(i, i != 2);
+    EXPECT_EQ(selected_paths(c), expected) << "FormatDirectory " << directory;
+  }
+}
+
+TEST_F(Send, FolderRowsSendTheirOwnMp3FilesInNameOrder) {
+  const Paths rock = {in_root("Rock/a.MP3"), in_root("Rock/b.mp3"), in_root("Rock/C.mp3"),
+                      in_root("Rock/c.mp3"), in_root("Rock/link.mp3")};
+  for (int directory : {0, 1}) {
+    Catalogue c = folder_rows(directory);
+    c.table.set_selected(0, true);  // the root: its own file only
+    c.table.set_selected(1, true);  // not deeper/, not the folder named folder.mp3
+    c.table.set_selected(4, true);  // a folder gone since the search adds nothing
+    Paths expected = {in_root("top.mp3")};
+    expected.insert(expected.end(), rock.begin(), rock.end());
+    EXPECT_EQ(selected_paths(c), expected) << "FormatDirectory " << directory;
+  }
+}
+
+TEST_F(Send, FakePlayerOnPathReceivesHostileNamesIntactAndInOrder) {
+  fake_player("audacious");
+  setenv("PATH", (base_ / "bin").c_str(), 1);
+  Catalogue c = folder_rows(1);
+  c.table.set_selected(3, true);  // Odd
+  EXPECT_EQ(send_selected(c, ""), "");
+  Paths expected = {"-e"};
+  for (const std::string& n : hostile()) expected.push_back(in_root("Odd/" + n));
+  EXPECT_EQ(received(), expected);
+}
+
+TEST_F(Send, EnqueueCommandIsSplitLikeAShellButNeverRunThroughOne) {
+  const fs::path spaced = base_ / "bin" / "my player";
+  fs::rename(fake_player("x"), spaced);
+  setenv("PATH", (base_ / "empty").c_str(), 1);
+  Catalogue c = file_rows(0);
+  c.table.set_selected(0, true);
+  const std::string command = "'" + spaced.string() + "' --add \"$HOME\" ';' x\\ y";
+  EXPECT_EQ(send_selected(c, command), "");
+  EXPECT_EQ(received(), (Paths{"--add", "$HOME", ";", "x y", in_root("top.mp3")}));
+}
+
+TEST_F(Send, NoPlayerIsToldInTheStatusField) {
+  setenv("PATH", (base_ / "empty").c_str(), 1);
+  Catalogue c = file_rows(0);
+  EXPECT_EQ(send_selected(c, ""), "") << "nothing selected: no message";
+  c.table.set_selected(0, true);
+  EXPECT_EQ(send_selected(c, ""), " No audio player found: set EnqueueCommand in Kavelmund.ini");
+  EXPECT_NE(send_selected(c, (base_ / "bin" / "missing").string()), "");
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,113 @@
+#include "list_actions/sort.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "table_rows.h"
+
+namespace kav {
+namespace {
+
+struct SortCase {
+  const char* name;
+  bool folder_mode;
+  std::map<int, std::vector<std::string>> columns;  // column -> text of each row
+  std::vector<int> clicks;
+  std::vector<uint32_t> expected;  // row numbers (first order) after the clicks
+};
+
+const SortCase kSortCases[] = {
+    {"BytesAligned", false, {{1, {"1.000", "999", "10", "1.000.000", "5.000.000.000"}}}, {1}, {2, 1, 0, 3, 4}},
+    {"DurationHourAfterMinutes", false, {{2, {"1h00m00s", "59m59s", "0m05s", "10h00m00s"}}}, {2}, {2, 1, 0, 3}},
+    {"TitlePlainInFileMode", false, {{7, {"10", "9", "Abc", "abd", ""}}}, {7}, {4, 0, 1, 2, 3}},
+    {"FilesAlignedInFolderMode", true, {{7, {"10", "9", "100"}}}, {7}, {1, 0, 2}},
+    {"PathPlainInFileMode", false, {{13, {"/b", "/a/z", ""}}}, {13}, {2, 1, 0}},
+    {"MBytesAlignedInFolderMode", true, {{13, {"10,50", "9,99", "100,00"}}}, {13}, {1, 0, 2}},
+    {"GenreByLengthThenName", false, {{12, {"Blues", "Soul", "Rap", "", "Acid Jazz", " ", "Rock"}}}, {12},
+     {5, 3, 2, 6, 1, 0, 4}},
+    {"KHzNumeric", false, {{6, {"48,000", "22,050", "8,000", "44,100"}}}, {6}, {2, 1, 3, 0}},
+    {"YearEmptyFirst", false, {{10, {"1999", "", "2001"}}}, {10}, {1, 0, 2}},
+    {"CaseIgnoredAndStable", false, {{0, {"b", "A", "a", "B", "A"}}}, {0}, {1, 2, 4, 0, 3}},
+    {"SecondClickDescendingStable", false, {{1, {"5", "7", "5", "10"}}}, {1, 1}, {3, 1, 0, 2}},
+    {"ThirdClickAscendingAgain", false, {{1, {"5", "7", "5", "10"}}}, {1, 1, 1}, {0, 2, 1, 3}},
+    {"OtherColumnAscending", false, {{1, {"3", "1", "2"}}, {4, {"64", "320", "128"}}}, {1, 4}, {0, 2, 1}},
+    {"BackToColumnAfterOtherAscending", false, {{1, {"3", "1", "2"}}, {4, {"64", "320", "128"}}}, {1, 4, 1},
+     {1, 2, 0}},
+    {"LongerThanFieldKeptAsIs", false, {{1, {"99.999.999.999.999", "100.000.000.000.000", "9"}}}, {1}, {2, 1, 0}},
+};
+
+// The same table under the C locale, whose collator needs its keys case-folded,
+// and under a real language's collation.
+class SortTable : public ::testing::TestWithParam<std::tuple<SortCase, const char*>> {
+ protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(std::get<1>(GetParam())))); }
+  void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_P(SortTable, OrdersRowsAsExpected) {
+  const SortCase& c = std::get<0>(GetParam());
+  Catalogue cat = test::catalogue(c.folder_mode);
+  const size_t rows = c.columns.begin()->second.size();
+  for (size_t r = 0; r < rows; ++r) {
+    const int i = test::add_row(cat, {});
+    for (const auto& [column, texts] : c.columns) cat.table.set_cell(i, column, texts[r]);
+  }
+  SortState state;
+  for (int column : c.clicks) on_header_click(cat, state, column);
+
+  std::vector<uint32_t> order;
+  for (int i = 0; i < cat.table.row_count(); ++i) order.push_back(cat.table.row_number(i));
+  EXPECT_EQ(order, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortTable,
+                         ::testing::Combine(::testing::ValuesIn(kSortCases), ::testing::Values("C", "en_US")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  (std::string(std::get<1>(info.param)) == "C" ? "C" : "en");
+                         });
+
+TEST(Sort, StateFollowsClicksAndSurvivesAcrossTables) {
+  SortState state;
+  Catalogue first = test::catalogue(false);
+  on_header_click(first, state, 1);
+  EXPECT_EQ(state.last_column, 1);
+  EXPECT_TRUE(state.ascending);
+  // A new search keeps the state: the same column now sorts descending.
+  Catalogue second = test::catalogue(false);
+  on_header_click(second, state, 1);
+  EXPECT_FALSE(state.ascending);
+  EXPECT_EQ(state.last_column, -1);
+  on_header_click(second, state, 99);  // no such column: nothing changes
+  EXPECT_FALSE(state.ascending);
+  EXPECT_EQ(state.last_column, -1);
+}
+
+TEST(Sort, SelectionStaysOnItsRows) {
+  Catalogue cat = test::catalogue(false);
+  for (const char* bytes : {"40", "10", "30", "20"}) test::add_row(cat, {{1, bytes}});
+  cat.table.set_selected(0, true);  // "40"
+  cat.table.set_selected(2, true);  // "30"
+  SortState state;
+  on_header_click(cat, state, 1);
+  std::vector<std::string> selected;
+  for (int i = cat.table.next_selected(-1); i != -1; i = cat.table.next_selected(i))
+    selected.emplace_back(cat.table.cell(i, 1));
+  EXPECT_EQ(selected, (std::vector<std::string>{"30", "40"}));
+}
+
+TEST(Sort, AlignedTextPadsWithZerosToFifteenCharacters) {
+  EXPECT_EQ(aligned_text(""), "000000000000000");
+  EXPECT_EQ(aligned_text("1.000"), "00000000001.000");
+  EXPECT_EQ(aligned_text("123456789012345"), "123456789012345");
+  EXPECT_EQ(aligned_text("1234567890123456"), "1234567890123456");
+  // Characters, not bytes: "Música" is six characters in seven bytes.
+  EXPECT_EQ(aligned_text("Música"), "000000000Música");
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,26 @@
+#pragma once
+// Catalogues built by hand for the list actions' tests.
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "catalogue/catalogue.h"
+
+namespace kav::test {
+
+// Appends a row numbered by its index, with the given (column, text) cells.
+inline int add_row(Catalogue& c, std::initializer_list<std::pair<int, std::string>> cells) {
+  const int i = c.table.add_row(static_cast<uint32_t>(c.table.row_count()));
+  for (const auto& [column, text] : cells) c.table.set_cell(i, column, text);
+  return i;
+}
+
+inline Catalogue catalogue(bool folder_mode, DisplayOptions options = {}) {
+  Catalogue c(kDefaultWidths, options);
+  c.scan.folder_mode = folder_mode;
+  c.table.set_captions(folder_mode);
+  return c;
+}
+
+}  // namespace kav::test
