@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/search.h"
+#include "export/export.h"
+#include "list_actions/sort.h"
+#include "tests/support/mpeg_writer.h"
+
+namespace kav {
+namespace {
+
+namespace fs = std::filesystem;
+using test::StreamSpec;
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd,
+             const std::string& stdout_file = {}) {
+  QProcess p;
+  QStringList list;
+  for (const auto& a : args) list << QString::fromStdString(a);
+  p.setWorkingDirectory(QString::fromStdString(cwd.string()));
+  if (!stdout_file.empty()) p.setStandardOutputFile(QString::fromStdString(stdout_file));
+  p.start(KAVELMUND_LIST, list);
+  ToolRun r;
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return r;
+  r.status = p.exitCode();
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+// A small tree: files of different lengths, rates and tags, a file that is
+// not MP3, and names whose order depends on case.
+class KavelmundList : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    base_ = test::make_temp_dir();
+    root_ = base_ / "music";
+    fs::create_directories(root_ / "sub" / "deeper");
+    fs::create_directories(base_ / "cwd");
+    StreamSpec mono;
+    mono.version = 2;
+    mono.kbps = 64;
+    mono.sample_rate = 22050;
+    mono.mode = 3;
+    mono.frames = 400;
+    StreamSpec joint;
+    joint.frames = 250;
+    test::write_file((root_ / "b.mp3").string(),
+                     test::join({test::id3v2_tag({"Zeta", "Artist", "Album", "1999", "", "Rock"}),
+                                 test::make_stream(joint)}));
+    test::write_file((root_ / "A.mp3").string(), test::make_stream(mono));
+    test::write_file((root_ / "notes.txt").string(), test::make_stream(joint));
+    joint.frames = 1200;
+    test::write_file((root_ / "sub" / "c.mp3").string(),
+                     test::join({test::make_stream(joint),
+                                 test::id3v1_tag({"Gamma", "Other", "", "2001", "", ""}, 17)}));
+    test::write_file((root_ / "sub" / "deeper" / "d.MP3").string(), test::make_stream(mono));
+  }
+  static void TearDownTestSuite() { fs::remove_all(base_); }
+
+  static fs::path base_, root_;
+};
+fs::path KavelmundList::base_;
+fs::path KavelmundList::root_;
+
+// What the window shows and saves for the same search, through the same
+// code the window calls.
+std::string window_list(const ScanRequest& scan, const DisplayOptions& display,
+                        const ExportOptions& options, const std::vector<int>& clicks,
+                        const fs::path& target) {
+  Catalogue catalogue(kDefaultWidths, display);
+  xanalyzer_handle handle = 0;
+  EXPECT_TRUE(run_search(catalogue, scan, real_analyzer(), handle).ok);
+  SortState sort;
+  for (int c : clicks) on_header_click(catalogue, sort, c);
+  EXPECT_TRUE(export_list(catalogue, options, target.string()).saved);
+  return read_all(target);
+}
+
+struct Scenario {
+  const char* name;
+  std::string settings;  // Kavelmund.ini in the working folder ("" none)
+  std::vector<std::string> args;
+  ScanRequest scan;  // folder "" stands for the tree's root
+  DisplayOptions display;
+  ExportOptions list;
+  std::vector<int> clicks;
+};
+
+const Scenario kScenarios[] = {
+    {"Defaults", "", {"ROOT"}, {"", true, true, false}, {},
+     {"1,2,3,5,6,8,9,10,11,15", ";", false, false}, {}},
+    {"SettingsFileOfTheWorkingFolder",
+     "Columns=1,2,0,3\r\nColumns=8\r\nSeparator=\t\r\nHeader=1\r\nTotals=1\r\n"
+     "OnlyDirectories=1\r\nFormatBytes=1\r\nStartingFolder=ROOT\r\n",
+     {},
+     {"", true, true, true},
+     {0, 1, 2, 0},
+     {"1,2,0,3", "\t", true, true},
+     {}},
+    {"FlagsOverrideSettings", "Header=1\rTotals=1\rSubDirectories=0\rFormatDuration=2",
+     {"ROOT", "--subdirs", "--all-files", "--no-header", "--columns", "15,1,3,8", "--separator",
+      "", "--sort", "2,2"},
+     {"", true, false, false},
+     {2, 0, 2, 0},
+     {"15,1,3,8", "", false, true},
+     {2, 2}},
+    {"FolderModeSortedWithHeaderAndTotals", "",
+     {"--folders", "--header", "--totals", "--columns", "1,8,14,2,3,0", "--sort", "7", "ROOT"},
+     {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {7}},
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class SameAsWindow : public KavelmundList, public testing::WithParamInterface<Scenario> {};
+
+TEST_P(SameAsWindow, ListIsByteForByteTheWindowsExport) {
+  const Scenario& s = GetParam();
+  const fs::path cwd = base_ / "cwd";
+  auto with_root = [&](std::string text) {
+    for (size_t at; (at = text.find("ROOT")) != std::string::npos;) text.replace(at, 4, root_.string());
+    return text;
+  };
+  fs::remove(cwd / "Kavelmund.ini");
+  if (!s.settings.empty()) write_text(cwd / "Kavelmund.ini", with_root(s.settings));
+  std::vector<std::string> args;
+  for (const auto& a : s.args) args.push_back(with_root(a));
+
+  ScanRequest scan = s.scan;
+  scan.folder = root_.string();
+  const std::string expected =
+      window_list(scan, s.display, s.list, s.clicks, base_ / "window-list.txt");
+  ASSERT_FALSE(expected.empty());
+
+  const ToolRun to_stdout = run_tool(args, cwd);
+  EXPECT_EQ(to_stdout.status, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, expected);
+  EXPECT_NE(to_stdout.err.find("Mp3 files"), std::string::npos) << to_stdout.err;
+
+  args.insert(args.end(), {"-o", (base_ / "tool-list.txt").string()});
+  const ToolRun to_file = run_tool(args, cwd);
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "");
+  EXPECT_EQ(read_all(base_ / "tool-list.txt"), expected);
+
+  // Read, never written; and not created where it was absent.
+  EXPECT_EQ(fs::exists(cwd / "Kavelmund.ini"), !s.settings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameAsWindow, testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KavelmundList, SettingsFileNamedOnTheCommandLine) {
+  write_text(base_ / "other.ini", "Columns=1\rSubDirectories=0\rHeader=1");
+  const ToolRun r = run_tool({"--settings", (base_ / "other.ini").string(), root_.string()}, base_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "File Name\r\nA.mp3\r\nb.mp3\r\n");
+}
+
+TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
+  const std::string root = root_.string();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string told;  // part of what standard error says
+  } cases[] = {
+      {{"--bogus"}, 2, "bogus"},
+      {{root, root}, 2, "at most one FOLDER"},
+      {{"--sort", "15", root}, 2, "--sort"},
+      {{"--sort", "1,x", root}, 2, "--sort"},
+      {{"--header", "--no-header", root}, 2, "contradict"},
+      {{"--columns", "16,x", root}, 2, "names no column"},
+      {{"--settings", (base_ / "missing.ini").string(), root}, 2, "missing.ini"},
+      {{"--settings", base_.string(), root}, 2, "not a regular file"},
+      {{root, "-o", (base_ / "no-folder" / "list.txt").string()}, 1,
+       "List not saved: " + (base_ / "no-folder" / "list.txt").string() + ": "},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = run_tool(c.args, base_);
+    SCOPED_TRACE(c.args.front());
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(base_ / "no-folder"));
+}
+
+TEST_F(KavelmundList, FullStandardOutputIsAFailure) {
+  const ToolRun r = run_tool({root_.string()}, base_, "/dev/full");
+  EXPECT_EQ(r.status, 1) << r.err;
+}
+
+TEST_F(KavelmundList, NothingFoundWritesNoList) {
+  fs::create_directories(base_ / "empty");
+  const fs::path target = base_ / "nothing.txt";
+  const ToolRun r = run_tool({(base_ / "empty").string(), "-o", target.string()}, base_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("0 Mp3 files"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(KavelmundList, HelpSaysEveryOption) {
+  const ToolRun r = run_tool({"--help"}, base_);
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--settings", "--subdirs", "--no-subdirs", "--only-mp3", "--all-files",
+                             "--folders", "--columns", "--separator", "--header", "--totals",
+                             "--sort", "--output", "Exit status"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace kav

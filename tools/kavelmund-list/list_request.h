@@ -1,0 +1,35 @@
+#pragma once
+// What one run of kavelmund-list is asked to do, read from its arguments.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCoreApplication;
+
+namespace kav {
+
+// Values given on the command line; unset ones come from the settings.
+struct ListRequest {
+  std::optional<std::string> folder;
+  std::optional<std::string> output;  // unset or "-": standard output
+  std::optional<std::string> settings_file;
+  std::optional<bool> subdirectories;
+  std::optional<bool> only_mp3;
+  std::optional<bool> folder_mode;
+  std::optional<std::string> columns;
+  std::optional<std::string> separator;
+  std::optional<bool> header;
+  std::optional<bool> totals;
+  std::vector<int> sort_clicks;  // column indexes, in click order
+};
+
+struct ParsedArguments {
+  ListRequest request;
+  std::string error;  // a usage error, "" when the arguments are good
+};
+
+// Reads the arguments; --help and --version print and exit here (status 0).
+ParsedArguments parse_arguments(const QCoreApplication& app);
+
+}  // namespace kav

@@ -1,0 +1,86 @@
+#include "tools/kavelmund-list/run_list.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+#include "catalogue/search.h"
+#include "export/export.h"
+#include "list_actions/sort.h"
+#include "settings/settings.h"
+
+namespace kav {
+namespace {
+
+void tell(std::string_view text) {
+  // Status texts start with a space meant for the window's status field.
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  std::cerr << "kavelmund-list: " << text << '\n';
+}
+
+// The same file the window reads, but never created by a tool run.
+std::optional<Settings> settings_for(const ListRequest& request) {
+  if (!request.settings_file) {
+    return read_settings_file(std::string(kSettingsFileName), default_settings(), false).settings;
+  }
+  SettingsRead read = read_settings_file(*request.settings_file, default_settings(), false);
+  if (!read.read) {
+    tell("cannot read the settings: " + read.problem);
+    return std::nullopt;
+  }
+  return std::move(read.settings);
+}
+
+}  // namespace
+
+int run_list(const ListRequest& request) {
+  const std::optional<Settings> settings = settings_for(request);
+  if (!settings) return kExitUsage;
+
+  ScanRequest scan;
+  scan.folder = request.folder.value_or(settings->starting_folder);
+  scan.subfolders = request.subdirectories.value_or(settings->subdirectories);
+  scan.only_mp3 = request.only_mp3.value_or(settings->only_mp3);
+  scan.folder_mode = request.folder_mode.value_or(settings->only_directories);
+
+  ExportOptions list;
+  list.columns = request.columns.value_or(settings->columns.front());
+  list.separator = request.separator.value_or(settings->separator);
+  list.header = request.header.value_or(settings->header);
+  list.totals = request.totals.value_or(settings->totals);
+  const ListLayout layout = make_layout(list);
+  if (layout.entries.empty()) {
+    tell("the column list \"" + list.columns + "\" names no column");
+    return kExitUsage;
+  }
+
+  Catalogue catalogue(settings->widths, settings->display);
+  xanalyzer_handle handle = 0;
+  const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle);
+  tell(search.status);
+  if (!search.ok) return kExitFailed;
+
+  SortState sort;
+  for (int column : request.sort_clicks) on_header_click(catalogue, sort, column);
+
+  if (check_list(catalogue, layout) == ListCheck::EmptyTable) {
+    tell("nothing listed: no list written");
+    return kExitOk;
+  }
+  const std::string output = request.output.value_or("-");
+  if (output != "-") {
+    const ExportResult saved = export_list(catalogue, list, output);
+    if (!saved.saved) {
+      tell(saved.message);
+      return kExitFailed;
+    }
+    return kExitOk;
+  }
+  if (!write_list(catalogue, layout, std::cout)) {
+    tell("List not written to standard output");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace kav
