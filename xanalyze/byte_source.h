@@ -17,6 +17,14 @@ class ByteSource {
   // Reads up to n bytes at offset into out; returns how many were read,
   // fewer only at the end of the data or on a read error.
   virtual size_t read_at(uint64_t offset, void* out, size_t n) = 0;
+  // The bytes from offset on without a copy, when the source already holds at
+  // least n of them in memory (it may hand more: all it holds from there);
+  // an empty span otherwise (then use read_at).
+  virtual std::span<const uint8_t> view(uint64_t offset, size_t n) {
+    (void)offset;
+    (void)n;
+    return {};
+  }
 };
 
 class MemorySource final : public ByteSource {
@@ -28,6 +36,10 @@ class MemorySource final : public ByteSource {
     size_t k = static_cast<size_t>(std::min<uint64_t>(n, bytes_.size() - offset));
     std::memcpy(out, bytes_.data() + offset, k);
     return k;
+  }
+  std::span<const uint8_t> view(uint64_t offset, size_t n) override {
+    if (offset > bytes_.size() || n > bytes_.size() - offset) return {};
+    return bytes_.subspan(static_cast<size_t>(offset));
   }
 
  private:

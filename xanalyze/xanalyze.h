@@ -29,9 +29,12 @@ enum {
   XANALYZE_ERR_ARGUMENT = 1,     /* null record or path, or unexpected flags */
   XANALYZE_ERR_HANDLE = 2,       /* the handle names no live instance */
   XANALYZE_ERR_OPEN = 3,         /* the file could not be opened or read */
-  XANALYZE_ERR_NOT_MPEG = 4,     /* no confirmed MPEG audio stream */
+  XANALYZE_ERR_NOT_MPEG = 4,     /* no confirmed MPEG audio stream; the texts of
+                                    any tags are filled in all the same, valid is 0 */
   XANALYZE_ERR_NO_MEMORY = 5,    /* no instance could be made */
-  XANALYZE_ERR_TOO_MANY = 6      /* every instance number is in use */
+  XANALYZE_ERR_TOO_MANY = 6,     /* every instance number is in use */
+  XANALYZE_ERR_NOT_FILE = 7      /* not a regular file (a folder, a FIFO, a device):
+                                    refused without reading, so it never blocks */
 };
 
 /* Values of channel_mode. */

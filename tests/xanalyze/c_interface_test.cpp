@@ -1,0 +1,144 @@
+// The library through its C interface: instance numbers, argument checks,
+// the record cleared on every call, and whole files with tags around the audio.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/mpeg_writer.h"
+#include "xanalyze/xanalyze.h"
+
+namespace {
+
+using kav::test::Bytes;
+using kav::test::StreamSpec;
+
+class Library : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(xanalyzer_new(&handle_), XANALYZE_OK);
+  }
+  void TearDown() override { xanalyzer_delete(handle_); }
+
+  std::string file(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir_.path + "/" + name;
+    EXPECT_TRUE(kav::test::write_file(path, bytes));
+    return path;
+  }
+
+  int32_t process(const std::string& path) {
+    std::memset(&record_, 0xAB, sizeof record_);  // stale values must not survive
+    return xanalyzer_process_file(handle_, path.c_str(), &record_, 0, 0, 4);
+  }
+
+  static std::string text(const char* s) { return s ? s : "<null>"; }
+
+  xanalyzer_handle handle_ = 0;
+  kav::test::TempDir dir_;
+  xanalyze_record record_{};
+};
+
+StreamSpec cbr(uint32_t frames) {
+  StreamSpec s;
+  s.frames = frames;
+  s.info = StreamSpec::Info::info;
+  return s;
+}
+
+TEST(Handles, AreNumbersThatDieWithTheirInstance) {
+  xanalyzer_handle a = 0, b = 0;
+  ASSERT_EQ(xanalyzer_new(&a), XANALYZE_OK);
+  ASSERT_EQ(xanalyzer_new(&b), XANALYZE_OK);
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(xanalyzer_delete(a), XANALYZE_OK);
+  xanalyze_record r;
+  EXPECT_EQ(xanalyzer_process_file(a, "/dev/null", &r, 0, 0, 4), XANALYZE_ERR_HANDLE);
+  EXPECT_EQ(xanalyzer_delete(a), XANALYZE_ERR_HANDLE);  // twice: harmless
+  EXPECT_EQ(xanalyzer_delete(0), XANALYZE_ERR_HANDLE);
+  EXPECT_EQ(xanalyzer_delete(0xDEADBEEF), XANALYZE_ERR_HANDLE);
+  EXPECT_EQ(xanalyzer_process_file(b, "/dev/null", &r, 0, 0, 4), XANALYZE_ERR_NOT_FILE);
+  EXPECT_EQ(xanalyzer_delete(b), XANALYZE_OK);
+  EXPECT_EQ(xanalyzer_new(nullptr), XANALYZE_ERR_ARGUMENT);
+}
+
+TEST_F(Library, RefusesUnexpectedArguments) {
+  const std::string path = file("a.mp3", kav::test::make_stream(cbr(100)));
+  xanalyze_record r;
+  const int32_t flags[][3] = {{1, 0, 4}, {0, 1, 4}, {0, 0, 0}, {0, 0, 5}};
+  for (const auto& f : flags) {
+    std::memset(&r, 0xAB, sizeof r);
+    EXPECT_EQ(xanalyzer_process_file(handle_, path.c_str(), &r, f[0], f[1], f[2]),
+              XANALYZE_ERR_ARGUMENT);
+    EXPECT_EQ(r.valid, 0u);
+    EXPECT_EQ(r.title, nullptr);
+  }
+  EXPECT_EQ(xanalyzer_process_file(handle_, nullptr, &r, 0, 0, 4), XANALYZE_ERR_ARGUMENT);
+  EXPECT_EQ(xanalyzer_process_file(handle_, path.c_str(), nullptr, 0, 0, 4), XANALYZE_ERR_ARGUMENT);
+}
+
+TEST_F(Library, WholeFileWithTagsAndJunk) {
+  kav::test::SimpleTag v2{"Title Two", "Artist", "Album", "2004", "Note", "(17)"};
+  kav::test::SimpleTag v1{"Title One", "Other", "", "1999", "", ""};
+  const Bytes junk(517, 0);
+  const Bytes bytes = kav::test::join({kav::test::id3v2_tag(v2, 300), junk,
+                                       kav::test::make_stream(cbr(1000)),
+                                       kav::test::id3v1_tag(v1, 255)});
+  ASSERT_EQ(process(file("tagged.mp3", bytes)), XANALYZE_OK);
+  EXPECT_EQ(record_.valid, 1u);
+  EXPECT_EQ(record_.mpeg_version, 1u);
+  EXPECT_EQ(record_.layer, 3u);
+  EXPECT_EQ(record_.bitrate, 128000u);
+  EXPECT_EQ(record_.sample_rate, 44100u);
+  EXPECT_EQ(record_.channel_mode, 1u);
+  EXPECT_EQ(record_.mono, 0u);
+  EXPECT_EQ(record_.duration_ms, 26086u);
+  EXPECT_EQ(text(record_.title), "Title Two");
+  EXPECT_EQ(text(record_.artist), "Artist");
+  EXPECT_EQ(text(record_.album), "Album");
+  EXPECT_EQ(text(record_.year), "2004");
+  EXPECT_EQ(text(record_.comment), "Note");
+  EXPECT_EQ(record_.genre, 17u);
+  EXPECT_EQ(record_.genre_text, nullptr);
+}
+
+// A tag-free file after a tagged one: nothing of the first is left over.
+TEST_F(Library, RecordDescribesOnlyTheLastFile) {
+  kav::test::SimpleTag tag{"T", "A", "", "", "", "Synthwave"};
+  const std::string tagged = file("t.mp3", kav::test::join({kav::test::id3v2_tag(tag),
+                                                            kav::test::make_stream(cbr(100))}));
+  StreamSpec mono;
+  mono.version = 2;
+  mono.kbps = 32;
+  mono.sample_rate = 22050;
+  mono.mode = 3;
+  mono.frames = 1000;
+  const std::string plain = file("p.mp3", kav::test::make_stream(mono));
+
+  ASSERT_EQ(process(tagged), XANALYZE_OK);
+  EXPECT_EQ(record_.genre, 0u);
+  EXPECT_EQ(text(record_.genre_text), "Synthwave");
+  ASSERT_EQ(process(plain), XANALYZE_OK);
+  EXPECT_EQ(record_.title, nullptr);
+  EXPECT_EQ(record_.genre_text, nullptr);
+  EXPECT_EQ(record_.genre, 0u);
+  EXPECT_EQ(record_.mono, 1u);
+  EXPECT_EQ(record_.channel_mode, 3u);
+  EXPECT_EQ(record_.duration_ms, 26122u);  // 1000 × 576 / 22050
+}
+
+// A large file without an information header and with a changing rate is
+// walked through the file in chunks: the result matches the frame count.
+TEST_F(Library, LongVariableStreamWithoutHeader) {
+  StreamSpec s;
+  s.vbr_kbps = {32, 320, 128, 256, 64};
+  s.frames = 20000;  // about 10 MB
+  s.mode = 0;
+  ASSERT_EQ(process(file("long.mp3", kav::test::make_stream(s))), XANALYZE_OK);
+  EXPECT_EQ(record_.duration_ms, 522448u);  // 20000 × 1152 / 44100
+  EXPECT_EQ(record_.bitrate, 160000u);
+  EXPECT_EQ(record_.channel_mode, 0u);
+}
+
+}  // namespace

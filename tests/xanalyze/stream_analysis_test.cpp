@@ -1,0 +1,195 @@
+// The MPEG stream analysis on generated streams: format fields, bit rates and
+// durations that the frame counts imply, and which way the duration was found.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/mpeg_writer.h"
+#include "xanalyze/stream_analysis.h"
+
+namespace {
+
+using kav::test::Bytes;
+using kav::test::StreamSpec;
+using Info = StreamSpec::Info;
+using Method = xan::StreamInfo::Method;
+
+struct Case {
+  const char* name;
+  StreamSpec spec;
+  uint32_t version, layer, bitrate, sample_rate, mode;
+  uint64_t duration_ms;
+  Method method;
+};
+
+StreamSpec spec(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t mode,
+                uint32_t frames, Info info = Info::none) {
+  StreamSpec s;
+  s.version = version;
+  s.layer = layer;
+  s.kbps = kbps;
+  s.sample_rate = rate;
+  s.mode = mode;
+  s.frames = frames;
+  s.info = info;
+  return s;
+}
+
+StreamSpec vbr(Info info) {
+  StreamSpec s = spec(1, 3, 0, 44100, 1, 400, info);
+  s.vbr_kbps = {128, 192, 256, 320};  // mean 224
+  return s;
+}
+
+StreamSpec free_format() {
+  StreamSpec s = spec(1, 3, 0, 48000, 0, 500);
+  s.free_kbps = 448;
+  return s;
+}
+
+StreamSpec info_mode(uint32_t info_mode) {
+  StreamSpec s = spec(1, 3, 128, 44100, 1, 1000, Info::info);
+  s.info_mode = info_mode;
+  return s;
+}
+
+StreamSpec with_crc() {
+  StreamSpec s = spec(1, 3, 160, 32000, 0, 300, Info::info);
+  s.crc = true;
+  s.delay = 1000;
+  s.end_padding = 200;
+  return s;
+}
+
+StreamSpec truncated_info() {
+  // The header describes 2000 frames; the file holds the first 1000.
+  StreamSpec s = spec(1, 3, 128, 44100, 1, 1000, Info::info);
+  StreamSpec whole = s;
+  whole.frames = 2000;
+  s.info_frames = 2000;
+  s.info_bytes = static_cast<uint32_t>(kav::test::make_stream(whole).size());
+  return s;
+}
+
+// Durations: frames × samples per frame (1152; 576 for MPEG 2/2.5 Layer III;
+// 384 for Layer I) less the gapless delay and padding, over the sample rate.
+const Case kCases[] = {
+    {"mpeg1_layer3_cbr", spec(1, 3, 128, 44100, 1, 1000), 1, 3, 128000, 44100, 1, 26122,
+     Method::constant_bytes},
+    {"mpeg1_layer3_info_gapless", spec(1, 3, 128, 44100, 1, 1000, Info::info), 1, 3, 128000,
+     44100, 1, 26086, Method::vbr_header},  // 1152000 - 576 - 1000 samples
+    {"xing_vbr_average_rate", vbr(Info::xing), 1, 3, 224000, 44100, 1, 10413,
+     Method::vbr_header},  // 460800 - 1576 samples
+    {"vbr_without_header_walked", vbr(Info::none), 1, 3, 224000, 44100, 1, 10448,
+     Method::frame_walk},
+    {"vbri_vbr", vbr(Info::vbri), 1, 3, 224000, 44100, 1, 10448, Method::vbr_header},
+    {"mpeg2_layer3_mono", spec(2, 3, 64, 22050, 3, 500), 2, 3, 64000, 22050, 3, 13061,
+     Method::constant_bytes},
+    {"mpeg25_layer3_8khz", spec(25, 3, 16, 8000, 3, 200), 25, 3, 16000, 8000, 3, 14400,
+     Method::constant_bytes},
+    {"mpeg25_layer3_11khz_info", spec(25, 3, 32, 11025, 1, 300, Info::info), 25, 3, 32000,
+     11025, 1, 15530, Method::vbr_header},  // 172800 - 1576 samples
+    {"mpeg1_layer2_stereo", spec(1, 2, 192, 48000, 0, 300), 1, 2, 192000, 48000, 0, 7200,
+     Method::constant_bytes},
+    {"mpeg2_layer2", spec(2, 2, 128, 24000, 0, 300), 2, 2, 128000, 24000, 0, 14400,
+     Method::constant_bytes},
+    {"mpeg1_layer1_dual", spec(1, 1, 384, 44100, 2, 1000), 1, 1, 384000, 44100, 2, 8707,
+     Method::constant_bytes},
+    {"mpeg2_layer1", spec(2, 1, 64, 16000, 0, 500), 2, 1, 64000, 16000, 0, 12000,
+     Method::constant_bytes},
+    {"free_format", free_format(), 1, 3, 448000, 48000, 0, 12000, Method::constant_bytes},
+    {"mode_from_audio_not_info_frame", info_mode(0), 1, 3, 128000, 44100, 1, 26086,
+     Method::vbr_header},
+    {"checksummed_frames", with_crc(), 1, 3, 160000, 32000, 0, 10762,
+     Method::vbr_header},  // 345600 - 1200 samples
+    {"header_longer_than_file_is_walked", truncated_info(), 1, 3, 128000, 44100, 1, 26097,
+     Method::frame_walk},  // 1152000 - 576 - 529: decoders skip the delay, not the padding
+};
+
+class StreamCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StreamCase, FieldsAndDuration) {
+  const Case& c = GetParam();
+  const Bytes bytes = kav::test::make_stream(c.spec);
+  xan::MemorySource src(bytes);
+  std::vector<uint8_t> chunk;
+  const xan::StreamInfo info = xan::analyze_stream(src, 0, bytes.size(), chunk);
+  ASSERT_TRUE(info.valid);
+  EXPECT_EQ(info.format.version, c.version);
+  EXPECT_EQ(info.format.layer, c.layer);
+  EXPECT_EQ(info.bitrate, c.bitrate);
+  EXPECT_EQ(info.format.sample_rate, c.sample_rate);
+  EXPECT_EQ(info.format.mode, c.mode);
+  EXPECT_EQ(info.duration_ms, c.duration_ms);
+  EXPECT_EQ(info.method, c.method);
+  EXPECT_EQ(info.first_frame, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StreamCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stream that starts constant and changes later is walked, not sized from
+// its first frames.
+TEST(StreamAnalysis, RateChangeLateInStreamIsWalked) {
+  StreamSpec head = spec(1, 3, 128, 44100, 1, 600);
+  StreamSpec rest = spec(1, 3, 320, 44100, 1, 600);
+  const Bytes bytes = kav::test::join({kav::test::make_stream(head), kav::test::make_stream(rest)});
+  xan::MemorySource src(bytes);
+  std::vector<uint8_t> chunk;
+  const xan::StreamInfo info = xan::analyze_stream(src, 0, bytes.size(), chunk);
+  EXPECT_EQ(info.method, Method::frame_walk);
+  EXPECT_EQ(info.duration_ms, 31346u);  // 1200 × 1152 samples
+  EXPECT_EQ(info.bitrate, 224000u);
+}
+
+// Junk between the tags and the audio: lone headers, and even two headers a
+// frame apart, are passed over; the walk over a stream with a damaged
+// stretch in its middle picks the stream up again.
+TEST(StreamAnalysis, SyncSkipsJunkThatLooksLikeFrames) {
+  const StreamSpec s = spec(1, 3, 128, 44100, 1, 1000);
+  Bytes junk(3000, 0);
+  const uint8_t fake[4] = {0xFF, 0xFB, 0x90, 0x44};  // 417-byte frame, 128 kbit/s
+  std::copy(fake, fake + 4, junk.begin() + 10);
+  std::copy(fake, fake + 4, junk.begin() + 1000);
+  std::copy(fake, fake + 4, junk.begin() + 1417);  // second header, no third
+  const Bytes stream = kav::test::make_stream(s);
+  const Bytes bytes = kav::test::join({junk, stream});
+  xan::MemorySource src(bytes);
+  std::vector<uint8_t> chunk;
+  const xan::StreamInfo info = xan::analyze_stream(src, 0, bytes.size(), chunk);
+  ASSERT_TRUE(info.valid);
+  EXPECT_EQ(info.first_frame, junk.size());
+  EXPECT_EQ(info.duration_ms, 26122u);
+}
+
+TEST(StreamAnalysis, WalkResyncsAfterDamage) {
+  StreamSpec s = vbr(Info::none);
+  Bytes bytes = kav::test::make_stream(s);
+  // Wipe 3000 bytes in the middle: the frames there are lost, as to a decoder.
+  std::fill(bytes.begin() + 100000, bytes.begin() + 103000, 0);
+  xan::MemorySource src(bytes);
+  std::vector<uint8_t> chunk;
+  const xan::StreamInfo info = xan::analyze_stream(src, 0, bytes.size(), chunk);
+  ASSERT_TRUE(info.valid);
+  EXPECT_EQ(info.method, Method::frame_walk);
+  EXPECT_GT(info.duration_ms, 10448u - 400u);
+  EXPECT_LT(info.duration_ms, 10448u);
+}
+
+TEST(StreamAnalysis, NoStreamInGarbage) {
+  Bytes noise(200000);
+  uint32_t x = 1;
+  for (uint8_t& b : noise) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  // A file cut inside its first frame holds no stream either.
+  Bytes one_frame = kav::test::make_stream(spec(1, 3, 128, 44100, 1, 2));
+  one_frame.resize(300);
+  for (const Bytes* b : {&noise, &one_frame}) {
+    xan::MemorySource src(*b);
+    std::vector<uint8_t> chunk;
+    EXPECT_FALSE(xan::analyze_stream(src, 0, b->size(), chunk).valid);
+  }
+}
+
+}  // namespace

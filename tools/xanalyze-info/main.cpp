@@ -1,0 +1,69 @@
+// xanalyze-info FILE...: the analysis record of each file, one tab-separated
+// line each, under a header line naming the columns.
+
+#include <cstdio>
+#include <string>
+
+#include "xanalyze/xanalyze.h"
+
+namespace {
+
+// Tabs and line breaks (and other control characters) would break the
+// table's lines and columns; they show as spaces.
+void put_text(std::string& line, const char* text) {
+  if (text)
+    for (const char* p = text; *p; ++p)
+      line += (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) ? ' ' : *p;
+  line += '\t';
+}
+
+void put_number(std::string& line, long long n) {
+  line += std::to_string(n);
+  line += '\t';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: xanalyze-info FILE...\n");
+    return 2;
+  }
+  xanalyzer_handle handle = 0;
+  const int32_t created = xanalyzer_new(&handle);
+  if (created != XANALYZE_OK) {
+    std::fprintf(stderr, "xanalyze-info: no analyzer instance (error %d)\n", created);
+    xanalyzer_delete(handle);
+    return 1;
+  }
+  std::fputs("path\tstatus\tmpeg_version\tlayer\tbitrate\tsample_rate\tchannel_mode\tmono\t"
+             "title\tartist\talbum\tyear\tcomment\tgenre\tgenre_text\tvalid\tduration_ms\n",
+             stdout);
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    xanalyze_record r;
+    const int32_t status = xanalyzer_process_file(handle, argv[i], &r, 0, 0, 4);
+    line.clear();
+    put_text(line, argv[i]);
+    put_number(line, status);
+    put_number(line, r.mpeg_version);
+    put_number(line, r.layer);
+    put_number(line, r.bitrate);
+    put_number(line, r.sample_rate);
+    put_number(line, r.channel_mode);
+    put_number(line, r.mono);
+    put_text(line, r.title);
+    put_text(line, r.artist);
+    put_text(line, r.album);
+    put_text(line, r.year);
+    put_text(line, r.comment);
+    put_number(line, r.genre);
+    put_text(line, r.genre_text);
+    put_number(line, r.valid);
+    line += std::to_string(r.duration_ms);
+    line += '\n';
+    std::fputs(line.c_str(), stdout);
+  }
+  xanalyzer_delete(handle);
+  return 0;
+}

@@ -1,0 +1,54 @@
+#include "xanalyze/analyzer.h"
+
+#include <algorithm>
+
+#include "xanalyze/stream_analysis.h"
+
+namespace xan {
+namespace {
+
+const char* text_of(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+
+int32_t open_status(FileSource::OpenResult r) {
+  switch (r) {
+    case FileSource::OpenResult::ok: return XANALYZE_OK;
+    case FileSource::OpenResult::not_regular_file: return XANALYZE_ERR_NOT_FILE;
+    case FileSource::OpenResult::cannot_open:
+    case FileSource::OpenResult::read_error: break;
+  }
+  return XANALYZE_ERR_OPEN;
+}
+
+}  // namespace
+
+int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record) {
+  a.tags.clear();
+  const int32_t opened = open_status(a.file.open(path));
+  if (opened != XANALYZE_OK) return opened;
+
+  const TagLayout layout = locate_tags(a.file);
+  read_tags(a.file, layout, a.tags);
+  const StreamInfo stream = analyze_stream(a.file, layout.audio_begin, layout.audio_end, a.chunk);
+  a.file.close();
+
+  record.title = text_of(a.tags.title);
+  record.artist = text_of(a.tags.artist);
+  record.album = text_of(a.tags.album);
+  record.year = text_of(a.tags.year);
+  record.comment = text_of(a.tags.comment);
+  record.genre = a.tags.genre;
+  record.genre_text = text_of(a.tags.genre_text);
+  if (!stream.valid) return XANALYZE_ERR_NOT_MPEG;
+
+  record.mpeg_version = stream.format.version;
+  record.layer = stream.format.layer;
+  record.bitrate = stream.bitrate;
+  record.sample_rate = stream.format.sample_rate;
+  record.channel_mode = stream.format.mode;
+  record.mono = stream.format.mode == XANALYZE_SINGLE_CHANNEL ? 1 : 0;
+  record.valid = 1;
+  record.duration_ms = static_cast<uint32_t>(std::min<uint64_t>(stream.duration_ms, UINT32_MAX));
+  return XANALYZE_OK;
+}
+
+}  // namespace xan

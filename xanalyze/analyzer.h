@@ -1,0 +1,23 @@
+#pragma once
+// One analyzer instance: everything it keeps between files (buffers, texts),
+// and the analysis of one file into the record.
+
+#include <cstdint>
+#include <vector>
+
+#include "xanalyze/file_source.h"
+#include "xanalyze/tags/tags.h"
+#include "xanalyze/xanalyze.h"
+
+namespace xan {
+
+struct Analyzer {
+  FileSource file;
+  std::vector<uint8_t> chunk;  // frame-walk reads
+  TagFields tags;              // the record's texts point into these
+};
+
+// Fills *record (already cleared by the caller) and returns its status.
+int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record);
+
+}  // namespace xan

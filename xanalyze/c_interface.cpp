@@ -1,0 +1,95 @@
+// The library's C interface: instances live in a table and are named by
+// number, so that a stale or made-up handle can never reach memory.
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "xanalyze/analyzer.h"
+#include "xanalyze/xanalyze.h"
+
+#define XANALYZE_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+constexpr size_t kMaxInstances = 256;
+
+struct Slot {
+  xanalyzer_handle number = 0;
+  std::unique_ptr<xan::Analyzer> analyzer;
+};
+
+struct Table {
+  std::mutex lock;
+  std::vector<Slot> slots;
+  xanalyzer_handle last_number = 0;
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+// Call with the lock held.
+Slot* find(Table& t, xanalyzer_handle number) {
+  if (number == 0) return nullptr;
+  for (Slot& s : t.slots)
+    if (s.number == number) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" XANALYZE_EXPORT int32_t xanalyzer_new(xanalyzer_handle* handle) {
+  if (!handle) return XANALYZE_ERR_ARGUMENT;
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  if (t.slots.size() >= kMaxInstances) return XANALYZE_ERR_TOO_MANY;
+  std::unique_ptr<xan::Analyzer> a(new (std::nothrow) xan::Analyzer);
+  if (!a) return XANALYZE_ERR_NO_MEMORY;
+  // Numbers are not reused while the process lives, short of 2^32 creations.
+  do {
+    ++t.last_number;
+  } while (t.last_number == 0 || find(t, t.last_number));
+  t.slots.push_back(Slot{t.last_number, std::move(a)});
+  *handle = t.last_number;
+  return XANALYZE_OK;
+}
+
+extern "C" XANALYZE_EXPORT int32_t xanalyzer_process_file(xanalyzer_handle handle, const char* path,
+                                          xanalyze_record* record, int32_t flags_a,
+                                          int32_t flags_b, int32_t flags_c) {
+  if (!record) return XANALYZE_ERR_ARGUMENT;
+  std::memset(record, 0, sizeof *record);
+  if (!path || flags_a != 0 || flags_b != 0 || flags_c != 4) return XANALYZE_ERR_ARGUMENT;
+  xan::Analyzer* a = nullptr;
+  {
+    Table& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    Slot* s = find(t, handle);
+    if (!s) return XANALYZE_ERR_HANDLE;
+    a = s->analyzer.get();
+  }
+  try {
+    return xan::analyze_file(*a, path, *record);
+  } catch (const std::bad_alloc&) {
+    std::memset(record, 0, sizeof *record);
+    return XANALYZE_ERR_NO_MEMORY;
+  }
+}
+
+extern "C" XANALYZE_EXPORT int32_t xanalyzer_delete(xanalyzer_handle handle) {
+  std::unique_ptr<xan::Analyzer> gone;
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  for (size_t i = 0; i < t.slots.size(); ++i) {
+    if (handle != 0 && t.slots[i].number == handle) {
+      gone = std::move(t.slots[i].analyzer);
+      t.slots.erase(t.slots.begin() + static_cast<std::ptrdiff_t>(i));
+      return XANALYZE_OK;
+    }
+  }
+  return XANALYZE_ERR_HANDLE;
+}

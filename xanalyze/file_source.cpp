@@ -1,0 +1,96 @@
+#include "xanalyze/file_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xan {
+
+FileSource::FileSource() : head_(kHeadBytes), tail_(kTailBytes) {}
+
+FileSource::~FileSource() { close(); }
+
+void FileSource::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  head_len_ = 0;
+  tail_offset_ = 0;
+  tail_len_ = 0;
+}
+
+FileSource::OpenResult FileSource::open(const char* path) {
+  close();
+  // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) return OpenResult::cannot_open;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) {
+    close();
+    return OpenResult::cannot_open;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close();
+    return OpenResult::not_regular_file;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+
+  const size_t head_want = static_cast<size_t>(std::min<uint64_t>(size_, kHeadBytes));
+  head_len_ = pread_full(0, head_.data(), head_want);
+  if (head_len_ < head_want) {
+    close();
+    return OpenResult::read_error;
+  }
+  if (size_ > head_len_) {
+    tail_offset_ = std::max<uint64_t>(head_len_, size_ - kTailBytes);
+    const size_t tail_want = static_cast<size_t>(size_ - tail_offset_);
+    tail_len_ = pread_full(tail_offset_, tail_.data(), tail_want);
+    if (tail_len_ < tail_want) {
+      close();
+      return OpenResult::read_error;
+    }
+  } else {
+    tail_offset_ = size_;
+  }
+  return OpenResult::ok;
+}
+
+size_t FileSource::pread_full(uint64_t offset, uint8_t* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+std::span<const uint8_t> FileSource::view(uint64_t offset, size_t n) {
+  if (offset <= head_len_ && n <= head_len_ - offset)
+    return {head_.data() + offset, head_len_ - static_cast<size_t>(offset)};
+  if (offset >= tail_offset_ && offset - tail_offset_ <= tail_len_ &&
+      n <= tail_len_ - (offset - tail_offset_)) {
+    const size_t at = static_cast<size_t>(offset - tail_offset_);
+    return {tail_.data() + at, tail_len_ - at};
+  }
+  return {};
+}
+
+size_t FileSource::read_at(uint64_t offset, void* out, size_t n) {
+  if (offset >= size_) return 0;
+  n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+  std::span<const uint8_t> held = view(offset, n);
+  if (held.size() >= n) {
+    std::memcpy(out, held.data(), n);
+    return n;
+  }
+  if (fd_ < 0) return 0;
+  return pread_full(offset, static_cast<uint8_t*>(out), n);
+}
+
+}  // namespace xan

@@ -1,0 +1,44 @@
+#pragma once
+// One MPEG audio frame header (the four bytes that open every frame).
+
+#include <cstdint>
+
+namespace xan {
+
+struct FrameHeader {
+  uint32_t version = 0;      // 1, 2, or 25 for MPEG 2.5
+  uint32_t layer = 0;        // 1, 2 or 3
+  uint32_t bitrate = 0;      // bits per second; 0 for free format
+  uint32_t sample_rate = 0;  // hertz
+  uint32_t mode = 0;         // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+  uint32_t samples = 0;      // PCM samples per channel the frame decodes to
+  uint32_t length = 0;       // bytes, padding included; 0 while free format is unsized
+  bool padding = false;
+  bool crc = false;
+  uint8_t bitrate_index = 0;
+
+  bool free_format() const { return bitrate_index == 0; }
+};
+
+// Decodes four bytes; false when they are no valid header (reserved values,
+// the "bad" bit-rate index 15).
+bool parse_frame_header(const uint8_t* p, FrameHeader& out);
+
+// Whether two headers can belong to one stream: the fields that never change
+// between frames of a stream agree.
+bool same_stream(const FrameHeader& a, const FrameHeader& b);
+
+// Frame length for a given bit rate (bits per second), padding included.
+uint32_t frame_length(const FrameHeader& h, uint32_t bitrate);
+
+// The bit rate a free-format frame of `length` bytes (without padding) implies.
+uint32_t free_format_bitrate(const FrameHeader& h, uint32_t unpadded_length);
+
+// Offset of a Xing/Info tag inside the frame: after the header and side info.
+uint32_t side_info_end(const FrameHeader& h);
+
+inline uint32_t read_be32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+}  // namespace xan

@@ -1,0 +1,86 @@
+#include "xanalyze/frame_sync.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xan {
+namespace {
+
+// The largest free-format frame: 640 kbit/s Layer III at 8 kHz.
+constexpr uint32_t kMaxFreeFrame = 5761;
+constexpr uint32_t kMinFrame = 21;
+
+bool valid_at(StreamReader& r, uint64_t offset, FrameHeader& out) {
+  const uint8_t* p = r.at(offset, 4);
+  return p && parse_frame_header(p, out);
+}
+
+// Free format: the frame length is wherever the next matching header stands.
+bool measure_free_format(StreamReader& r, const SyncedFrame& f, uint32_t& base) {
+  const uint32_t pad = f.header.padding ? (f.header.layer == 1 ? 4 : 1) : 0;
+  for (uint32_t d = kMinFrame; d <= kMaxFreeFrame; ++d) {
+    FrameHeader next;
+    if (!valid_at(r, f.offset + d, next)) {
+      if (f.offset + d + 4 > r.end()) return false;
+      continue;
+    }
+    if (!same_stream(f.header, next) || next.mode != f.header.mode || d <= pad) continue;
+    base = d - pad;
+    return true;
+  }
+  return false;
+}
+
+// Whether the frame at f.offset is followed by one more (and a third where
+// the stream is long enough) of the same stream, or ends the stream exactly.
+bool confirm(StreamReader& r, SyncedFrame& f) {
+  if (f.header.free_format() && !f.free_base && !measure_free_format(r, f, f.free_base))
+    return false;
+  uint64_t at = f.offset;
+  FrameHeader h = f.header;
+  for (int step = 0; step < 2; ++step) {
+    const uint64_t next = at + frame_size(h, f.free_base);
+    if (next == r.end()) return true;
+    if (next + 4 > r.end()) return step > 0;  // the first frame itself must be whole
+    FrameHeader n;
+    if (!valid_at(r, next, n) || !same_stream(f.header, n)) return false;
+    at = next;
+    h = n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool header_at(StreamReader& r, uint64_t offset, const FrameHeader& like, FrameHeader& out) {
+  return valid_at(r, offset, out) && same_stream(like, out);
+}
+
+bool find_frame(StreamReader& r, uint64_t from, uint64_t limit, const FrameHeader* like,
+                uint32_t free_base, SyncedFrame& out) {
+  if (limit > r.end()) limit = r.end();
+  uint64_t pos = from;
+  while (pos + 4 <= limit) {
+    size_t avail = 0;
+    const uint8_t* p = r.at(pos, 4, &avail);
+    if (!p) return false;
+    const size_t span = static_cast<size_t>(std::min<uint64_t>(avail, limit - pos)) - 3;
+    const void* ff = std::memchr(p, 0xFF, span);
+    if (!ff) {
+      pos += span;
+      continue;
+    }
+    pos += static_cast<const uint8_t*>(ff) - p;
+    SyncedFrame f;
+    f.offset = pos;
+    f.free_base = free_base;
+    if (valid_at(r, pos, f.header) && (!like || same_stream(*like, f.header)) && confirm(r, f)) {
+      out = f;
+      return true;
+    }
+    ++pos;
+  }
+  return false;
+}
+
+}  // namespace xan
