@@ -1,0 +1,30 @@
+#pragma once
+// An analyzer that reads its record from the file's text, one "key=value"
+// a line (ms, valid, status, version, layer, bitrate, rate, mode, mono,
+// title, artist, album, year, comment, genre, gtext; "\n" and "\t" in values
+// stand for those characters). Missing keys take a plain valid stream's
+// values; a file that cannot be opened gives XANALYZE_ERR_OPEN.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/analyzer_api.h"
+
+namespace kav::test {
+
+struct FakeLog {
+  int32_t create_status = XANALYZE_OK;
+  xanalyzer_handle next_handle = 7;
+  int creates = 0;
+  std::vector<xanalyzer_handle> destroyed;
+  std::vector<std::string> offered;  // paths, in order
+  // Runs before the file is opened, to change the tree mid-scan.
+  std::function<void(const std::string& path)> before_open;
+};
+
+// Reset at each call of fake_analyzer().
+FakeLog& fake_log();
+const AnalyzerApi& fake_analyzer();
+
+}  // namespace kav::test

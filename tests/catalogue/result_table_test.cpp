@@ -1,0 +1,155 @@
+#include "catalogue/result_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace kav {
+namespace {
+
+std::vector<uint32_t> numbers(const ResultTable& t) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < t.row_count(); ++i) out.push_back(t.row_number(i));
+  return out;
+}
+
+// A table whose row i has number i and cell c "r<i>c<c>".
+ResultTable table_of(int rows) {
+  ResultTable t;
+  for (int i = 0; i < rows; ++i) {
+    std::array<std::string, kColumnCount> texts;
+    std::array<std::string_view, kColumnCount> cells;
+    for (int c = 0; c < kColumnCount; ++c) {
+      texts[c] = "r" + std::to_string(i) + "c" + std::to_string(c);
+      cells[c] = texts[c];
+    }
+    t.add_row(static_cast<uint32_t>(i), cells);
+  }
+  return t;
+}
+
+TEST(ResultTable, CaptionsFollowTheMode) {
+  WidthList widths = kDefaultWidths;
+  widths[7] = 333;
+  ResultTable t(widths);
+  const auto captions = [&] {
+    return std::string(t.caption(0)) + "," + std::string(t.caption(7)) + "," +
+           std::string(t.caption(13));
+  };
+  EXPECT_EQ(captions(), "File Name,Title,Path");
+  EXPECT_EQ(t.alignment(7), Alignment::Left);
+  t.set_captions(true);
+  EXPECT_EQ(captions(), "Path,Files,MBytes");
+  EXPECT_TRUE(t.folder_captions());
+  EXPECT_EQ(t.alignment(0), Alignment::Left);
+  EXPECT_EQ(t.alignment(7), Alignment::Right);
+  EXPECT_EQ(t.alignment(13), Alignment::Right);
+  EXPECT_EQ(t.caption(12), "Genre");
+  t.set_captions(false);
+  EXPECT_EQ(captions(), "File Name,Title,Path");
+  EXPECT_EQ(t.alignment(13), Alignment::Left);
+  EXPECT_EQ(t.alignment(1), Alignment::Right);
+  EXPECT_EQ(t.width(7), 333);
+  EXPECT_EQ(t.width(14), 80);
+  EXPECT_EQ(t.caption(15), "");
+}
+
+TEST(ResultTable, CellsOfEveryLength) {
+  ResultTable t;
+  const int row = t.add_row(42);
+  for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(t.cell(row, c), "");
+  // One cell per length class of the block's length table.
+  const std::string mid(300, 'm'), big(70000, 'b');
+  t.set_cell(row, 3, "short");
+  t.set_cell(row, 7, mid);
+  EXPECT_EQ(t.cell(row, 3), "short");
+  EXPECT_EQ(t.cell(row, 7), mid);
+  t.set_cell(row, 14, big);
+  EXPECT_EQ(t.cell(row, 14), big);
+  EXPECT_EQ(t.cell(row, 7), mid);
+  t.set_cell(row, 14, "");
+  EXPECT_EQ(t.cell(row, 14), "");
+  EXPECT_EQ(t.cell(row, 3), "short");
+  // A cell copied from the table itself.
+  t.set_cell(row, 0, t.cell(row, 7));
+  EXPECT_EQ(t.cell(row, 0), mid);
+  EXPECT_EQ(t.row_number(row), 42u);
+  // Out of range reads empty and writes nothing.
+  t.set_cell(5, 0, "x");
+  t.set_cell(row, 15, "x");
+  EXPECT_EQ(t.cell(5, 0), "");
+  EXPECT_EQ(t.cell(-1, 0), "");
+  EXPECT_EQ(t.row_count(), 1);
+}
+
+TEST(ResultTable, FindByFirstCellIgnoresCaseFromTheTop) {
+  ResultTable t;
+  for (const char* name : {"Rock", "Pop", "rock", "ROCKS"}) t.set_cell(t.add_row(0), 0, name);
+  EXPECT_EQ(t.find_by_first_cell("ROCK"), 0);
+  EXPECT_EQ(t.find_by_first_cell("rocks"), 3);
+  EXPECT_EQ(t.find_by_first_cell("Roc"), -1);
+  t.remove_row(0);
+  EXPECT_EQ(t.find_by_first_cell("rock"), 1);
+}
+
+TEST(ResultTable, SelectionAndRemoval) {
+  ResultTable t = table_of(6);
+  for (int i : {1, 2, 4}) t.set_selected(i, true);
+  EXPECT_EQ(t.next_selected(-1), 1);
+  EXPECT_EQ(t.next_selected(1), 2);
+  EXPECT_EQ(t.next_selected(2), 4);
+  EXPECT_EQ(t.next_selected(4), -1);
+  t.remove_selected();
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{0, 3, 5}));
+  EXPECT_EQ(t.cell(1, 9), "r3c9");
+  EXPECT_EQ(t.next_selected(-1), -1);
+  t.remove_row(0);
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 5}));
+  t.set_selected(1, true);
+  t.clear_selection();
+  EXPECT_FALSE(t.selected(1));
+  t.remove_all();
+  EXPECT_EQ(t.row_count(), 0);
+  EXPECT_EQ(t.add_row(9), 0);
+}
+
+TEST(ResultTable, ReorderMovesRowsWithTheirCellsAndSelection) {
+  ResultTable t = table_of(4);
+  t.set_selected(3, true);
+  const std::vector<int> order = {3, 0, 2, 1};
+  t.reorder(order);
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 0, 2, 1}));
+  EXPECT_EQ(t.cell(0, 14), "r3c14");
+  EXPECT_TRUE(t.selected(0));
+  // Anything but a permutation leaves the order as it was.
+  for (const std::vector<int>& bad : {std::vector<int>{0, 0, 1, 2}, std::vector<int>{0, 1, 2},
+                                      std::vector<int>{0, 1, 2, 4}, std::vector<int>{-1, 0, 1, 2}}) {
+    t.reorder(bad);
+    EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 0, 2, 1}));
+  }
+}
+
+// Many edits and removals make garbage; compaction must keep every live
+// cell and bound the arena.
+TEST(ResultTable, ArenaStaysBoundedUnderEdits) {
+  ResultTable t = table_of(2000);
+  const std::string filler(200, 'f');
+  for (int round = 0; round < 20; ++round)
+    for (int i = 0; i < t.row_count(); ++i) t.set_cell(i, 11, filler + std::to_string(round));
+  EXPECT_LT(t.text_bytes(), 3u * 2000u * (filler.size() + 200u));
+  for (int i = 0; i < t.row_count(); i += 2) t.set_selected(i, true);
+  t.remove_selected();
+  ASSERT_EQ(t.row_count(), 1000);
+  for (int i = 0; i < t.row_count(); ++i) {
+    const int old = 2 * i + 1;
+    ASSERT_EQ(t.row_number(i), static_cast<uint32_t>(old));
+    ASSERT_EQ(t.cell(i, 0), "r" + std::to_string(old) + "c0");
+    ASSERT_EQ(t.cell(i, 11), filler + "19");
+  }
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,146 @@
+// Trees that try to break the walk: it must finish, list what it can and
+// keep right totals.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/scan.h"
+#include "fake_analyzer.h"
+#include "temp_tree.h"
+
+namespace kav {
+namespace {
+
+using test::fake_analyzer;
+using test::fake_log;
+using test::TempTree;
+
+std::vector<std::string> names_and_paths(const Catalogue& cat) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < cat.table.row_count(); ++i)
+    rows.push_back(std::string(cat.table.cell(i, 0)) + "|" + std::string(cat.table.cell(i, 13)));
+  return rows;
+}
+
+// Tests run as root, who reads everything: lower this thread's file
+// permission overrides for a while so that a locked folder stays locked.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    changed_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (changed_) syscall(SYS_capset, &header_, saved_);
+  }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool changed_ = false;
+};
+
+TEST(ScanHostile, LinksAreFollowedButNeverIntoAFolderOnThePath) {
+  TempTree tree;
+  tree.file("a/x.mp3", "ms=2000");
+  tree.link("a/self", ".");
+  tree.link("a/up", "..");
+  tree.link("b/to_c", "../c");
+  tree.file("c/y.mp3", "ms=2000");
+  tree.link("dangling", "nowhere");
+  tree.link("dangling.mp3", "nowhere.mp3");
+  tree.link("l.mp3", "c/y.mp3");
+  Catalogue cat({}, DisplayOptions{.directory = 1});
+  scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
+  EXPECT_EQ(names_and_paths(cat),
+            (std::vector<std::string>{"x.mp3|a", "y.mp3|b/to_c", "y.mp3|c", "l.mp3|"}));
+  EXPECT_EQ(cat.totals.files, 4u);
+  EXPECT_EQ(cat.totals.bytes, 28u);
+}
+
+TEST(ScanHostile, PipesAreNotOffered) {
+  TempTree tree;
+  ASSERT_EQ(mkfifo(tree.path("pipe.mp3").c_str(), 0644), 0);
+  tree.file("z.mp3", "ms=2000");
+  Catalogue cat;
+  scan(cat, {tree.root(), true, false, false}, fake_analyzer(), 7, {});
+  EXPECT_EQ(fake_log().offered, (std::vector<std::string>{tree.path("z.mp3")}));
+  EXPECT_EQ(cat.totals.files, 1u);
+}
+
+TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
+  TempTree tree;
+  tree.file("a.mp3", "ms=2000");
+  tree.file("locked/b.mp3", "ms=2000");
+  tree.file("sealed.mp3", "ms=2000");
+  tree.file("z/c.mp3", "ms=3000");
+  ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod(tree.path("sealed.mp3").c_str(), 0), 0);
+  WithoutPermissionOverride guard;
+  if (DIR* d = opendir(tree.path("locked").c_str())) {
+    closedir(d);
+    GTEST_SKIP() << "this user reads folders without permission";
+  }
+  Catalogue cat({}, DisplayOptions{.directory = 1});
+  scan(cat, {tree.root(), true, true, true}, fake_analyzer(), 7, {});
+  // The sealed file's size counts toward its folder, as any refused file's.
+  EXPECT_EQ(names_and_paths(cat), (std::vector<std::string>{"|0,00", "z|0,00"}));
+  EXPECT_EQ(cat.table.cell(0, 1), "14");
+  EXPECT_EQ(status_line(cat),
+            " 2 folders with 2 Mp3 files. Total: 21 bytes (0,00 Mb)  Duration: 0m05s");
+}
+
+TEST(ScanHostile, FilesVanishingMidScan) {
+  TempTree tree;
+  tree.file("a.mp3", "ms=2000");
+  tree.file("b.mp3", "ms=2000");
+  tree.file("gone.mp3", "ms=3000");
+  tree.file("z.mp3", "ms=4000");
+  const AnalyzerApi& api = fake_analyzer();
+  // b goes before it is looked at; gone after its size was taken.
+  fake_log().before_open = [&](const std::string& path) {
+    if (path == tree.path("a.mp3")) unlink(tree.path("b.mp3").c_str());
+    if (path == tree.path("gone.mp3")) unlink(path.c_str());
+  };
+  Catalogue cat({}, DisplayOptions{.directory = 1});
+  scan(cat, {tree.root(), true, true, true}, api, 7, {});
+  EXPECT_EQ(fake_log().offered, (std::vector<std::string>{tree.path("a.mp3"), tree.path("gone.mp3"),
+                                                          tree.path("z.mp3")}));
+  EXPECT_EQ(status_line(cat),
+            " 1 folders with 2 Mp3 files. Total: 21 bytes (0,00 Mb)  Duration: 0m06s");
+}
+
+TEST(ScanHostile, NamesThatAreNotUtf8AreKeptAsBytes) {
+  TempTree tree;
+  const std::string folder = "d\xff";
+  const std::string file = "caf\xe9.mp3";
+  tree.file(folder + "/" + file, "ms=2000");
+  Catalogue cat({}, DisplayOptions{.directory = 1});
+  scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
+  EXPECT_EQ(names_and_paths(cat), (std::vector<std::string>{file + "|" + folder}));
+  EXPECT_EQ(fake_log().offered, (std::vector<std::string>{tree.path(folder + "/" + file)}));
+}
+
+TEST(ScanHostile, PathsLongerThan511Bytes) {
+  TempTree tree;
+  const std::string part(200, 'x');
+  const std::string folder = part + "/" + part + "/" + part;
+  tree.file(folder + "/long.mp3", "ms=2000");
+  Catalogue cat;
+  scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
+  ASSERT_EQ(cat.table.row_count(), 1);
+  EXPECT_EQ(cat.table.cell(0, 13), tree.path(folder));
+  ASSERT_EQ(fake_log().offered.size(), 1u);
+  EXPECT_GT(fake_log().offered[0].size(), 600u);
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,224 @@
+// The folder scan over real trees with the fake analyzer.
+#include "catalogue/scan.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fake_analyzer.h"
+#include "temp_tree.h"
+
+namespace kav {
+namespace {
+
+using test::fake_analyzer;
+using test::fake_log;
+using test::TempTree;
+
+// A row as "cell|cell|...": name, bytes, duration, title, path in file
+// mode; path, bytes, duration, files, megabytes in folder mode.
+std::vector<std::string> rows_of(const Catalogue& cat) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < cat.table.row_count(); ++i) {
+    std::string row(cat.table.cell(i, 0));
+    for (int c : {1, 2, 7, 13}) (row += '|') += cat.table.cell(i, c);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct Tree {
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+struct ScanCase {
+  const char* name;
+  Tree tree;
+  std::string root_suffix;  // appended to the tree's root
+  bool subfolders, only_mp3, folder_mode;
+  std::vector<std::string> rows;
+  std::string status;
+};
+
+// "ms=2000" is 7 bytes, "status=4" 8, "ms=12000" 8.
+const ScanCase kCases[] = {
+    {"NothingAccepted",
+     {{{"a.mp3", "ms=1000"}, {"b.mp3", "valid=0\nms=9000"}, {"c.txt", "ms=5000"}}},
+     "", true, true, false, {},
+     " 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"},
+    {"OneSecondMoreThanLimit",
+     {{{"a.mp3", "ms=1000"}, {"b.mp3", "ms=1001"}, {"c.mp3", "ms=2999"}}},
+     "", true, true, false, {"b.mp3|7|0m01s||", "c.mp3|7|0m02s||"},
+     " 2 Mp3 files detected. Total: 14 bytes (0,00 Mb)  Duration: 0m03s"},
+    {"RefusedBesideAcceptedInFolderMode",
+     {{{"f/a.mp3", "ms=2000"}, {"f/b.mp3", "status=4"}, {"g/c.mp3", "status=4"}}},
+     "", true, true, true, {"f|15|0m02s|1|0,00"},
+     " 1 folders with 1 Mp3 files. Total: 15 bytes (0,00 Mb)  Duration: 0m02s"},
+    {"OnlyMp3MatchesLastFourIgnoringCase",
+     {{{"a.MP3", "ms=2000"}, {"b.mp3.txt", "ms=2000"}, {"mp3", "ms=2000"}, {".mp3", "ms=2000"}}},
+     "", true, true, false, {".mp3|7|0m02s||", "a.MP3|7|0m02s||"},
+     " 2 Mp3 files detected. Total: 14 bytes (0,00 Mb)  Duration: 0m04s"},
+    {"EveryFileWithoutOnlyMp3",
+     {{{"a.MP3", "ms=2000"}, {"b.txt", "ms=2000"}, {"mp3", "ms=2000"}}},
+     "", true, false, false, {"a.MP3|7|0m02s||", "b.txt|7|0m02s||", "mp3|7|0m02s||"},
+     " 3 Mp3 files detected. Total: 21 bytes (0,00 Mb)  Duration: 0m06s"},
+    {"EveryFileWithoutOnlyMp3InFolderMode",
+     {{{"a.MP3", "ms=2000"}, {"b.txt", "ms=2000"}}},
+     "", true, false, true, {"|14|0m04s|2|0,00"},
+     " 1 folders with 2 Mp3 files. Total: 14 bytes (0,00 Mb)  Duration: 0m04s"},
+    {"SubfoldersOff",
+     {{{"a.mp3", "ms=2000"}, {"sub/b.mp3", "ms=2000"}}},
+     "", false, true, false, {"a.mp3|7|0m02s||"},
+     " 1 Mp3 files detected. Total: 7 bytes (0,00 Mb)  Duration: 0m02s"},
+    {"DotFoldersNeverEntered",
+     {{{".hidden/a.mp3", "ms=2000"}, {"b.mp3", "ms=2000"}}},
+     "", true, true, false, {"b.mp3|7|0m02s||"},
+     " 1 Mp3 files detected. Total: 7 bytes (0,00 Mb)  Duration: 0m02s"},
+    {"SubfolderListedAboveParentMetLater",
+     {{{"a/x.mp3", "ms=2000"}, {"b.mp3", "ms=3000"}, {"c/y.mp3", "ms=4000"}}},
+     "", true, true, true, {"a|7|0m02s|1|0,00", "|7|0m03s|1|0,00", "c|7|0m04s|1|0,00"},
+     " 3 folders with 3 Mp3 files. Total: 21 bytes (0,00 Mb)  Duration: 0m09s"},
+    {"FoldersDifferingInCaseKeepTheirOwnTotals",
+     {{{"Rock/a.mp3", "ms=2000"}, {"rock/b.mp3", "ms=3000"}, {"rock/c.mp3", "ms=12000"}}},
+     "", true, true, true, {"Rock|7|0m02s|1|0,00", "rock|15|0m15s|2|0,00"},
+     " 2 folders with 3 Mp3 files. Total: 22 bytes (0,00 Mb)  Duration: 0m17s"},
+    {"NameOrderIgnoresCaseThenBytes",
+     {{{"b.mp3", "ms=2000"}, {"B.mp3", "ms=2000"}, {"a.mp3", "ms=2000"}, {"C.mp3", "ms=2000"}}},
+     "", true, true, false,
+     {"a.mp3|7|0m02s||", "B.mp3|7|0m02s||", "b.mp3|7|0m02s||", "C.mp3|7|0m02s||"},
+     " 4 Mp3 files detected. Total: 28 bytes (0,00 Mb)  Duration: 0m08s"},
+    {"RootEndingInSlashCutsLikeWithout",
+     {{{"a.mp3", "ms=2000"}, {"sub/b.mp3", "ms=2000"}}},
+     "/", true, true, false, {"a.mp3|7|0m02s||", "b.mp3|7|0m02s||sub"},
+     " 2 Mp3 files detected. Total: 14 bytes (0,00 Mb)  Duration: 0m04s"},
+    {"RootThatNamesNothing",
+     {{{"a.mp3", "ms=2000"}}},
+     "/nothing", true, true, true, {},
+     " 0 folders with 0 Mp3 files. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"},
+};
+
+class ScanCases : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanCases, RowsAndStatus) {
+  const ScanCase& c = GetParam();
+  TempTree tree;
+  for (const auto& [path, content] : c.tree.files) tree.file(path, content);
+  Catalogue cat({}, DisplayOptions{.directory = 1});
+  const ScanRequest request{tree.root() + c.root_suffix, c.subfolders, c.only_mp3, c.folder_mode};
+  scan(cat, request, fake_analyzer(), 7, {});
+  EXPECT_EQ(rows_of(cat), c.rows);
+  EXPECT_EQ(status_line(cat), c.status);
+  EXPECT_EQ(cat.table.caption(7), c.folder_mode ? "Files" : "Title");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, ScanCases, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Scan, FileRowCellsAndRowNumbers) {
+  TempTree tree;
+  tree.file("Disc/one.mp3",
+            "ms=185999\nversion=25\nlayer=3\nbitrate=128500\nrate=22050\nmode=2\n"
+            "title=Line\\none\\ttab\nartist=A\nalbum=B\nyear=1999\ncomment=C\ngenre=17");
+  tree.file("Disc/two.mp3", "ms=5000\nmono=1\nmode=0\ngenre=0\ngtext=Synthwave\nbitrate=127499");
+  tree.file("Disc/three.mp3", "ms=5000\nmode=7\ngenre=200");
+  Catalogue cat;
+  scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
+  ASSERT_EQ(cat.table.row_count(), 3);
+  const std::vector<std::string_view> first = {
+      "one.mp3", "", "3m05s", "MPEG2.5 layer 3", "129", "Dual Channel", "22,050",
+      "Line one tab", "A", "B", "1999", "C", "Rock", "", ""};
+  for (int col : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
+    EXPECT_EQ(cat.table.cell(0, col), first[col]) << "column " << col;
+  EXPECT_EQ(cat.table.cell(0, 13), tree.path("Disc"));
+  EXPECT_EQ(cat.table.cell(0, 14), cat.scan.label);
+  // Name order: three before two.
+  EXPECT_EQ(cat.table.cell(1, 5), "Single Channel");
+  EXPECT_EQ(cat.table.cell(1, 12), "200");
+  EXPECT_EQ(cat.table.cell(2, 5), "Mono");
+  EXPECT_EQ(cat.table.cell(2, 4), "127");
+  EXPECT_EQ(cat.table.cell(2, 12), "Synthwave");
+  EXPECT_EQ(cat.table.cell(2, 7), "");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cat.table.row_number(i), static_cast<uint32_t>(i));
+  EXPECT_EQ(fake_log().offered.front(), tree.path("Disc/one.mp3"));
+}
+
+TEST(Scan, FolderRowTakesFirstAcceptedFile) {
+  TempTree tree;
+  tree.file("A/1.mp3", "status=3");
+  tree.file("A/2.mp3", "ms=61000\ntitle=T2\nartist=Art\nalbum=Alb\nyear=2001\ncomment=Com\ngenre=9");
+  tree.file("A/3.mp3", std::string("ms=3600000\nartist=Other\n") + std::string(1572864, ' '));
+  tree.file("B/1.mp3", "ms=2000");
+  Catalogue cat({}, DisplayOptions{.duration = 2, .bytes = 1, .mbytes = 0, .directory = 1});
+  scan(cat, {tree.root(), true, true, true}, fake_analyzer(), 7, {});
+  ASSERT_EQ(cat.table.row_count(), 2);
+  const uint64_t bytes = 8 + 68 + 24 + 1572864;
+  const std::vector<std::string> first = {
+      "A", std::to_string(bytes), "1:01:01", "MPEG1 layer 3", "128", "Joint Stereo", "44,100",
+      "2", "Art", "Alb", "2001", "Com", "Metal", "2", ""};
+  for (int col = 0; col < 14; ++col)
+    EXPECT_EQ(cat.table.cell(0, col), first[col]) << "column " << col;
+  EXPECT_EQ(cat.table.row_number(0), 0u);
+  EXPECT_EQ(cat.table.row_number(1), 1u);
+  EXPECT_EQ(cat.totals.folders, 2u);
+  EXPECT_EQ(cat.totals.files, 3u);
+  EXPECT_EQ(cat.totals.bytes, bytes + 7);
+  EXPECT_EQ(cat.totals.seconds, 3661u + 2u);
+  EXPECT_EQ(status_line(cat),
+            " 2 folders with 3 Mp3 files. Total: " + std::to_string(bytes + 7) +
+                " bytes (2 Mb)  Duration: 1:01:03");
+}
+
+TEST(Scan, SecondSearchReplacesEverything) {
+  TempTree one, two;
+  one.file("a.mp3", "ms=2000");
+  one.file("b.mp3", "ms=2000");
+  two.file("c.mp3", "ms=9000");
+  Catalogue cat;
+  scan(cat, {one.root(), true, true, true}, fake_analyzer(), 7, {});
+  scan(cat, {two.root(), false, false, false}, fake_analyzer(), 7, {});
+  ASSERT_EQ(cat.table.row_count(), 1);
+  EXPECT_EQ(cat.table.cell(0, 0), "c.mp3");
+  EXPECT_EQ(cat.table.row_number(0), 0u);
+  EXPECT_EQ(cat.totals.folders, 0u);
+  EXPECT_EQ(cat.totals.files, 1u);
+  EXPECT_EQ(cat.totals.seconds, 9u);
+  EXPECT_EQ(cat.table.caption(0), "File Name");
+  EXPECT_EQ(cat.scan.root, two.root());
+  EXPECT_FALSE(cat.scan.subfolders);
+  EXPECT_FALSE(cat.scan.only_mp3);
+  EXPECT_FALSE(cat.scan.folder_mode);
+}
+
+TEST(Scan, EmptyFolderTextSearchesCurrentFolderWithRelativePaths) {
+  TempTree tree;
+  tree.file("a.mp3", "ms=2000");
+  tree.file("sub/b.mp3", "ms=2000");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(tree.root().c_str()), 0);
+  Catalogue cat({}, DisplayOptions{.directory = 1});
+  scan(cat, {"", true, true, false}, fake_analyzer(), 7, {});
+  const std::vector<std::string> offered = fake_log().offered;
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(offered, (std::vector<std::string>{"a.mp3", "sub/b.mp3"}));
+  EXPECT_EQ(rows_of(cat), (std::vector<std::string>{"a.mp3|7|0m02s||", "b.mp3|7|0m02s||sub"}));
+}
+
+TEST(Scan, ProgressAfterEachCandidate) {
+  TempTree tree;
+  tree.file("a.mp3", "ms=2000");
+  tree.file("b.mp3", "status=4");
+  tree.file("c.txt", "ms=2000");
+  tree.file("d.mp3", "ms=2000");
+  std::vector<std::pair<uint64_t, uint64_t>> seen;
+  Catalogue cat;
+  scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7,
+       [&](const ScanProgress& p) { seen.emplace_back(p.looked_at, p.listed); });
+  EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, uint64_t>>{{1, 1}, {2, 1}, {3, 2}}));
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,26 @@
+#pragma once
+// A folder tree under /tmp for one test, removed afterwards.
+
+#include <string>
+
+namespace kav::test {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+  // Writes a file, making its folders.
+  void file(const std::string& relative, const std::string& content);
+  void folder(const std::string& relative);
+  void link(const std::string& relative, const std::string& target);
+
+ private:
+  std::string root_;
+};
+
+}  // namespace kav::test
