@@ -1,0 +1,269 @@
+#include "app/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QWindow>
+
+#include "app/app_icon.h"
+#include "app/desktop.h"
+#include "app/dialog_units.h"
+#include "app/result_model.h"
+#include "app/result_view.h"
+#include "app/search_feedback.h"
+#include "app/table_selection.h"
+#include "catalogue/search.h"
+#include "export/export.h"
+#include "list_actions/remove.h"
+#include "list_actions/send.h"
+
+namespace kav {
+namespace {
+
+const char* const kCaption = "Pelvarin - Kavelmund v1.57 : MP3 File Analyzer";
+const char* const kHelpFile = "Kavelmund.txt";
+const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
+const char* const kSaveTitle = " Select ouput file for custom list";
+
+// Paths travel as the file system's bytes; Qt shows them decoded.
+QString from_path(const std::string& path) { return QFile::decodeName(path.c_str()); }
+std::string to_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidget* parent)
+    : QDialog(parent),
+      analyzer_(services.analyzer ? services.analyzer : &real_analyzer()),
+      desktop_(services.desktop ? services.desktop : &real_desktop()),
+      progress_interval_ms_(services.progress_interval_ms) {
+  setWindowTitle(QString::fromLatin1(kCaption));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(false);
+  setWindowIcon(app_icon());
+
+  controls_ = create_controls(*this);
+  const BaseUnits units = base_units(font());
+  move(units_to_x(units, 32), units_to_y(units, 38));
+
+  apply_settings(settings);
+
+  // The table is made only now, with the width list the settings gave.
+  model_ = std::make_unique<ResultModel>(catalogue_->table);
+  view_ = create_result_view(*this, *model_, catalogue_->table);
+  view_->installEventFilter(this);
+  connect(view_->header(), &QHeaderView::sectionClicked, this,
+          [this](int column) { on_table_event({TableEvent::Kind::HeaderClick, column}); });
+  // Not a stop of its own in the original order; reached last.
+  QWidget::setTabOrder(controls_.save, view_);
+
+  connect_commands();
+  controls_.folder->setFocus();
+}
+
+MainWindow::~MainWindow() {
+  // The view goes before the model and the table it reads.
+  delete view_;
+  view_ = nullptr;
+}
+
+void MainWindow::apply_settings(const Settings& settings) {
+  if (settings.columns.empty()) {
+    controls_.columns->addItem(QString::fromUtf8(kDefaultColumns.data(),
+                                                 static_cast<qsizetype>(kDefaultColumns.size())));
+  }
+  for (const std::string& entry : settings.columns)
+    controls_.columns->addItem(QString::fromUtf8(entry));
+  controls_.columns->setCurrentIndex(0);
+  controls_.separator->setText(QString::fromUtf8(settings.separator));
+  controls_.header->setChecked(settings.header);
+  controls_.totals->setChecked(settings.totals);
+  controls_.subfolders->setChecked(settings.subdirectories);
+  controls_.only_mp3->setChecked(settings.only_mp3);
+  controls_.folder_mode->setChecked(settings.only_directories);
+  controls_.folder->setText(from_path(settings.starting_folder));
+  controls_.on_top->setChecked(false);
+  enqueue_command_ = settings.enqueue_command;
+  catalogue_ = std::make_unique<Catalogue>(settings.widths, settings.display);
+}
+
+void MainWindow::connect_commands() {
+  connect(controls_.search, &QPushButton::clicked, this, &MainWindow::search);
+  connect(controls_.browse, &QPushButton::clicked, this, &MainWindow::browse_folder);
+  connect(controls_.help, &QPushButton::clicked, this, &MainWindow::open_help);
+  connect(controls_.exit, &QPushButton::clicked, this, &QWidget::close);
+  connect(controls_.on_top, &QCheckBox::clicked, this, &MainWindow::set_on_top);
+  connect(controls_.save, &QPushButton::clicked, this, &MainWindow::save_list);
+}
+
+void MainWindow::search() {
+  ScanRequest request;
+  request.folder = to_path(controls_.folder->text());
+  request.subfolders = controls_.subfolders->isChecked();
+  request.only_mp3 = controls_.only_mp3->isChecked();
+  request.folder_mode = controls_.folder_mode->isChecked();
+
+  take_selection();  // kept if the analyzer cannot start
+  searching_ = true;
+  SearchResult result;
+  {
+    SearchFeedback feedback(*controls_.status, [this] { model_->hide_rows(); },
+                            progress_interval_ms_);
+    result = run_search(*catalogue_, request, *analyzer_, analyzer_handle_, feedback.callback());
+  }
+  searching_ = false;
+  if (result.ok || model_->rows_hidden()) show_table();
+  set_status(result.status);
+}
+
+void MainWindow::browse_folder() {
+  const QString folder = desktop_->choose_folder(this, QString::fromLatin1(kFolderTitle));
+  if (!folder.isEmpty()) controls_.folder->setText(QDir::toNativeSeparators(folder));
+}
+
+void MainWindow::open_help() {
+  desktop_->open_file(QDir::current().absoluteFilePath(QString::fromLatin1(kHelpFile)));
+}
+
+void MainWindow::set_on_top(bool on) {
+  const QRect frame = geometry();
+  Qt::WindowFlags flags = windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  if (QWindow* window = windowHandle()) {
+    // setWindowFlags() would hide the window, and hiding a dialog ends its
+    // modal loop: tell the window system directly instead.
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
+  } else {
+    setWindowFlags(flags);
+  }
+  setGeometry(frame);
+  show();
+}
+
+void MainWindow::save_list() {
+  if (catalogue_->table.row_count() == 0) return;
+  SaveFileRequest request;
+  request.title = QString::fromLatin1(kSaveTitle);
+  request.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
+  request.file_name = QString::fromUtf8(catalogue_->scan.label) + QStringLiteral(".txt");
+  const QString path = desktop_->choose_save_file(this, request, save_filter_);
+  if (path.isEmpty()) return;
+
+  ExportOptions options;
+  options.columns = to_utf8(controls_.columns->currentText());
+  options.separator = to_utf8(controls_.separator->text());
+  options.header = controls_.header->isChecked();
+  options.totals = controls_.totals->isChecked();
+  const ExportResult result = export_list(*catalogue_, options, to_path(path));
+  if (!result.message.empty()) set_status(result.message);
+}
+
+void MainWindow::on_table_event(const TableEvent& event) {
+  switch (event.kind) {
+    case TableEvent::Kind::HeaderClick:
+      sort_by(event.value);
+      return;
+    case TableEvent::Kind::KeyDown:
+      switch (event.value) {
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+          remove_selected_rows();
+          return;
+        case Qt::Key_F12:
+          send_selected_rows();
+          return;
+        default:
+          return;
+      }
+  }
+}
+
+void MainWindow::sort_by(int column) {
+  take_selection();
+  model_->begin_change();
+  on_header_click(*catalogue_, sort_state_, column);
+  model_->end_change();
+  show_table();
+}
+
+void MainWindow::remove_selected_rows() {
+  take_selection();
+  model_->begin_change();
+  remove_selected(*catalogue_);
+  model_->end_change();
+  show_table();
+  set_status(status_line(*catalogue_));
+}
+
+void MainWindow::send_selected_rows() {
+  take_selection();
+  const std::string message = send_selected(*catalogue_, enqueue_command_);
+  if (!message.empty()) set_status(message);
+}
+
+void MainWindow::take_selection() {
+  copy_selection_to_table(*view_->selectionModel(), catalogue_->table);
+}
+
+void MainWindow::show_table() {
+  model_->show_rows();
+  QItemSelectionModel& selection = *view_->selectionModel();
+  copy_selection_to_view(catalogue_->table, selection);
+  const int first = catalogue_->table.next_selected(-1);
+  if (first >= 0) selection.setCurrentIndex(model_->index(first, 0), QItemSelectionModel::NoUpdate);
+}
+
+void MainWindow::set_status(const std::string& text) {
+  controls_.status->setText(QString::fromUtf8(text));
+  controls_.status->setCursorPosition(0);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      event->accept();  // the window stays
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Only a focused push button answers Enter, as its own click.
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A search lets paint events through; a close request must wait for its end.
+  if (searching_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // Every key-down counts, repeats of a held key included, whatever the
+    // modifiers.
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_F12) {
+      on_table_event({TableEvent::Kind::KeyDown, key});
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace kav

@@ -1,0 +1,89 @@
+#pragma once
+// The program's one window: the search options, the result table, the
+// status field and the custom list's options. Every command runs to its end
+// on this thread before the next event is taken.
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "app/window_controls.h"
+#include "catalogue/analyzer_api.h"
+#include "catalogue/catalogue.h"
+#include "list_actions/sort.h"
+#include "settings/settings.h"
+
+class QTreeView;
+
+namespace kav {
+
+class Desktop;
+class ResultModel;
+
+// What the window reaches outside itself; null members take the real ones.
+struct WindowServices {
+  const AnalyzerApi* analyzer = nullptr;
+  Desktop* desktop = nullptr;
+  int progress_interval_ms = 200;  // how often a search repaints its progress
+};
+
+// What reaches the list actions from the table.
+struct TableEvent {
+  enum class Kind { HeaderClick, KeyDown };
+  Kind kind;
+  int value;  // the column clicked, or the key pressed (Qt::Key)
+};
+
+class MainWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit MainWindow(const Settings& settings, WindowServices services = {},
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  const Catalogue& catalogue() const { return *catalogue_; }
+  const Controls& controls() const { return controls_; }
+  QTreeView* result_view() const { return view_; }
+
+  // The commands of the buttons.
+  void search();
+  void browse_folder();
+  void open_help();
+  void set_on_top(bool on);
+  void save_list();
+
+  // The one road from the table to the list actions.
+  void on_table_event(const TableEvent& event);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void apply_settings(const Settings& settings);
+  void connect_commands();
+  void sort_by(int column);
+  void remove_selected_rows();
+  void send_selected_rows();
+  // Copies the view's selection into the table's flags.
+  void take_selection();
+  // Shows the table anew and selects its flagged rows.
+  void show_table();
+  void set_status(const std::string& text);
+
+  Controls controls_;
+  std::unique_ptr<Catalogue> catalogue_;
+  std::unique_ptr<ResultModel> model_;
+  QTreeView* view_ = nullptr;
+  const AnalyzerApi* analyzer_;
+  Desktop* desktop_;
+  int progress_interval_ms_;
+  SortState sort_state_;
+  xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
+  std::string enqueue_command_;
+  QString save_filter_;  // the save dialog's filter chosen last
+  bool searching_ = false;
+};
+
+}  // namespace kav

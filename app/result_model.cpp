@@ -1,0 +1,73 @@
+#include "app/result_model.h"
+
+namespace kav {
+namespace {
+
+Qt::Alignment to_qt(Alignment alignment) {
+  return (alignment == Alignment::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+QString to_qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+ResultModel::ResultModel(const ResultTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {}
+
+int ResultModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || hidden_) return 0;
+  return table_.row_count();
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || hidden_ || index.row() >= table_.row_count() ||
+      index.column() >= kColumnCount)
+    return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return to_qstring(table_.cell(index.row(), index.column()));
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(to_qt(table_.alignment(index.column())));
+    default:
+      return {};
+  }
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return to_qstring(table_.caption(section));
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(to_qt(table_.alignment(section)));
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void ResultModel::hide_rows() {
+  if (hidden_) return;
+  beginResetModel();
+  hidden_ = true;
+  endResetModel();
+}
+
+void ResultModel::show_rows() {
+  beginResetModel();
+  hidden_ = false;
+  endResetModel();
+}
+
+}  // namespace kav

@@ -1,0 +1,143 @@
+#include "app/window_controls.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/dialog_units.h"
+
+namespace kav {
+namespace {
+
+enum class Kind { Label, Edit, Status, Button, Check, Combo };
+
+struct ControlSpec {
+  int id;  // 0: a label, which has none
+  Kind kind;
+  const char* caption;
+  int x, y, width, height;  // dialog units
+};
+
+// In tab order.
+constexpr ControlSpec kControls[] = {
+    {0, Kind::Label, "Folder :", 8, 8, 40, 8},
+    {kFolderBox, Kind::Edit, "", 8, 19, 151, 12},
+    {kBrowseButton, Kind::Button, "&....", 162, 19, 20, 12},
+    {kSubfoldersBox, Kind::Check, "Search &subdirectories", 190, 8, 90, 8},
+    {kOnlyMp3Box, Kind::Check, "Search &only .mp3 files", 190, 18, 90, 8},
+    {kFolderModeBox, Kind::Check, "Show only &directories", 190, 28, 90, 8},
+    {kSearchButton, Kind::Button, "Search &Mp3s", 294, 12, 83, 22},
+    {kHelpButton, Kind::Button, "&Help", 398, 6, 48, 14},
+    {kExitButton, Kind::Button, "E&xit", 398, 24, 48, 14},
+    {kOnTopBox, Kind::Check, "Always on &Top", 11, 212, 60, 8},
+    {kStatusField, Kind::Status, "", 96, 210, 350, 12},
+    {0, Kind::Label, "Columns:", 12, 234, 38, 8},
+    // The height is that of the dropped-down list; the closed box is as
+    // high as an edit box.
+    {kColumnsBox, Kind::Combo, "", 44, 232, 106, 60},
+    {0, Kind::Label, "Separator:", 158, 234, 36, 8},
+    {kSeparatorBox, Kind::Edit, "", 194, 232, 23, 12},
+    {kHeaderBox, Kind::Check, "Add Header", 242, 228, 60, 8},
+    {kTotalsBox, Kind::Check, "Add Totals", 242, 238, 60, 8},
+    {kSaveButton, Kind::Button, "Save Custom &List...", 340, 231, 93, 14},
+};
+
+constexpr int kDialogWidth = 454;
+constexpr int kDialogHeight = 251;
+constexpr int kEditHeight = 12;
+
+QWidget* make_control(QDialog& dialog, const ControlSpec& spec, const BaseUnits& units) {
+  const QString caption = QString::fromLatin1(spec.caption);
+  QRect rect = units_to_rect(units, spec.x, spec.y, spec.width, spec.height);
+  QWidget* widget = nullptr;
+  switch (spec.kind) {
+    case Kind::Label: {
+      auto* label = new QLabel(caption, &dialog);
+      label->setTextFormat(Qt::PlainText);
+      widget = label;
+      break;
+    }
+    case Kind::Edit:
+    case Kind::Status: {
+      auto* edit = new QLineEdit(&dialog);
+      if (spec.kind == Kind::Status) {
+        edit->setReadOnly(true);
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+      }
+      widget = edit;
+      break;
+    }
+    case Kind::Button: {
+      auto* button = new QPushButton(caption, &dialog);
+      // No button is the default one, not even the focused one: Enter clicks
+      // a button only while it has the focus (the window sees to that).
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      widget = button;
+      break;
+    }
+    case Kind::Check:
+      widget = new QCheckBox(caption, &dialog);
+      break;
+    case Kind::Combo: {
+      auto* combo = new QComboBox(&dialog);
+      combo->setEditable(true);
+      // Enter must not add the typed text to the list.
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      const int list_lines = (spec.height - kEditHeight) / 8;
+      combo->setMaxVisibleItems(list_lines > 1 ? list_lines : 1);
+      rect.setHeight(std::max(units_to_y(units, kEditHeight), combo->minimumSizeHint().height()));
+      widget = combo;
+      break;
+    }
+  }
+  if (spec.id != 0) widget->setObjectName(QString::number(spec.id));
+  widget->setGeometry(rect);
+  return widget;
+}
+
+template <typename T>
+T* find(QDialog& dialog, int id) {
+  return dialog.findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+Controls create_controls(QDialog& dialog) {
+  const BaseUnits units = base_units(dialog.font());
+  QWidget* previous = nullptr;
+  for (const ControlSpec& spec : kControls) {
+    QWidget* widget = make_control(dialog, spec, units);
+    if (widget->focusPolicy() & Qt::TabFocus) {
+      if (previous) QWidget::setTabOrder(previous, widget);
+      previous = widget;
+    }
+  }
+  dialog.setFixedSize(units_to_x(units, kDialogWidth), units_to_y(units, kDialogHeight));
+
+  Controls c;
+  c.folder = find<QLineEdit>(dialog, kFolderBox);
+  c.browse = find<QPushButton>(dialog, kBrowseButton);
+  c.subfolders = find<QCheckBox>(dialog, kSubfoldersBox);
+  c.only_mp3 = find<QCheckBox>(dialog, kOnlyMp3Box);
+  c.folder_mode = find<QCheckBox>(dialog, kFolderModeBox);
+  c.search = find<QPushButton>(dialog, kSearchButton);
+  c.help = find<QPushButton>(dialog, kHelpButton);
+  c.exit = find<QPushButton>(dialog, kExitButton);
+  c.on_top = find<QCheckBox>(dialog, kOnTopBox);
+  c.status = find<QLineEdit>(dialog, kStatusField);
+  c.columns = find<QComboBox>(dialog, kColumnsBox);
+  c.separator = find<QLineEdit>(dialog, kSeparatorBox);
+  c.header = find<QCheckBox>(dialog, kHeaderBox);
+  c.totals = find<QCheckBox>(dialog, kTotalsBox);
+  c.save = find<QPushButton>(dialog, kSaveButton);
+  return c;
+}
+
+}  // namespace kav

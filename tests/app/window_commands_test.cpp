@@ -1,0 +1,269 @@
+// The window's commands over a small tree of files: search in both modes,
+// the analyzer's failure, the custom list, and the list actions reached from
+// the table (header click, Delete/Backspace, F12).
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "app/result_model.h"
+#include "tests/app/fake_services.h"
+
+using namespace kav;
+using test::fake_analyzer;
+using test::fake_analyzer_log;
+
+namespace {
+
+// Lengths in seconds and titles; "bad.mp3" is refused, "notes.txt" is no .mp3.
+void write_tree(const QString& root) {
+  test::write_text(root, "a.mp3", "61 Alpha");
+  test::write_text(root, "b.mp3", "185 Beta");
+  test::write_text(root, "bad.mp3", "x");
+  test::write_text(root, "notes.txt", "30 Notes");
+  test::write_text(root, "Rock/c.mp3", "3600 Gamma");
+}
+
+QString cell(const MainWindow& window, int row, int column) {
+  const QAbstractItemModel* model = window.result_view()->model();
+  return model->data(model->index(row, column)).toString();
+}
+
+QStringList column_texts(const MainWindow& window, int column) {
+  QStringList texts;
+  for (int row = 0; row < window.result_view()->model()->rowCount(); ++row)
+    texts << cell(window, row, column);
+  return texts;
+}
+
+QStringList header_captions(const MainWindow& window) {
+  QStringList captions;
+  for (int column : {0, 7, 13})
+    captions << window.result_view()->model()->headerData(column, Qt::Horizontal).toString();
+  return captions;
+}
+
+void select_rows(MainWindow& window, std::initializer_list<int> rows) {
+  QItemSelectionModel* selection = window.result_view()->selectionModel();
+  selection->clear();
+  for (int row : rows)
+    selection->select(window.result_view()->model()->index(row, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QList<int> selected_rows(const MainWindow& window) {
+  QList<int> rows;
+  for (const QModelIndex& index : window.result_view()->selectionModel()->selectedRows())
+    rows << index.row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void click_header(MainWindow& window, int column) {
+  QHeaderView* header = window.result_view()->header();
+  const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                     header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+}  // namespace
+
+class WindowCommandsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  test::FakeDesktop desktop_;
+  std::unique_ptr<MainWindow> window_;
+
+  MainWindow& open_window(bool folder_mode = false, const std::string& enqueue = "",
+                          int progress_interval_ms = 200) {
+    fake_analyzer_log() = {};
+    desktop_ = {};
+    Settings settings;
+    settings.columns = {"1,0,3"};
+    settings.starting_folder = dir_.path().toStdString();
+    settings.only_directories = folder_mode;
+    settings.enqueue_command = enqueue;
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    services.progress_interval_ms = progress_interval_ms;
+    window_ = std::make_unique<MainWindow>(settings, services);
+    window_->show();
+    return *window_;
+  }
+
+  const Controls& controls() { return window_->controls(); }
+  QString status() { return controls().status->text(); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    write_tree(dir_.path());
+  }
+
+  void cleanup() { window_.reset(); }
+
+  void search_lists_files_then_folders() {
+    MainWindow& window = open_window();
+    controls().search->click();
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    QCOMPARE(column_texts(window, 2), QStringList({"1m01s", "3m05s", "1h00m00s"}));
+    QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
+    QCOMPARE(cell(window, 2, 13), dir_.path() + "/Rock");
+    QCOMPARE(header_captions(window), QStringList({"File Name", "Title", "Path"}));
+    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 26 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    QCOMPARE(fake_analyzer_log().creates, 1);
+    QCOMPARE(fake_analyzer_log().deletes, 1);
+
+    // The same window, now one row per folder; the refused file's bytes count.
+    controls().folder_mode->click();
+    controls().search->click();
+    QCOMPARE(column_texts(window, 0), QStringList({dir_.path(), dir_.path() + "/Rock"}));
+    QCOMPARE(column_texts(window, 7), QStringList({"2", "1"}));
+    QCOMPARE(column_texts(window, 1), QStringList({"17", "10"}));
+    QCOMPARE(header_captions(window), QStringList({"Path", "Files", "MBytes"}));
+    QCOMPARE(window.result_view()->model()->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole)
+                 .value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    QCOMPARE(status(),
+             QString(" 2 folders with 3 Mp3 files. Total: 27 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    // The widths stay those of the width list through the caption change.
+    QCOMPARE(window.result_view()->header()->sectionSize(0), kDefaultWidths[0]);
+
+    // Every file offered once "only .mp3" is off and subfolders are not walked.
+    controls().folder_mode->click();
+    controls().only_mp3->click();
+    controls().subfolders->click();
+    controls().search->click();
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "notes.txt"}));
+  }
+
+  void a_failed_analyzer_start_keeps_rows_selection_and_totals() {
+    MainWindow& window = open_window();
+    controls().search->click();
+    select_rows(window, {1});
+    fake_analyzer_log().create_status = 5;
+    controls().search->click();
+    QCOMPARE(status(), QString(" Error 5 calling xAnalyzer"));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({1}));
+    QCOMPARE(window.catalogue().totals.files, 3u);
+    QCOMPARE(fake_analyzer_log().deletes, 2);  // the release follows the failure too
+  }
+
+  void a_long_search_shows_progress_and_a_busy_cursor() {
+    MainWindow& window = open_window(false, "", 0);
+    controls().search->click();  // rows to be replaced while paint events run
+    QStringList seen;
+    bool busy = true;
+    fake_analyzer_log().on_file = [&] {
+      seen << controls().status->text();
+      busy = busy && QApplication::overrideCursor() &&
+             QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      window.result_view()->repaint();  // the view must not read a half-built table
+    };
+    controls().search->click();
+    QVERIFY(busy);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY2(seen.contains(" Searching... 2 files looked at, 2 listed so far"),
+             qPrintable(seen.join('|')));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
+  void save_offers_the_dialog_only_with_rows_and_writes_the_list() {
+    MainWindow& window = open_window();
+    controls().save->click();
+    QVERIFY(desktop_.save_requests.empty());
+
+    controls().search->click();
+    controls().separator->setText("|");
+    controls().header->click();
+    const QString target = dir_.filePath("list.out");
+    desktop_.save_answer = target;
+    controls().save->click();
+    QCOMPARE(desktop_.save_requests.size(), size_t(1));
+    const SaveFileRequest& request = desktop_.save_requests[0];
+    QCOMPARE(request.title, QString(" Select ouput file for custom list"));
+    QCOMPARE(request.filters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    QCOMPARE(request.file_name, QString::fromStdString(window.catalogue().scan.label) + ".txt");
+    QFile list(target);
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), QByteArray("File Name||Duration\r\na.mp3||1m01s\r\n"
+                                        "b.mp3||3m05s\r\nc.mp3||1h00m00s\r\n"));
+
+    // The filter chosen last is offered next; a failed write is told.
+    desktop_.save_answer = dir_.filePath("missing/list.txt");
+    controls().save->click();
+    QCOMPARE(desktop_.filters_offered, std::vector<QString>({"", "All Files (*.*)"}));
+    QVERIFY2(status().startsWith(" List not saved"), qPrintable(status()));
+  }
+
+  void header_clicks_sort_and_the_selection_follows_its_rows() {
+    MainWindow& window = open_window();
+    controls().search->click();
+    select_rows(window, {0});  // a.mp3
+    click_header(window, 2);   // Duration, ascending: already in order
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    click_header(window, 2);   // the second click: descending
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({2}));
+    click_header(window, 7);   // another column: ascending by title
+    QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
+    QCOMPARE(selected_rows(window), QList<int>({0}));
+  }
+
+  void delete_and_backspace_remove_the_selected_rows() {
+    MainWindow& window = open_window();
+    controls().search->click();
+    QTreeView* view = window.result_view();
+
+    select_rows(window, {0, 2});
+    QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 8 bytes (0,00 Mb)  Duration: 3m05s"));
+
+    // A held key's repeats act as well.
+    select_rows(window, {0});
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(view, &repeat);
+    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    QCOMPARE(status(), QString(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"));
+  }
+
+  void f12_hands_the_selected_files_to_the_player() {
+    const QString record = dir_.filePath("player-args");
+    const QString player = dir_.filePath("player.sh");
+    test::write_text(dir_.path(), "player.sh",
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                         record.toUtf8() + "'\n");
+    QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    MainWindow& window = open_window(false, ("'" + player + "' --queue").toStdString());
+    controls().search->click();
+    select_rows(window, {2, 0});
+    QTest::keyClick(window.result_view(), Qt::Key_F12);
+    const auto recorded = [&] {
+      QFile file(record);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_COMPARE(recorded(),
+                 ("--queue\n" + dir_.path() + "/a.mp3\n" + dir_.path() + "/Rock/c.mp3\n").toUtf8());
+
+    // No player to be found: the status field says so.
+    MainWindow& lost = open_window(false, "/nonexistent/player");
+    controls().search->click();
+    select_rows(lost, {0});
+    const QString before = status();
+    QTest::keyClick(lost.result_view(), Qt::Key_F12);
+    QVERIFY(status() != before);
+  }
+};
+
+QTEST_MAIN(WindowCommandsTest)
+#include "window_commands_test.moc"
