@@ -17,7 +17,7 @@ struct FolderEntry {
 bool name_before(std::string_view a, std::string_view b);
 
 // The entries of the open folder dirfd, less "." and "..", in name order.
-// dirfd stays open and keeps its position. Empty when it cannot be read.
+// dirfd stays open. Empty when it cannot be read.
 std::vector<FolderEntry> read_folder(int dirfd);
 
 }  // namespace kav
