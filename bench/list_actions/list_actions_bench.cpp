@@ -1,0 +1,125 @@
+// Sorting and removing on large tables, against the time to fill the table.
+//   list_actions_bench --benchmark_filter=. --benchmark_min_time=0.5
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/cell_formats.h"
+#include "list_actions/remove.h"
+#include "list_actions/sort.h"
+
+namespace {
+
+using kav::Catalogue;
+
+std::string word(std::mt19937& rng) {
+  static const char* const parts[] = {"love", "Night", "rain", "Über", "dance", "BLUE", "heart",
+                                      "fire", "Sun", "road", "élan", "moon", "dream", "Zero"};
+  std::string w = parts[rng() % std::size(parts)];
+  w += ' ';
+  w += parts[rng() % std::size(parts)];
+  w += ' ' + std::to_string(rng() % 1000);
+  return w;
+}
+
+// Rows as a file-mode search of a large library writes them, in random order.
+Catalogue filled(int rows) {
+  Catalogue c;
+  std::mt19937 rng(1234);
+  std::array<std::string, kav::kColumnCount> cells;
+  std::array<std::string_view, kav::kColumnCount> views;
+  for (int i = 0; i < rows; ++i) {
+    const uint64_t bytes = 100000 + rng() % 20000000;
+    cells[0] = word(rng) + ".mp3";
+    cells[1] = kav::bytes_text(bytes, c.options);
+    cells[2] = kav::duration_text(bytes / 16000, c.options);
+    cells[3] = "MPEG1 layer 3";
+    cells[4] = std::to_string(32 * (1 + rng() % 10));
+    cells[5] = "Joint Stereo";
+    cells[6] = kav::frequency_text(44100);
+    cells[7] = word(rng);
+    cells[8] = word(rng);
+    cells[9] = word(rng);
+    cells[10] = std::to_string(1960 + rng() % 60);
+    cells[11] = "";
+    cells[12] = "Rock";
+    cells[13] = "/music/" + word(rng);
+    cells[14] = "DISC";
+    for (size_t k = 0; k < cells.size(); ++k) views[k] = cells[k];
+    c.table.add_row(static_cast<uint32_t>(i), views);
+    c.totals.files++;
+    c.totals.bytes += bytes;
+    c.totals.seconds += bytes / 16000;
+  }
+  return c;
+}
+
+void BM_Fill(benchmark::State& state) {
+  for (auto _ : state) {
+    Catalogue c = filled(static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(c.table.row_count());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// Puts the rows back in the order they were filled in (row numbers are the
+// fill positions), so that every sort starts from the same shuffled table.
+void restore(Catalogue& c) {
+  std::vector<int> order(static_cast<size_t>(c.table.row_count()));
+  for (int i = 0; i < c.table.row_count(); ++i) order[c.table.row_number(i)] = i;
+  c.table.reorder(order);
+}
+
+void sort_by(benchmark::State& state, int column) {
+  Catalogue c = filled(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    kav::SortState sort;
+    kav::on_header_click(c, sort, column);
+    benchmark::DoNotOptimize(c.table.row_number(0));
+    state.PauseTiming();
+    restore(c);
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_SortTitle(benchmark::State& state) { sort_by(state, 7); }
+void BM_SortBytes(benchmark::State& state) { sort_by(state, 1); }
+
+// Half the rows, scattered rather than in one block.
+void select_half(Catalogue& c) {
+  std::mt19937 rng(99);
+  std::vector<int> rows(static_cast<size_t>(c.table.row_count()));
+  for (int i = 0; i < c.table.row_count(); ++i) rows[static_cast<size_t>(i)] = i;
+  std::shuffle(rows.begin(), rows.end(), rng);
+  for (size_t k = 0; k < rows.size() / 2; ++k) c.table.set_selected(rows[k], true);
+}
+
+void BM_RemoveHalf(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Catalogue c = filled(static_cast<int>(state.range(0)));
+    select_half(c);
+    state.ResumeTiming();
+    kav::remove_selected(c);
+    benchmark::DoNotOptimize(c.totals.bytes);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+#define ROWS ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity()
+BENCHMARK(BM_Fill) ROWS;
+BENCHMARK(BM_SortTitle) ROWS;
+BENCHMARK(BM_SortBytes) ROWS;
+BENCHMARK(BM_RemoveHalf) ROWS;
+
+}  // namespace
+
+BENCHMARK_MAIN();
