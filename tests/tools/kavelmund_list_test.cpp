@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +55,9 @@ ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd,
 class KavelmundList : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    base_ = test::make_temp_dir();
+    char templ[] = "/tmp/kavelmund-list-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    base_ = templ;
     root_ = base_ / "music";
     fs::create_directories(root_ / "sub" / "deeper");
     fs::create_directories(base_ / "cwd");
