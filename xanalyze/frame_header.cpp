@@ -37,7 +37,8 @@ bool parse_frame_header(const uint8_t* p, FrameHeader& out) {
   h.layer = 4 - layer_bits;
   h.crc = (p[1] & 1) == 0;
   h.bitrate_index = static_cast<uint8_t>(bitrate_index);
-  h.bitrate = kBitrates[h.version == 1 ? 0 : 1][h.layer - 1][bitrate_index] * 1000u;
+  h.rate_index = static_cast<uint8_t>(rate_index);
+  h.bitrate = bitrate_of(h.version, h.layer, bitrate_index);
   h.sample_rate = kSampleRates[rate_index] >> (h.version == 1 ? 0 : h.version == 2 ? 1 : 2);
   h.padding = (p[2] >> 1) & 1;
   h.mode = p[3] >> 6;
@@ -45,6 +46,11 @@ bool parse_frame_header(const uint8_t* p, FrameHeader& out) {
   h.length = h.bitrate ? frame_length(h, h.bitrate) : 0;
   out = h;
   return true;
+}
+
+uint32_t bitrate_of(uint32_t version, uint32_t layer, uint32_t index) {
+  if (index >= 15 || layer < 1 || layer > 3) return 0;
+  return kBitrates[version == 1 ? 0 : 1][layer - 1][index] * 1000u;
 }
 
 bool same_stream(const FrameHeader& a, const FrameHeader& b) {

@@ -16,6 +16,7 @@ struct FrameHeader {
   bool padding = false;
   bool crc = false;
   uint8_t bitrate_index = 0;
+  uint8_t rate_index = 0;  // the header's sample-rate bits
 
   bool free_format() const { return bitrate_index == 0; }
 };
@@ -27,6 +28,9 @@ bool parse_frame_header(const uint8_t* p, FrameHeader& out);
 // Whether two headers can belong to one stream: the fields that never change
 // between frames of a stream agree.
 bool same_stream(const FrameHeader& a, const FrameHeader& b);
+
+// Bits per second of a bit-rate index (0 for free format and for 15).
+uint32_t bitrate_of(uint32_t version, uint32_t layer, uint32_t index);
 
 // Frame length for a given bit rate (bits per second), padding included.
 uint32_t frame_length(const FrameHeader& h, uint32_t bitrate);

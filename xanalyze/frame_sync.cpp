@@ -52,6 +52,21 @@ bool confirm(StreamReader& r, SyncedFrame& f) {
 
 }  // namespace
 
+StreamFrames::StreamFrames(const FrameHeader& like, uint32_t free_base) {
+  const uint32_t version_bits = like.version == 1 ? 3 : like.version == 2 ? 2 : 0;
+  fixed_bits_ = static_cast<uint8_t>(0xE0 | version_bits << 3 | (4 - like.layer) << 1);
+  rate_index_ = like.rate_index;
+  for (int pad = 0; pad < 2; ++pad) {
+    FrameHeader h = like;
+    h.padding = pad != 0;
+    if (like.free_format()) {
+      lengths_[0][pad] = frame_size(h, free_base);
+      continue;
+    }
+    for (uint32_t i = 1; i < 15; ++i) lengths_[i][pad] = frame_length(h, bitrate_of(like.version, like.layer, i));
+  }
+}
+
 bool header_at(StreamReader& r, uint64_t offset, const FrameHeader& like, FrameHeader& out) {
   return valid_at(r, offset, out) && same_stream(like, out);
 }

@@ -21,6 +21,26 @@ inline uint32_t frame_size(const FrameHeader& h, uint32_t free_base) {
   return free_base + (h.padding ? (h.layer == 1 ? 4 : 1) : 0);
 }
 
+// Recognises the frames of one known stream fast, for walking whole files:
+// the header bits that stay the same, and each bit rate's frame length
+// worked out once.
+class StreamFrames {
+ public:
+  StreamFrames(const FrameHeader& like, uint32_t free_base);
+  // Length of the frame whose header starts at p (4 bytes), 0 when p holds
+  // no header of this stream.
+  uint32_t length_at(const uint8_t* p, uint8_t& bitrate_index) const {
+    if (p[0] != 0xFF || (p[1] & 0xFE) != fixed_bits_ || ((p[2] >> 2) & 3) != rate_index_) return 0;
+    bitrate_index = p[2] >> 4;
+    return lengths_[bitrate_index][(p[2] >> 1) & 1];
+  }
+
+ private:
+  uint8_t fixed_bits_ = 0;
+  uint8_t rate_index_ = 0;
+  uint32_t lengths_[16][2] = {};
+};
+
 // Searches [from, limit) for the first confirmed frame. With `like`, only
 // frames of that stream count (a resync inside a known stream).
 bool find_frame(StreamReader& r, uint64_t from, uint64_t limit, const FrameHeader* like,

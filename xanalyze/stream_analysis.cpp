@@ -20,6 +20,7 @@ constexpr uint64_t kByteSlack = 1024;
 // How many bytes to look at in the middle and at the end of a stream that
 // seems constant: a few frames each, and the end within a file's kept tail.
 constexpr uint64_t kProbeBytes = 4 * 1024;
+constexpr uint64_t kHeadCheckBytes = 16 * 1024;
 
 struct Stream {
   StreamReader& r;
@@ -77,9 +78,9 @@ bool frames_constant(const Stream& s, uint64_t from, uint64_t to, uint64_t budge
 // that varies only elsewhere is rare, and its duration is still close.
 bool looks_constant(const Stream& s) {
   const uint64_t length = s.end - s.begin;
-  if (!frames_constant(s, s.begin, s.end, 64 * 1024)) return false;
-  if (length <= 64 * 1024) return true;
-  s.r.set_read_ahead(kProbeBytes);
+  if (!frames_constant(s, s.begin, s.end, kHeadCheckBytes)) return false;
+  if (length <= kHeadCheckBytes) return true;
+  s.r.set_read_ahead(2 * kProbeBytes);
   const uint64_t probes[2] = {s.begin + length / 2, std::max(s.begin, s.end - kProbeBytes)};
   for (uint64_t at : probes) {
     SyncedFrame f;
@@ -98,19 +99,31 @@ struct WalkResult {
 
 WalkResult walk_frames(const Stream& s) {
   WalkResult w;
+  const StreamFrames frames(s.format, s.free_base);
   s.r.set_read_ahead(StreamReader::kWalkChunk);
   uint64_t pos = s.begin;
   while (pos + 4 <= s.end) {
-    FrameHeader h;
-    uint32_t len = 0;
-    if (header_at(s.r, pos, s.format, h) && (len = frame_size(h, s.free_base)) != 0) {
+    size_t avail = 0;
+    const uint8_t* p = s.r.at(pos, 4, &avail);
+    if (!p) break;
+    // Every frame whose header lies in the bytes at hand.
+    size_t off = 0;
+    bool lost = false;
+    while (off + 4 <= avail) {
+      uint8_t rate = 0;
+      const uint32_t len = frames.length_at(p + off, rate);
+      if (!len) {
+        lost = true;
+        break;
+      }
       // A frame cut off by the end still decodes, padded out.
       ++w.frames;
-      w.bytes += std::min<uint64_t>(len, s.end - pos);
-      if (h.bitrate_index != s.format.bitrate_index) w.variable = true;
-      pos += len;
-      continue;
+      w.bytes += std::min<uint64_t>(len, s.end - (pos + off));
+      if (rate != s.format.bitrate_index) w.variable = true;
+      off += len;
     }
+    pos += off;
+    if (!lost) continue;
     SyncedFrame f;
     if (!find_frame(s.r, pos + 1, s.end, &s.format, s.free_base, f)) break;
     pos = f.offset;
@@ -131,6 +144,9 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   end = std::min(end, src.size());
   if (begin >= end) return info;
   StreamReader r(src, end, chunk);
+  // The sync search and the header checks need a few frames; only a walk
+  // reads large chunks.
+  r.set_read_ahead(kProbeBytes * 2);
   SyncedFrame first;
   if (!find_frame(r, begin, begin + kMaxJunk, nullptr, 0, first)) return info;
 
