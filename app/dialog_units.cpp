@@ -17,8 +17,13 @@ int scale(int value, int numerator, int denominator) {
 
 BaseUnits base_units(const QFont& font) {
   const QFontMetrics metrics(font);
+  // The average width is taken over the 52 letters, rounded, as dialog
+  // layouts have always measured it; a font's own figure for it is often
+  // narrower than its text, and captions would be cut.
+  static const QString kLetters =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   BaseUnits units;
-  units.x = metrics.averageCharWidth();
+  units.x = (metrics.horizontalAdvance(kLetters) + 26) / 52;
   units.y = metrics.height();
   // A font that reports nothing still gives a usable window.
   if (units.x <= 0) units.x = 6;

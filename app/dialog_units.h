@@ -9,7 +9,7 @@
 namespace kav {
 
 struct BaseUnits {
-  int x = 0;  // average character width, pixels
+  int x = 0;  // average width of the letters, pixels
   int y = 0;  // line height, pixels
 };
 

@@ -50,6 +50,10 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
                  Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
   setWindowIcon(app_icon());
+  // The desktop's own typeface, at the size the layout was drawn for.
+  QFont dialog_font = font();
+  dialog_font.setPointSize(8);
+  setFont(dialog_font);
 
   controls_ = create_controls(*this);
   const BaseUnits units = base_units(font());

@@ -210,6 +210,7 @@ class WindowShellTest : public QObject {
     QCheckBox* on_top = window->controls().on_top;
     QRect before, checked_geometry, unchecked_geometry;
     bool hint_on = false, hint_off = true, visible_on = false, visible_off = false;
+    bool loop_ran_on = false;
     QTimer::singleShot(0, window.get(), [&] {
       window->move(window->pos() + QPoint(17, 9));
       before = window->geometry();
@@ -223,9 +224,13 @@ class WindowShellTest : public QObject {
       visible_off = window->isVisible();
       unchecked_geometry = window->geometry();
       // Still in its modal loop: a later event must find it running.
-      QTimer::singleShot(10, window.get(), [&] { window->close(); });
+      QTimer::singleShot(10, window.get(), [&] {
+        loop_ran_on = true;
+        window->close();
+      });
     });
     QCOMPARE(window->exec(), 0);
+    QVERIFY(loop_ran_on);
     QVERIFY(hint_on && visible_on);
     QVERIFY(!hint_off && visible_off);
     QCOMPARE(checked_geometry, before);
