@@ -1,0 +1,29 @@
+// The search wired to the real library, over the committed sample files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue/search.h"
+
+namespace kav {
+namespace {
+
+TEST(RealAnalyzer, SearchListsTheSampleFiles) {
+  Catalogue cat;
+  xanalyzer_handle handle = 0;
+  const SearchResult result = run_search(cat, {std::string(KAV_FIXTURES) + "/mp3", false, true, false},
+                                         real_analyzer(), handle);
+  ASSERT_TRUE(result.ok) << result.status;
+  ASSERT_GE(cat.table.row_count(), 8);
+  int mpeg25 = -1;
+  for (int i = 0; i < cat.table.row_count(); ++i)
+    if (cat.table.cell(i, 0) == "mpeg25_8khz_mono.mp3") mpeg25 = i;
+  ASSERT_GE(mpeg25, 0);
+  EXPECT_EQ(cat.table.cell(mpeg25, 3), "MPEG2.5 layer 3");
+  EXPECT_EQ(cat.table.cell(mpeg25, 5), "Mono");
+  EXPECT_EQ(cat.table.cell(mpeg25, 6), "8,000");
+  EXPECT_EQ(cat.table.cell(mpeg25, 2), "0m08s");
+}
+
+}  // namespace
+}  // namespace kav
