@@ -1,0 +1,90 @@
+// The window with the real analyzer over generated MP3 files: what the user
+// sees after a search, in file mode and in folder mode.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/main_window.h"
+#include "tests/support/mpeg_writer.h"
+
+using namespace kav;
+
+namespace {
+
+QStringList row_texts(const MainWindow& window, int row) {
+  const QAbstractItemModel* model = window.result_view()->model();
+  QStringList texts;
+  for (int column = 0; column < kColumnCount; ++column)
+    texts << model->data(model->index(row, column)).toString();
+  return texts;
+}
+
+}  // namespace
+
+class WindowAnalyzerTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    const std::string root = dir_.path().toStdString();
+    test::StreamSpec joint;  // MPEG1 layer 3, 128 kbps, 44.1 kHz, joint stereo
+    joint.frames = 400;      // 10.4 s
+    test::SimpleTag tag{"First", "Band", "Record", "2001", "fine", ""};
+    QVERIFY(test::write_file(root + "/one.mp3",
+                             test::join({test::id3v2_tag(tag), test::make_stream(joint)})));
+    test::StreamSpec mono;
+    mono.version = 2;
+    mono.kbps = 64;
+    mono.sample_rate = 22050;
+    mono.mode = 3;
+    mono.frames = 200;  // 200 x 576 samples at 22.05 kHz: 5.2 s
+    QDir(dir_.path()).mkdir("sub");
+    QVERIFY(test::write_file(root + "/sub/two.mp3", test::make_stream(mono)));
+    QVERIFY(test::write_file(root + "/sub/junk.mp3", test::Bytes(3000, 'j')));
+  }
+
+  void search_shows_rows_cells_and_totals_in_both_modes() {
+    Settings settings;
+    settings.columns = {std::string(kDefaultColumns)};
+    settings.starting_folder = dir_.path().toStdString();
+    MainWindow window(settings);  // the real analyzer and desktop
+    window.show();
+    window.controls().search->click();
+
+    const QString root = dir_.path();
+    const QString one_bytes = row_texts(window, 0)[1];
+    QCOMPARE(window.result_view()->model()->rowCount(), 2);
+    QCOMPARE(row_texts(window, 0).mid(2),
+             QStringList({"0m10s", "MPEG1 layer 3", "128", "Joint Stereo", "44,100", "First",
+                          "Band", "Record", "2001", "fine", "", root,
+                          QString::fromStdString(window.catalogue().scan.label)}));
+    QCOMPARE(row_texts(window, 1)[0], QString("two.mp3"));
+    QCOMPARE(row_texts(window, 1).mid(2, 5),
+             QStringList({"0m05s", "MPEG2 layer 3", "64", "Mono", "22,050"}));
+    QCOMPARE(row_texts(window, 1)[13], root + "/sub");
+    QVERIFY2(window.controls().status->text().startsWith(" 2 Mp3 files detected. Total: "),
+             qPrintable(window.controls().status->text()));
+    QVERIFY(window.controls().status->text().endsWith("  Duration: 0m15s"));
+
+    window.controls().folder_mode->click();
+    window.controls().search->click();
+    QCOMPARE(window.result_view()->model()->rowCount(), 2);
+    QCOMPARE(row_texts(window, 0)[0], root);
+    QCOMPARE(row_texts(window, 0)[1], one_bytes);
+    QCOMPARE(row_texts(window, 0)[7], QString("1"));
+    QCOMPARE(row_texts(window, 1)[0], root + "/sub");
+    QCOMPARE(row_texts(window, 1)[2], QString("0m05s"));
+    QVERIFY2(window.controls().status->text().startsWith(
+                 " 2 folders with 2 Mp3 files. Total: "),
+             qPrintable(window.controls().status->text()));
+  }
+};
+
+QTEST_MAIN(WindowAnalyzerTest)
+#include "window_analyzer_test.moc"
