@@ -22,6 +22,9 @@ void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes v1() { return id3v1("T", "A", "B", "2000", "C", 3, 17); }
 Bytes ape_tag(bool header = true) { return ape({{"Title", "Ape"}}, 2000, header); }
+Bytes appended() {
+  return id3v2(4, frame(4, "TPE1", text_frame_body(kUtf8, "Appended artist")), 0x10);
+}
 
 class TailOrders : public testing::TestWithParam<TailCase> {};
 
@@ -50,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TailCase{"lyrics2_then_id3v1", lyrics3v2("la la") + v1(), true, false},
                     TailCase{"lyrics1_then_id3v1", lyrics3v1("la la") + v1(), true, false},
                     TailCase{"ape_lyrics2_id3v1", ape_tag() + lyrics3v2("la") + v1(), true, true},
-                    TailCase{"lyrics2_ape_id3v1", lyrics3v2("la") + ape_tag() + v1(), true, true}),
+                    TailCase{"lyrics2_ape_id3v1", lyrics3v2("la") + ape_tag() + v1(), true, true},
+                    TailCase{"appended_id3v2", appended(), false, false},
+                    TailCase{"appended_id3v2_ape_id3v1", appended() + ape_tag() + v1(), true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Id3v1, FieldsAreLatin1TrimmedAndTrackSafe) {
@@ -134,6 +139,18 @@ TEST(Precedence, Id3v2ThenApeThenId3v1PerField) {
   Read only_v1 = read_all(audio(200) + tail);
   EXPECT_EQ(only_v1.fields.genre, 0u);
   EXPECT_EQ(text(only_v1.fields.genre_text), "Blues");
+}
+
+TEST(Precedence, AppendedId3v2ComesAfterTheHeadTagsAndBeforeApe) {
+  Bytes head = id3v2(3, frame(3, "TIT2", text_frame_body(kLatin1, "Head title")));
+  Bytes tail = id3v2(4, frame(4, "TIT2", text_frame_body(kUtf8, "Tail title")) +
+                            frame(4, "TPE1", text_frame_body(kUtf8, "Tail artist")),
+                     0x10) +
+               ape({{"Artist", "Ape artist"}, {"Album", "Ape album"}});
+  Read r = read_all(head + audio(100) + tail);
+  EXPECT_EQ(text(r.fields.title), "Head title");
+  EXPECT_EQ(text(r.fields.artist), "Tail artist");
+  EXPECT_EQ(text(r.fields.album), "Ape album");
 }
 
 TEST(Fields, NothingStaysFromTheFileBefore) {

@@ -235,9 +235,9 @@ uint64_t head_tags_end(ByteSource& src) {
   return pos;
 }
 
-void read_head_id3v2(ByteSource& src, uint64_t end, TagFields& out) {
+void read_id3v2(ByteSource& src, uint64_t head_end, uint64_t appended_at, TagFields& out) {
   WalkState st{out};
-  end = std::min(end, src.size());
+  uint64_t end = std::min(head_end, src.size());
   uint64_t pos = 0;
   uint8_t h[10];
   Id3v2Header hdr;
@@ -248,6 +248,11 @@ void read_head_id3v2(ByteSource& src, uint64_t end, TagFields& out) {
     walk_frames(src, pos, hdr, st);
     pos = tag_end;
   }
+  if (appended_at == kNoTag || st.complete() || src.size() - std::min(appended_at, src.size()) < 10)
+    return;
+  if (src.read_at(appended_at, h, 10) == 10 && parse_id3v2_header(h, hdr) &&
+      hdr.total_size <= src.size() - appended_at)
+    walk_frames(src, appended_at, hdr, st);
 }
 
 }  // namespace xan

@@ -22,8 +22,9 @@ bool parse_id3v2_header(const uint8_t* h, Id3v2Header& out);
 // file: a tag that claims more bytes than the file has takes the rest of it.
 uint64_t head_tags_end(ByteSource& src);
 
-// Fills the fields still empty from the tags in [0, end), walking frame
-// headers and reading only the frames it needs.
-void read_head_id3v2(ByteSource& src, uint64_t end, TagFields& out);
+// Fills the fields still empty from the tags in [0, head_end), then from the
+// tag at appended_at (kNoTag: none), walking frame headers and reading only
+// the frames it needs.
+void read_id3v2(ByteSource& src, uint64_t head_end, uint64_t appended_at, TagFields& out);
 
 }  // namespace xan

@@ -12,12 +12,14 @@ TagLayout locate_tags(ByteSource& src) {
   layout.audio_end = tail.begin;
   layout.id3v1_at = tail.id3v1_at;
   layout.ape_footer_at = tail.ape_footer_at;
+  layout.id3v2_tail_at = tail.id3v2_at;
   return layout;
 }
 
 void read_tags(ByteSource& src, const TagLayout& layout, TagFields& out) {
   out.clear();
-  if (layout.audio_begin > 0) read_head_id3v2(src, layout.audio_begin, out);
+  if (layout.audio_begin > 0 || layout.id3v2_tail_at != kNoTag)
+    read_id3v2(src, layout.audio_begin, layout.id3v2_tail_at, out);
   if (layout.ape_footer_at != kNoTag) read_ape(src, layout.ape_footer_at, out);
   if (layout.id3v1_at != kNoTag) read_id3v1(src, layout.id3v1_at, out);
 }

@@ -4,7 +4,7 @@
 //
 // Each field comes from the head ID3v2 tag(s), else from an APE tag, else from
 // ID3v1. Several ID3v2 tags in a row are merged field by field: the first tag
-// that has a field gives it. Within ID3v2, the comment is the first comment
+// that has a field gives it (an ID3v2 tag appended at the tail comes last). Within ID3v2, the comment is the first comment
 // frame with an empty description, else the first comment frame. A frame with
 // several values (NUL-separated) gives its first value. An empty text counts as
 // no text, so the next tag kind may fill that field.
@@ -29,6 +29,7 @@ struct TagLayout {
   // Where the tail tags that hold fields were found, kNoTag when absent.
   uint64_t id3v1_at = kNoTag;       // the 128 bytes starting "TAG"
   uint64_t ape_footer_at = kNoTag;  // the 32-byte APE footer
+  uint64_t id3v2_tail_at = kNoTag;  // an ID3v2 tag appended with a footer
 };
 
 // Never reads outside [0, src.size()); hostile sizes end the walk, they are

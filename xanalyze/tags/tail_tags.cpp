@@ -6,6 +6,7 @@
 
 #include "xanalyze/tags/field_fill.h"
 #include "xanalyze/tags/genre.h"
+#include "xanalyze/tags/id3v2.h"
 #include "xanalyze/tags/text.h"
 
 namespace xan {
@@ -79,6 +80,22 @@ uint64_t lyrics1_start(ByteSource& src, uint64_t floor, uint64_t end) {
   return kNoTag;
 }
 
+// The start of an ID3v2 tag whose footer ends at end, or kNoTag.
+uint64_t appended_id3v2_start(ByteSource& src, uint64_t floor, uint64_t end) {
+  if (end - floor < 20) return kNoTag;
+  uint8_t f[10];
+  if (src.read_at(end - 10, f, 10) != 10 || std::memcmp(f, "3DI", 3) != 0) return kNoTag;
+  f[0] = 'I';
+  f[1] = 'D';
+  f[2] = '3';
+  Id3v2Header h;
+  if (!parse_id3v2_header(f, h) || h.total_size > end - floor) return kNoTag;
+  uint64_t start = end - h.total_size;
+  uint8_t head[10];
+  if (src.read_at(start, head, 10) != 10 || std::memcmp(head, f, 10) != 0) return kNoTag;
+  return start;
+}
+
 // ID3v1 text: Latin-1, up to the first NUL, trailing spaces cut.
 void take_v1_text(const uint8_t* p, size_t n, TagFields& out, int i) {
   if (field(out, i)) return;
@@ -106,12 +123,16 @@ TailTags locate_tail(ByteSource& src, uint64_t floor) {
     t.id3v1_at = end - 128;
     end -= 128;
   }
-  // APE and Lyrics3 come in either order before the ID3v1 tag; each at most
-  // once, so the walk ends.
-  bool ape = false, lyrics = false;
-  for (int step = 0; step < 2; ++step) {
+  // APE, Lyrics3 and an appended ID3v2 tag come in any order before the
+  // ID3v1 tag; each at most once, so the walk ends.
+  bool ape = false, lyrics = false, id3v2 = false;
+  for (int step = 0; step < 3; ++step) {
     uint64_t start;
-    if (!ape && (start = ape_start(src, floor, end)) != kNoTag) {
+    if (!id3v2 && (start = appended_id3v2_start(src, floor, end)) != kNoTag) {
+      id3v2 = true;
+      t.id3v2_at = start;
+      end = start;
+    } else if (!ape && (start = ape_start(src, floor, end)) != kNoTag) {
       ape = true;
       t.ape_footer_at = end - kApeFooter;
       end = start;

@@ -1,5 +1,6 @@
 #pragma once
-// The tags at the end of a file: ID3v1, APE (v1 and v2) and Lyrics3 (v1, v2).
+// The tags at the end of a file: ID3v1, APE (v1 and v2), Lyrics3 (v1, v2) and
+// an ID3v2 tag appended with a footer.
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@ struct TailTags {
   uint64_t begin = 0;  // first byte of the tail tags; the file size if none
   uint64_t id3v1_at = kNoTag;
   uint64_t ape_footer_at = kNoTag;
+  uint64_t id3v2_at = kNoTag;
 };
 
 // Tail tags never reach below floor (the end of the head tags).
