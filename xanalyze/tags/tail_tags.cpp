@@ -164,9 +164,9 @@ void read_id3v1(ByteSource& src, uint64_t at, TagFields& out) {
 void read_ape(ByteSource& src, uint64_t footer_at, TagFields& out) {
   ApeFooter f;
   if (!read_ape_footer(src, footer_at, f)) return;
+  if (f.tag_size > footer_at + kApeFooter) return;
   uint64_t end = footer_at;
   uint64_t pos = footer_at + kApeFooter - f.tag_size;
-  if (f.tag_size > footer_at + kApeFooter) return;
   uint8_t head[8 + 256];
   uint8_t value[1024 + 4];
   for (uint32_t item = 0; item < f.items && end - pos > 8 + 1; ++item) {
