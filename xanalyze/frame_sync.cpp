@@ -9,6 +9,9 @@ namespace {
 // The largest free-format frame: 640 kbit/s Layer III at 8 kHz.
 constexpr uint32_t kMaxFreeFrame = 5761;
 constexpr uint32_t kMinFrame = 21;
+// Measuring a free-format candidate may look at kMaxFreeFrame bytes; garbage
+// full of such candidates must not make the search quadratic.
+constexpr int kMaxFreeFormatTries = 16;
 
 bool valid_at(StreamReader& r, uint64_t offset, FrameHeader& out) {
   const uint8_t* p = r.at(offset, 4);
@@ -33,8 +36,9 @@ bool measure_free_format(StreamReader& r, const SyncedFrame& f, uint32_t& base) 
 
 // Whether the frame at f.offset is followed by one more (and a third where
 // the stream is long enough) of the same stream, or ends the stream exactly.
-bool confirm(StreamReader& r, SyncedFrame& f) {
-  if (f.header.free_format() && !f.free_base && !measure_free_format(r, f, f.free_base))
+bool confirm(StreamReader& r, SyncedFrame& f, int& free_tries) {
+  if (f.header.free_format() && !f.free_base &&
+      (++free_tries > kMaxFreeFormatTries || !measure_free_format(r, f, f.free_base)))
     return false;
   uint64_t at = f.offset;
   FrameHeader h = f.header;
@@ -75,6 +79,7 @@ bool find_frame(StreamReader& r, uint64_t from, uint64_t limit, const FrameHeade
                 uint32_t free_base, SyncedFrame& out) {
   if (limit > r.end()) limit = r.end();
   uint64_t pos = from;
+  int free_tries = 0;
   while (pos + 4 <= limit) {
     size_t avail = 0;
     const uint8_t* p = r.at(pos, 4, &avail);
@@ -89,7 +94,7 @@ bool find_frame(StreamReader& r, uint64_t from, uint64_t limit, const FrameHeade
     SyncedFrame f;
     f.offset = pos;
     f.free_base = free_base;
-    if (valid_at(r, pos, f.header) && (!like || same_stream(*like, f.header)) && confirm(r, f)) {
+    if (valid_at(r, pos, f.header) && (!like || same_stream(*like, f.header)) && confirm(r, f, free_tries)) {
       out = f;
       return true;
     }

@@ -193,3 +193,38 @@ TEST(StreamAnalysis, NoStreamInGarbage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of a short stream with an information frame: bytes changed
+// in the headers and anywhere, and cut at any length. Whatever they claim,
+// the analysis stays inside the data (the sanitizer build checks every read)
+// and ends.
+TEST(StreamAnalysis, DamagedStreamsStayInBounds) {
+  StreamSpec s = vbr(Info::xing);
+  s.frames = 40;
+  const Bytes original = kav::test::make_stream(s);
+  uint32_t x = 99;
+  const auto next = [&x](uint32_t n) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % n;
+  };
+  std::vector<uint8_t> chunk;
+  for (int round = 0; round < 500; ++round) {
+    Bytes b = original;
+    const uint32_t changes = 1 + next(8);
+    for (uint32_t i = 0; i < changes; ++i) {
+      const uint32_t at = next(3) ? next(220) : next(static_cast<uint32_t>(b.size()));
+      b[at] = static_cast<uint8_t>(next(2) ? next(256) : 0xFF);
+    }
+    // A copy of exactly the kept length, so that any read past it is caught.
+    const Bytes cut(b.begin(), b.begin() + (next(4) ? b.size() : next(static_cast<uint32_t>(b.size()))));
+    xan::MemorySource src(cut);
+    const xan::StreamInfo info = xan::analyze_stream(src, 0, cut.size(), chunk);
+    if (info.valid) {
+      EXPECT_LT(info.first_frame, cut.size());
+    }
+  }
+}
+
+}  // namespace
