@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                     frame(3, "COMM", comment_body(kLatin1, "", "")) +
                         frame(3, "COMM", comment_body(kLatin1, "X", "kept")),
                     "kept"},
+        CommentCase{"empty_undescribed_keeps_described",
+                    frame(3, "COMM", comment_body(kLatin1, "X", "kept")) +
+                        frame(3, "COMM", comment_body(kUtf16, "", "")),
+                    "kept"},
         CommentCase{"utf16be_description",
                     frame(3, "COMM", comment_body(kUtf16be, "dé", "x")) +
                         frame(3, "COMM", comment_body(kUtf16be, "", "Multi\nline")),

@@ -112,10 +112,12 @@ void take_frame(WalkState& st, const Want& w, const uint8_t* p, size_t n) {
                          (desc.length == 2 && enc == TextEncoding::utf16_bom &&
                           ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)));
       if (!undescribed && field(st.out, kComment)) return;
-      decode_text(p + desc.consumed, n - desc.consumed, enc, begin_text(st.out, kComment),
-                  kMaxTextBytes);
-      end_text(st.out, kComment);
-      if (undescribed && field(st.out, kComment)) st.comment_undescribed = true;
+      // Decoded aside first: an empty text must not wipe a comment taken before.
+      std::string& text = st.out.spare[kScratch];
+      decode_text(p + desc.consumed, n - desc.consumed, enc, text, kMaxTextBytes);
+      if (text.empty()) return;
+      begin_text(st.out, kComment).assign(text);
+      st.comment_undescribed = undescribed;
       return;
     }
   }
