@@ -6,6 +6,8 @@
 #include <QString>
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kav {
@@ -38,6 +40,14 @@ class KeyMaker {
   bool fold_ = false;
 };
 
+// Judged on the first rows: more than half of them distinct.
+bool mostly_distinct(const ResultTable& table, int column) {
+  const int sample = std::min(table.row_count(), 512);
+  std::unordered_set<std::string_view> seen;
+  for (int i = 0; i < sample; ++i) seen.insert(table.cell(i, column));
+  return seen.size() * 2 > static_cast<size_t>(sample);
+}
+
 }  // namespace
 
 bool sorts_aligned(int column, bool folder_mode) {
@@ -65,22 +75,54 @@ void sort_rows(Catalogue& catalogue, int column, bool ascending) {
   if (column < 0 || column >= kColumnCount || rows < 2) return;
   const bool aligned = sorts_aligned(column, catalogue.scan.folder_mode);
 
-  // One key per row, made before sorting: the comparison then only compares
-  // keys by position and never goes back to the table.
-  const KeyMaker maker;
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(static_cast<size_t>(rows));
-  for (int i = 0; i < rows; ++i) {
-    const std::string_view cell = table.cell(i, column);
-    keys.push_back(aligned ? maker.key(aligned_text(cell)) : maker.key(cell));
+  // Many columns repeat their texts (genres, rates, years, albums): there each
+  // distinct text gets one collation key. The distinct texts are sorted by
+  // key and the rows then placed by their text's rank, so the comparison
+  // never goes back to the table. Where texts hardly repeat, finding the
+  // repeats would cost more than it saves, and every row counts as distinct.
+  std::vector<std::string_view> distinct;
+  std::vector<uint32_t> row_distinct(static_cast<size_t>(rows));
+  if (mostly_distinct(table, column)) {
+    distinct.reserve(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+      distinct.push_back(table.cell(i, column));
+      row_distinct[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
+    }
+  } else {
+    std::unordered_map<std::string_view, uint32_t> distinct_of;
+    for (int i = 0; i < rows; ++i) {
+      const std::string_view cell = table.cell(i, column);
+      const auto [it, added] = distinct_of.try_emplace(cell, static_cast<uint32_t>(distinct.size()));
+      if (added) distinct.push_back(cell);
+      row_distinct[static_cast<size_t>(i)] = it->second;
+    }
   }
 
+  const KeyMaker maker;
+  std::vector<QCollatorSortKey> keys;
+  keys.reserve(distinct.size());
+  for (std::string_view text : distinct) keys.push_back(aligned ? maker.key(aligned_text(text)) : maker.key(text));
+  std::vector<uint32_t> by_key(distinct.size());
+  std::iota(by_key.begin(), by_key.end(), 0u);
+  std::sort(by_key.begin(), by_key.end(), [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+
+  // Texts the collation holds equal ("Rock", "rock") share a rank; descending
+  // counts the ranks from the other end.
+  std::vector<uint32_t> rank(distinct.size());
+  uint32_t ranks = 0;
+  for (size_t k = 0; k < by_key.size(); ++k) {
+    if (k > 0 && keys[by_key[k - 1]].compare(keys[by_key[k]]) != 0) ++ranks;
+    rank[by_key[k]] = ranks;
+  }
+  if (!ascending)
+    for (uint32_t& r : rank) r = ranks - r;
+
+  // A counting sort by rank: linear, and stable in both directions.
+  std::vector<int> start(static_cast<size_t>(ranks) + 2, 0);
+  for (uint32_t d : row_distinct) ++start[rank[d] + 1];
+  for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
   std::vector<int> order(static_cast<size_t>(rows));
-  std::iota(order.begin(), order.end(), 0);
-  if (ascending)
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-  else
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[b].compare(keys[a]) < 0; });
+  for (int i = 0; i < rows; ++i) order[static_cast<size_t>(start[rank[row_distinct[static_cast<size_t>(i)]]]++)] = i;
   table.reorder(order);
 }
 

@@ -12,6 +12,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/cell_formats.h"
+#include "common/genres.h"
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
 
@@ -49,7 +50,7 @@ Catalogue filled(int rows) {
     cells[9] = word(rng);
     cells[10] = std::to_string(1960 + rng() % 60);
     cells[11] = "";
-    cells[12] = "Rock";
+    cells[12] = kav::genre_name(static_cast<uint32_t>(rng() % 80));
     cells[13] = "/music/" + word(rng);
     cells[14] = "DISC";
     for (size_t k = 0; k < cells.size(); ++k) views[k] = cells[k];
@@ -92,6 +93,7 @@ void sort_by(benchmark::State& state, int column) {
 
 void BM_SortTitle(benchmark::State& state) { sort_by(state, 7); }
 void BM_SortBytes(benchmark::State& state) { sort_by(state, 1); }
+void BM_SortGenre(benchmark::State& state) { sort_by(state, 12); }
 
 // Half the rows, scattered rather than in one block.
 void select_half(Catalogue& c) {
@@ -118,6 +120,7 @@ void BM_RemoveHalf(benchmark::State& state) {
 BENCHMARK(BM_Fill) ROWS;
 BENCHMARK(BM_SortTitle) ROWS;
 BENCHMARK(BM_SortBytes) ROWS;
+BENCHMARK(BM_SortGenre) ROWS;
 BENCHMARK(BM_RemoveHalf) ROWS;
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCollator>
 #include <QLocale>
+#include <algorithm>
+#include <numeric>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@ const SortCase kSortCases[] = {
     {"OtherColumnAscending", false, {{1, {"3", "1", "2"}}, {4, {"64", "320", "128"}}}, {1, 4}, {0, 2, 1}},
     {"BackToColumnAfterOtherAscending", false, {{1, {"3", "1", "2"}}, {4, {"64", "320", "128"}}}, {1, 4, 1},
      {1, 2, 0}},
+    // Few distinct texts: rows are placed by their text's rank.
+    {"RepeatsCaseIgnoredStable", false, {{0, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {0}, {1, 3, 5, 7, 0, 2, 4, 6}},
+    {"RepeatsDescendingStable", false, {{0, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {0, 0}, {0, 2, 4, 6, 1, 3, 5, 7}},
+    {"RepeatsAligned", false, {{12, {"Rock", "Rap", "Rock", "Rap", "Blues", "Rap"}}}, {12}, {1, 3, 5, 0, 2, 4}},
     {"LongerThanFieldKeptAsIs", false, {{1, {"99.999.999.999.999", "100.000.000.000.000", "9"}}}, {1}, {2, 1, 0}},
 };
 
@@ -70,6 +77,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, SortTable,
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   (std::string(std::get<1>(info.param)) == "C" ? "C" : "en");
                          });
+
+// Larger tables, with texts that repeat a lot and with texts that hardly
+// repeat, against a plain stable sort that compares the texts pair by pair.
+TEST(Sort, AgreesWithPairwiseCollation) {
+  const char* const words[] = {"Rock", "rock", "Rap", "Blues", "", " ", "Acid Jazz", "ABBA", "abba", "Élan", "elan"};
+  for (int spread : {3, 11, 100000})
+    for (int column : {0, 12})
+      for (bool ascending : {true, false}) {
+        Catalogue cat = test::catalogue(false);
+        uint32_t seed = 7;
+        std::vector<std::string> texts;
+        for (int i = 0; i < 2000; ++i) {
+          seed = seed * 1103515245u + 12345u;
+          const uint32_t pick = (seed >> 8) % static_cast<uint32_t>(spread);
+          texts.push_back(std::string(words[pick % std::size(words)]) + (spread > 11 ? std::to_string(pick) : ""));
+          test::add_row(cat, {{column, texts.back()}});
+        }
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const auto seen = [&](uint32_t row) {
+          const std::string& t = texts[row];
+          return QString::fromStdString(sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
+        };
+        std::vector<uint32_t> expected(texts.size());
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+          const int r = collator.compare(seen(a), seen(b));
+          return ascending ? r < 0 : r > 0;
+        });
+        sort_rows(cat, column, ascending);
+        std::vector<uint32_t> order;
+        for (int i = 0; i < cat.table.row_count(); ++i) order.push_back(cat.table.row_number(i));
+        EXPECT_EQ(order, expected) << "spread " << spread << ", column " << column << (ascending ? " up" : " down");
+      }
+}
 
 TEST(Sort, StateFollowsClicksAndSurvivesAcrossTables) {
   SortState state;
