@@ -15,7 +15,7 @@ class FileSource final : public ByteSource {
   enum class OpenResult { ok, cannot_open, not_regular_file, read_error };
 
   static constexpr size_t kHeadBytes = 64 * 1024;
-  static constexpr size_t kTailBytes = 16 * 1024;
+  static constexpr size_t kTailBytes = 8 * 1024;
 
   FileSource();
   ~FileSource() override;

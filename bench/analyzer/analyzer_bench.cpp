@@ -112,11 +112,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
+      // With repetitions, the median stands for the benchmark.
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       auto it = r.counters.find("items_per_second");
       if (it != r.counters.end()) rates[r.run_name.function_name] = it->second;
-      if (r.real_accumulated_time > 0)
-        wall_rates[r.run_name.function_name] =
-            double(r.iterations) * double(g_files.size()) / r.real_accumulated_time;
+      const double seconds_per_pass = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (seconds_per_pass > 0) wall_rates[r.run_name.function_name] = double(g_files.size()) / seconds_per_pass;
     }
   }
 };
@@ -146,10 +147,24 @@ int main(int argc, char** argv) {
     taglib_one(f);
   }
   xanalyzer_delete(h);
-  benchmark::RegisterBenchmark("read_floor", read_floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("xanalyze", analyzer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::RegisterBenchmark("taglib", taglib)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  benchmark::Initialize(&argc, argv);
+  // Repetitions in random order, so that a burst of load elsewhere on the
+  // machine does not fall on one reader only; the median counts.
+  struct Reader {
+    const char* name;
+    void (*fn)(benchmark::State&);
+  };
+  for (const Reader& reader : {Reader{"read_floor", read_floor}, Reader{"xanalyze", analyzer},
+                               Reader{"taglib", taglib}})
+    benchmark::RegisterBenchmark(reader.name, reader.fn)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int args_count = static_cast<int>(args.size());
+  benchmark::Initialize(&args_count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
