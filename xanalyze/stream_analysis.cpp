@@ -198,6 +198,14 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   const WalkResult w = walk_frames(s);
   uint64_t samples = w.frames * spf;
   if (vbr.has_gapless) {
+    // As a gapless decoder does with a header it cannot trust for the
+    // length: it skips the delay at the start, and drops the padding only
+    // where the stream reaches the end the header announced.
+    if (vbr.has_frames && vbr.frames > 0) {
+      const uint64_t announced_end = uint64_t(vbr.frames) * spf + kDecoderDelay;
+      if (announced_end > vbr.end_padding)
+        samples = std::min(samples, announced_end - vbr.end_padding);
+    }
     const uint64_t skip = vbr.encoder_delay + kDecoderDelay;
     samples = samples > skip ? samples - skip : 0;
   }

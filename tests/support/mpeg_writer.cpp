@@ -121,7 +121,10 @@ Bytes make_stream(const StreamSpec& s) {
     put_header(audio, s, free_format ? 0 : kbps, pad, s.mode);
     while (audio.size() < start + length) audio.push_back(fill.next());
   }
-  if (s.info == StreamSpec::Info::none) return audio;
+  if (s.info == StreamSpec::Info::none) {
+    audio.resize(audio.size() + s.trailing_zeros, 0);
+    return audio;
+  }
 
   const uint32_t mode = s.info_mode.value_or(s.mode);
   const uint32_t kbps = info_kbps(s);
@@ -152,7 +155,9 @@ Bytes make_stream(const StreamSpec& s) {
       info[e + 23] = uint8_t(v);
     }
   }
-  return join({info, audio});
+  Bytes out = join({info, audio});
+  out.resize(out.size() + s.trailing_zeros, 0);
+  return out;
 }
 
 Bytes id3v2_tag(const SimpleTag& tag, size_t padding) {

@@ -34,6 +34,8 @@ struct StreamSpec {
   uint32_t end_padding = 1000;
   std::optional<uint32_t> info_frames;  // a header that lies: these numbers instead
   std::optional<uint32_t> info_bytes;
+
+  uint32_t trailing_zeros = 0;  // bytes of zeros after the last frame
 };
 
 // The frames of a stream as described.

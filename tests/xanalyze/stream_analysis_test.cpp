@@ -70,6 +70,14 @@ StreamSpec truncated_info() {
   return s;
 }
 
+StreamSpec zeros_after_stream() {
+  // Bytes the header does not count: it is not believed, yet the walk finds
+  // every frame it announced.
+  StreamSpec s = spec(1, 3, 128, 44100, 1, 1000, Info::info);
+  s.trailing_zeros = 5000;
+  return s;
+}
+
 // Durations: frames × samples per frame (1152; 576 for MPEG 2/2.5 Layer III;
 // 384 for Layer I) less the gapless delay and padding, over the sample rate.
 const Case kCases[] = {
@@ -103,6 +111,8 @@ const Case kCases[] = {
      Method::vbr_header},  // 345600 - 1200 samples
     {"header_longer_than_file_is_walked", truncated_info(), 1, 3, 128000, 44100, 1, 26097,
      Method::frame_walk},  // 1152000 - 576 - 529: decoders skip the delay, not the padding
+    {"complete_stream_walked_keeps_gapless", zeros_after_stream(), 1, 3, 128000, 44100, 1, 26086,
+     Method::frame_walk},
 };
 
 class StreamCase : public ::testing::TestWithParam<Case> {};
