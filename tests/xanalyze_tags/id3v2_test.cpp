@@ -120,7 +120,7 @@ void PrintTo(const CommentCase& c, std::ostream* os) { *os << c.name; }
 
 class Comments : public testing::TestWithParam<CommentCase> {};
 
-TEST_P(Comments, UndescribedFirstElseFirst) {
+TEST_P(Comments, FirstUndescribedOnly) {
   Read r = read_all(id3v2(3, GetParam().frames));
   EXPECT_EQ(text(r.fields.comment), GetParam().expected);
 }
@@ -133,23 +133,23 @@ INSTANTIATE_TEST_SUITE_P(
                         frame(3, "COMM", comment_body(kUtf16, "", "Real")),
                     "Real"},
         CommentCase{"only_described", frame(3, "COMM", comment_body(kLatin1, "Note", "Desc")),
-                    "Desc"},
+                    "<none>"},
         CommentCase{"first_described_of_two",
                     frame(3, "COMM", comment_body(kLatin1, "A", "one")) +
                         frame(3, "COMM", comment_body(kLatin1, "B", "two")),
-                    "one"},
+                    "<none>"},
         CommentCase{"first_undescribed_of_two",
                     frame(3, "COMM", comment_body(kUtf8, "", "one")) +
                         frame(3, "COMM", comment_body(kUtf8, "", "two")),
                     "one"},
         CommentCase{"empty_text_does_not_count",
                     frame(3, "COMM", comment_body(kLatin1, "", "")) +
-                        frame(3, "COMM", comment_body(kLatin1, "X", "kept")),
+                        frame(3, "COMM", comment_body(kLatin1, "", "kept")),
                     "kept"},
-        CommentCase{"empty_undescribed_keeps_described",
-                    frame(3, "COMM", comment_body(kLatin1, "X", "kept")) +
+        CommentCase{"empty_undescribed_gives_none",
+                    frame(3, "COMM", comment_body(kLatin1, "X", "desc")) +
                         frame(3, "COMM", comment_body(kUtf16, "", "")),
-                    "kept"},
+                    "<none>"},
         CommentCase{"utf16be_description",
                     frame(3, "COMM", comment_body(kUtf16be, "dé", "x")) +
                         frame(3, "COMM", comment_body(kUtf16be, "", "Multi\nline")),

@@ -58,24 +58,22 @@ Want want_of(const uint8_t* id, uint8_t major) {
   return {};
 }
 
-// What the head tags have given so far; a described comment may still give
-// way to one without a description.
+// What the head tags have given so far.
 struct WalkState {
   TagFields& out;
-  bool comment_undescribed = false;
 
   bool needs(const Want& w) const {
     switch (w.kind) {
       case Wanted::none: return false;
       case Wanted::text: return !field(out, w.field).has_value();
-      case Wanted::comment: return !comment_undescribed;
+      case Wanted::comment: return !field(out, kComment).has_value();
       case Wanted::genre: return !has_genre(out);
     }
     return false;
   }
   bool complete() const {
     return field(out, kTitle) && field(out, kArtist) && field(out, kAlbum) &&
-           field(out, kYear) && comment_undescribed && has_genre(out);
+           field(out, kYear) && field(out, kComment) && has_genre(out);
   }
 };
 
@@ -111,13 +109,14 @@ void take_frame(WalkState& st, const Want& w, const uint8_t* p, size_t n) {
       bool undescribed = desc.length == 0 ||
                          (desc.length == 2 && enc == TextEncoding::utf16_bom &&
                           ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)));
-      if (!undescribed && field(st.out, kComment)) return;
+      // A described comment is some program's private note (iTunNORM and the
+      // like), not the user's comment.
+      if (!undescribed) return;
       // Decoded aside first: an empty text must not wipe a comment taken before.
       std::string& text = st.out.spare[kScratch];
       decode_text(p + desc.consumed, n - desc.consumed, enc, text, kMaxTextBytes);
       if (text.empty()) return;
       begin_text(st.out, kComment).assign(text);
-      st.comment_undescribed = undescribed;
       return;
     }
   }
