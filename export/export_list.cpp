@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
@@ -21,7 +22,7 @@ std::string not_saved(const std::string& path, std::string_view reason) {
 // never replaces an earlier one.
 std::string save_replacing(const Catalogue& catalogue, const ListLayout& layout,
                            const std::string& path) {
-  QSaveFile file(QString::fromStdString(path));
+  QSaveFile file(QFile::decodeName(path.c_str()));
   if (!file.open(QIODevice::WriteOnly)) return not_saved(path, file.errorString().toStdString());
   // A short write is not yet an error (a full disk takes what fits first):
   // the next write says why it stopped.
@@ -80,7 +81,9 @@ ExportResult export_list(const Catalogue& catalogue, const ExportOptions& option
   result.check = check_list(catalogue, layout);
   if (result.check != ListCheck::Ready) return result;
 
-  const QFileInfo target(QString::fromStdString(path));  // follows symbolic links
+  // Paths are the file system's bytes, decoded as Qt decodes file names, so
+  // that a name that is not valid UTF-8 still names the same file.
+  const QFileInfo target(QFile::decodeName(path.c_str()));  // follows symbolic links
   const bool special = target.exists() && !target.isFile() && !target.isDir();
   result.message = special ? save_into_special(catalogue, layout, path)
                            : save_replacing(catalogue, layout, path);

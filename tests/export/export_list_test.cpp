@@ -73,14 +73,14 @@ class ExportFile : public testing::Test {
 };
 
 TEST_F(ExportFile, ReplacesAnEarlierFileWithTheWholeList) {
-  const fs::path target = dir_ / "list.txt";
+  const fs::path target = dir_ / "Liste \xc3\xa9t\xc3\xa9.txt";
   std::ofstream(target) << "earlier";
   const Catalogue c = folder_mode_catalogue();
   const ExportResult r = export_list(c, kOptions, target.string());
   EXPECT_TRUE(r.saved);
   EXPECT_EQ(r.message, "");
   EXPECT_EQ(read_all(target), expected_text(c));
-  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"list.txt"});
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{target.filename().string()});
 }
 
 TEST_F(ExportFile, NothingToWriteMakesNoFile) {

@@ -35,8 +35,10 @@ struct ToolRun {
 };
 
 ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd,
-             const std::string& stdout_file = {}) {
+                 const std::string& stdout_file = {}, const QProcessEnvironment& env =
+                                                          QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   QStringList list;
   for (const auto& a : args) list << QString::fromStdString(a);
   p.setWorkingDirectory(QString::fromStdString(cwd.string()));
@@ -212,6 +214,17 @@ TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
 TEST_F(KavelmundList, FullStandardOutputIsAFailure) {
   const ToolRun r = run_tool({root_.string()}, base_, "/dev/full");
   EXPECT_EQ(r.status, 1) << r.err;
+}
+
+TEST_F(KavelmundList, AnalyzerThatCannotStartIsAFailure) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", REFUSING_ANALYZER);
+  env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");  // for the sanitizer build
+  const fs::path target = base_ / "refused.txt";
+  const ToolRun r = run_tool({root_.string(), "-o", target.string()}, base_, {}, env);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Error 5 calling xAnalyzer"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(KavelmundList, NothingFoundWritesNoList) {

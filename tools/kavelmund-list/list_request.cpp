@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 
 namespace kav {
 namespace {
@@ -104,9 +105,11 @@ ParsedArguments parse_arguments(const QCoreApplication& app) {
 
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) parsed.error = "give at most one FOLDER";
-  if (positional.size() == 1) r.folder = positional.front().toStdString();
-  if (parser.isSet(output)) r.output = parser.value(output).toStdString();
-  if (parser.isSet(settings)) r.settings_file = parser.value(settings).toStdString();
+  // Paths back to the bytes the command line gave.
+  auto path = [](const QString& text) { return QFile::encodeName(text).toStdString(); };
+  if (positional.size() == 1) r.folder = path(positional.front());
+  if (parser.isSet(output)) r.output = path(parser.value(output));
+  if (parser.isSet(settings)) r.settings_file = path(parser.value(settings));
   if (parser.isSet(columns)) r.columns = parser.value(columns).toStdString();
   if (parser.isSet(separator)) r.separator = parser.value(separator).toStdString();
   if (parser.isSet(sort)) {
