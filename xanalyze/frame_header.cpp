@@ -64,8 +64,13 @@ uint32_t frame_length(const FrameHeader& h, uint32_t bitrate) {
 }
 
 uint32_t free_format_bitrate(const FrameHeader& h, uint32_t unpadded_length) {
-  const uint32_t slots = h.layer == 1 ? unpadded_length / 4 : unpadded_length;
-  return static_cast<uint32_t>(uint64_t(slots) * h.sample_rate / slot_factor(h));
+  // The length is the rate's frame length rounded down, so the rate lies in
+  // [lo, hi); encoders choose whole kbit/s, so prefer one in that range.
+  const uint64_t slots = h.layer == 1 ? unpadded_length / 4 : unpadded_length;
+  const uint64_t lo = (slots * h.sample_rate + slot_factor(h) - 1) / slot_factor(h);
+  const uint64_t hi = ((slots + 1) * h.sample_rate + slot_factor(h) - 1) / slot_factor(h);
+  const uint64_t whole = (lo + 999) / 1000 * 1000;
+  return static_cast<uint32_t>(whole < hi ? whole : lo);
 }
 
 uint32_t side_info_end(const FrameHeader& h) {

@@ -1,6 +1,7 @@
 // Short outputs of real encoders (tests/fixtures/mp3, made by make-fixtures.sh):
 // the record against what the encoder was asked for, and the duration against
-// a full decode by ffmpeg and mpg123 (both gave the values below).
+// a full decode by ffmpeg and mpg123 (both gave the values below, but for the
+// free-format file, which only mpg123 decodes).
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ const EncodedFile kFiles[] = {
     {"layer2_48khz.mp3", 1, 2, 128000, 48000, 0, 0, 3000},
     {"mono64.mp3", 1, 3, 64000, 44100, 3, 1, 4000},
     {"ffmpeg_tagged.mp3", 1, 3, 96000, 44100, 1, 0, 3000},
+    {"free_format_200k.mp3", 1, 3, 200000, 44100, 1, 0, 2000},  // mpg123 only: ffmpeg cannot
 };
 
 class EncoderFile : public ::testing::TestWithParam<EncodedFile> {};

@@ -46,6 +46,12 @@ StreamSpec free_format() {
   return s;
 }
 
+StreamSpec free_format_padded() {
+  StreamSpec s = spec(1, 3, 0, 44100, 1, 300);
+  s.free_kbps = 400;  // 1306.1 bytes a frame: some frames padded
+  return s;
+}
+
 StreamSpec info_mode(uint32_t info_mode) {
   StreamSpec s = spec(1, 3, 128, 44100, 1, 1000, Info::info);
   s.info_mode = info_mode;
@@ -105,6 +111,8 @@ const Case kCases[] = {
     {"mpeg2_layer1", spec(2, 1, 64, 16000, 0, 500), 2, 1, 64000, 16000, 0, 12000,
      Method::constant_bytes},
     {"free_format", free_format(), 1, 3, 448000, 48000, 0, 12000, Method::constant_bytes},
+    {"free_format_padded", free_format_padded(), 1, 3, 400000, 44100, 1, 7836,
+     Method::constant_bytes},
     {"mode_from_audio_not_info_frame", info_mode(0), 1, 3, 128000, 44100, 1, 26086,
      Method::vbr_header},
     {"checksummed_frames", with_crc(), 1, 3, 160000, 32000, 0, 10762,
