@@ -44,6 +44,8 @@ Slot* find(Table& t, xanalyzer_handle number) {
 
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_new(xanalyzer_handle* handle) {
   if (!handle) return XANALYZE_ERR_ARGUMENT;
+  // A failed creation leaves 0, which the release that follows ignores.
+  *handle = 0;
   Table& t = table();
   std::lock_guard<std::mutex> guard(t.lock);
   if (t.slots.size() >= kMaxInstances) return XANALYZE_ERR_TOO_MANY;

@@ -64,7 +64,8 @@ typedef struct xanalyze_record {
                               (Blues, or a text outside the list); else null */
 } xanalyze_record;
 
-/* Makes an instance and stores its handle. Returns 0 or an error number. */
+/* Makes an instance and stores its handle. Returns 0 or an error number;
+ * on failure the handle is set to 0. */
 int32_t xanalyzer_new(xanalyzer_handle *handle);
 
 /*
