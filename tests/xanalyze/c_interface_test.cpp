@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/mpeg_writer.h"
 #include "xanalyze/xanalyze.h"
@@ -61,6 +62,23 @@ TEST(Handles, AreNumbersThatDieWithTheirInstance) {
   EXPECT_EQ(xanalyzer_process_file(b, "/dev/null", &r, 0, 0, 4), XANALYZE_ERR_NOT_FILE);
   EXPECT_EQ(xanalyzer_delete(b), XANALYZE_OK);
   EXPECT_EQ(xanalyzer_new(nullptr), XANALYZE_ERR_ARGUMENT);
+}
+
+// Creation fails cleanly once every slot is taken, and works again after a release.
+TEST(Handles, TableFullFailsCleanly) {
+  std::vector<xanalyzer_handle> live;
+  xanalyzer_handle h = 0;
+  int32_t status;
+  while ((status = xanalyzer_new(&h)) == XANALYZE_OK && live.size() < 100000) live.push_back(h);
+  EXPECT_EQ(status, XANALYZE_ERR_TOO_MANY);
+  EXPECT_EQ(h, 0u);
+  EXPECT_EQ(xanalyzer_delete(h), XANALYZE_ERR_HANDLE);
+  ASSERT_FALSE(live.empty());
+  EXPECT_EQ(xanalyzer_delete(live.back()), XANALYZE_OK);
+  live.pop_back();
+  EXPECT_EQ(xanalyzer_new(&h), XANALYZE_OK);
+  live.push_back(h);
+  for (xanalyzer_handle x : live) EXPECT_EQ(xanalyzer_delete(x), XANALYZE_OK);
 }
 
 TEST_F(Library, RefusesUnexpectedArguments) {
