@@ -25,11 +25,16 @@ int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record) {
   a.tags.clear();
   const int32_t opened = open_status(a.file.open(path));
   if (opened != XANALYZE_OK) return opened;
-
-  const TagLayout layout = locate_tags(a.file);
-  read_tags(a.file, layout, a.tags);
-  const StreamInfo stream = analyze_stream(a.file, layout.audio_begin, layout.audio_end, a.chunk);
+  const int32_t status = analyze_source(a, a.file, record);
   a.file.close();
+  return status;
+}
+
+int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record) {
+  a.tags.clear();
+  const TagLayout layout = locate_tags(src);
+  read_tags(src, layout, a.tags);
+  const StreamInfo stream = analyze_stream(src, layout.audio_begin, layout.audio_end, a.chunk);
 
   record.title = text_of(a.tags.title);
   record.artist = text_of(a.tags.artist);

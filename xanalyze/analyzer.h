@@ -20,4 +20,8 @@ struct Analyzer {
 // Fills *record (already cleared by the caller) and returns its status.
 int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record);
 
+// The same analysis of bytes from any source (a buffer, in tests and fuzzing);
+// the record's texts point into a.tags.
+int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record);
+
 }  // namespace xan

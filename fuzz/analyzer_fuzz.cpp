@@ -1,0 +1,148 @@
+// The analyzer on arbitrary bytes, twice: from a buffer and from a file
+// holding the same bytes. Both readings must agree (the file is read through
+// its head and tail buffers, the buffer straight), and every record must keep
+// the interface's promises: known formats only, texts of at most 511 bytes of
+// well-formed UTF-8.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "xanalyze/analyzer.h"
+
+namespace {
+
+using Text = std::optional<std::string>;
+
+struct Reading {
+  int32_t status = 0;
+  xanalyze_record numbers{};  // texts cleared: compared through the copies below
+  Text title, artist, album, year, comment, genre_text;
+  bool operator==(const Reading& o) const {
+    return status == o.status && std::memcmp(&numbers, &o.numbers, sizeof numbers) == 0 &&
+           title == o.title && artist == o.artist && album == o.album && year == o.year &&
+           comment == o.comment && genre_text == o.genre_text;
+  }
+};
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "analyzer_fuzz: %s\n", what);
+  std::abort();
+}
+
+bool well_formed_utf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    size_t extra = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= s.size()) return false;  // cut short
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto d = static_cast<uint8_t>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+Text copy_text(const char* p) {
+  if (!p) return std::nullopt;
+  std::string s(p);
+  if (s.size() > 511) fail("text longer than 511 bytes");
+  if (!well_formed_utf8(s)) fail("text is not well-formed UTF-8");
+  return s;
+}
+
+Reading take(int32_t status, const xanalyze_record& r) {
+  Reading out;
+  out.status = status;
+  out.title = copy_text(r.title);
+  out.artist = copy_text(r.artist);
+  out.album = copy_text(r.album);
+  out.year = copy_text(r.year);
+  out.comment = copy_text(r.comment);
+  out.genre_text = copy_text(r.genre_text);
+  out.numbers = r;
+  out.numbers.title = out.numbers.artist = out.numbers.album = out.numbers.year =
+      out.numbers.comment = out.numbers.genre_text = nullptr;
+  if (out.genre_text && r.genre != 0) fail("genre text beside a genre number");
+  if (status == XANALYZE_OK) {
+    const bool known_version = r.mpeg_version == 1 || r.mpeg_version == 2 || r.mpeg_version == 25;
+    if (!known_version || r.layer < 1 || r.layer > 3 || r.channel_mode > 3 || r.valid != 1 ||
+        r.mono != (r.channel_mode == XANALYZE_SINGLE_CHANNEL ? 1u : 0u))
+      fail("record of an unknown format");
+    switch (r.sample_rate) {
+      case 8000: case 11025: case 12000: case 16000: case 22050:
+      case 24000: case 32000: case 44100: case 48000: break;
+      default: fail("unknown sample rate");
+    }
+  } else if (status != XANALYZE_ERR_NOT_MPEG) {
+    fail("unexpected status for readable bytes");
+  }
+  return out;
+}
+
+xan::Analyzer& analyzer() {
+  static xan::Analyzer a;
+  return a;
+}
+
+// One file for the whole run, rewritten for each input.
+const std::string& file_path() {
+  static const std::string path = [] {
+    const int fd = memfd_create("analyzer_fuzz", 0);
+    if (fd < 0) fail("memfd_create");
+    return "/proc/self/fd/" + std::to_string(fd);
+  }();
+  return path;
+}
+
+void write_file(const uint8_t* data, size_t size) {
+  const int fd = std::atoi(file_path().c_str() + std::strlen("/proc/self/fd/"));
+  if (ftruncate(fd, 0) != 0) fail("ftruncate");
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) fail("pwrite");
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  xan::Analyzer& a = analyzer();
+
+  xan::MemorySource memory({data, size});
+  xanalyze_record r1{};
+  const Reading from_memory = take(xan::analyze_source(a, memory, r1), r1);
+
+  write_file(data, size);
+  xanalyze_record r2{};
+  const Reading from_file = take(xan::analyze_file(a, file_path().c_str(), r2), r2);
+
+  if (!(from_memory == from_file)) fail("buffer and file readings differ");
+  return 0;
+}
