@@ -1,10 +1,12 @@
 // kavelmund-list as a process over the hostile tree: it ends by itself,
 // writes every stream it can reach and the right totals, exits 0.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <QProcess>
 #include <QStringList>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,21 +27,36 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-TEST(HostileListTool, EndsAndListsEveryReachableStream) {
-  test::HostileTree tree;
+struct ToolRun {
+  bool ended = false;
+  int status = -1;
+  std::string out, err;
+};
+
+ToolRun run_tool(const test::HostileTree& tree, const QStringList& extra) {
   const std::string settings = tree.dir.path + "/settings.ini";
   std::ofstream(settings, std::ios::binary) << "FormatBytes=1\rFormatDuration=4\rFormatDirectory=1\r";
-
   QProcess p;
   p.setWorkingDirectory(QString::fromStdString(tree.dir.path));
-  p.start(KAVELMUND_LIST, {"--settings", QString::fromStdString(settings), "--files", "--subdirs",
-                           "--only-mp3", "--columns", "14,1,2,3", "--separator", "|", "--totals",
-                           QString::fromStdString(tree.root)});
-  ASSERT_TRUE(p.waitForFinished(120000)) << "still running";
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  p.start(KAVELMUND_LIST, QStringList{"--settings", QString::fromStdString(settings), "--files",
+                                      "--subdirs", "--only-mp3", "--columns", "14,1,2,3",
+                                      "--separator", "|", "--totals"}
+                              << extra << QString::fromStdString(tree.root));
+  ToolRun r;
+  r.ended = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
+  r.status = p.exitCode();
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
 
-  std::vector<std::string> lines = lines_of(p.readAllStandardOutput().toStdString());
+TEST(HostileListTool, EndsAndListsEveryReachableStream) {
+  test::HostileTree tree;
+  const ToolRun r = run_tool(tree, {});
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  std::vector<std::string> lines = lines_of(r.out);
   ASSERT_FALSE(lines.empty());
   const std::string totals = lines.back();
   lines.pop_back();
@@ -52,6 +69,39 @@ TEST(HostileListTool, EndsAndListsEveryReachableStream) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(totals, "||" + std::to_string(tree.total_bytes()) + "|" +
                         std::to_string(tree.total_seconds()));
+}
+
+// A list that does not fit on a nearly full file system: the tool says so,
+// fails, and the earlier list of that name is as it was, with no leftovers.
+TEST(HostileListTool, FullDiskKeepsTheEarlierList) {
+  test::HostileTree tree;
+  const std::string small = tree.dir.path + "/small";
+  std::filesystem::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const std::string target = small + "/list.txt";
+  std::ofstream(target, std::ios::binary) << "earlier\r\n";
+  {  // fills what is left
+    std::ofstream filler(small + "/filler", std::ios::binary);
+    const std::string block(1024, 'f');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+
+  const ToolRun r = run_tool(tree, {"-o", QString::fromStdString(target)});
+  std::ifstream in(target, std::ios::binary);
+  const std::string after{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(small))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ::umount2(small.c_str(), MNT_DETACH);
+
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("List not saved: " + target), std::string::npos) << r.err;
+  EXPECT_EQ(after, "earlier\r\n");
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "list.txt"}));
 }
 
 }  // namespace
