@@ -68,6 +68,18 @@ size_t block_size(const char* block) {
   return size;
 }
 
+std::array<std::string_view, kColumnCount> block_cells(const char* block) {
+  const int width = block[0];
+  const char* text = block + 1 + width * kColumnCount;
+  std::array<std::string_view, kColumnCount> cells;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const uint32_t n = length_at(block + 1, width, c);
+    cells[c] = std::string_view(text, n);
+    text += n;
+  }
+  return cells;
+}
+
 }  // namespace
 
 ResultTable::ResultTable(const WidthList& widths) : widths_(widths) {}
@@ -145,16 +157,7 @@ ResultTable::Row ResultTable::new_row(uint32_t number,
 }
 
 std::array<std::string_view, kColumnCount> ResultTable::cells_of(const Row& row) const {
-  const char* block = chunks_[row.chunk].bytes.get() + row.offset;
-  const int width = block[0];
-  const char* text = block + 1 + width * kColumnCount;
-  std::array<std::string_view, kColumnCount> cells;
-  for (int c = 0; c < kColumnCount; ++c) {
-    const uint32_t n = length_at(block + 1, width, c);
-    cells[c] = std::string_view(text, n);
-    text += n;
-  }
-  return cells;
+  return block_cells(chunks_[row.chunk].bytes.get() + row.offset);
 }
 
 void ResultTable::note_dropped(const Row& row) {
@@ -172,16 +175,7 @@ void ResultTable::compact_if_wasteful() {
   arena_used_ = 0;
   arena_live_ = 0;
   for (Row& row : rows_) {
-    const char* block = old[row.chunk].bytes.get() + row.offset;
-    const int width = block[0];
-    const char* text = block + 1 + width * kColumnCount;
-    std::array<std::string_view, kColumnCount> cells;
-    for (int c = 0; c < kColumnCount; ++c) {
-      const uint32_t n = length_at(block + 1, width, c);
-      cells[c] = std::string_view(text, n);
-      text += n;
-    }
-    const Row moved = new_row(row.number, cells);
+    const Row moved = new_row(row.number, block_cells(old[row.chunk].bytes.get() + row.offset));
     row.chunk = moved.chunk;
     row.offset = moved.offset;
   }

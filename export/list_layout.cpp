@@ -1,29 +1,20 @@
 #include <cstdint>
 
+#include "common/number_reader.h"
 #include "export/export.h"
 
 namespace kav {
 
 std::vector<int> read_column_list(std::string_view text) {
   std::vector<int> entries;
-  size_t i = 0;
-  while (i < text.size() && entries.size() < kMaxListEntries) {
-    if (text[i] < '0' || text[i] > '9') {
-      ++i;
-      continue;
-    }
-    // The run's exact value, however many digits: a huge number is passed
-    // over like 16, never wrapped round into a column.
-    uint64_t number = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-      if (number <= kColumnCount) number = number * 10 + uint64_t(text[i] - '0');
-    }
+  for_each_digit_run(text, kColumnCount, [&](uint64_t number) {
     if (number == 0) {
       entries.push_back(kBlankEntry);
     } else if (number <= kColumnCount) {
       entries.push_back(static_cast<int>(number) - 1);
     }
-  }
+    return entries.size() < kMaxListEntries;
+  });
   return entries;
 }
 

@@ -28,23 +28,14 @@ void set_format(int& option, std::string_view value, uint32_t max) {
   if (number <= max) option = static_cast<int>(number);
 }
 
-// Runs of digits are widths, other characters separate them. A run's value is
-// taken exactly, however long: a run too large for a width is passed over
-// like any number above 1000 instead of wrapping round to a small width.
+// Runs of digits are widths, other characters separate them; a run too large
+// for a width is passed over, however long.
 void read_widths(WidthList& widths, std::string_view value) {
   size_t taken = 0;
-  size_t i = 0;
-  while (i < value.size() && taken < widths.size()) {
-    if (value[i] < '0' || value[i] > '9') {
-      ++i;
-      continue;
-    }
-    uint64_t number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-      if (number <= kMaxColumnWidth) number = number * 10 + uint64_t(value[i] - '0');
-    }
+  for_each_digit_run(value, kMaxColumnWidth, [&](uint64_t number) {
     if (number <= kMaxColumnWidth) widths[taken++] = static_cast<int>(number);
-  }
+    return taken < widths.size();
+  });
 }
 
 void apply_line(Settings& s, std::string_view key, std::string_view value, bool& columns_seen) {
