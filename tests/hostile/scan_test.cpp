@@ -77,6 +77,7 @@ TEST(HostileScan, TreeOfTrapsListsEveryStreamWithRightTotals) {
   EXPECT_EQ(f.cat.table.row_count(), int(folders.size()));
   EXPECT_EQ(f.cat.totals.files, tree.listed.size());
   EXPECT_EQ(f.cat.totals.seconds, tree.total_seconds());
+  EXPECT_EQ(f.cat.totals.bytes, tree.total_bytes());  // the empty file adds nothing
 }
 
 // A 2 GiB file is judged from its head and tail: the scan reads a few
