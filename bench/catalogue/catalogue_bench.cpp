@@ -77,7 +77,7 @@ void BM_FillTable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["text_bytes_per_row"] = static_cast<double>(texts) / rows;
   state.counters["bytes_per_row_beyond_texts"] =
-      static_cast<double>(held - texts) / rows;
+      (static_cast<double>(held) - static_cast<double>(texts)) / rows;
 }
 BENCHMARK(BM_FillTable)->Arg(100000)->Unit(benchmark::kMillisecond);
 

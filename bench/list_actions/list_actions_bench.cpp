@@ -1,10 +1,16 @@
-// Sorting and removing on large tables, against the time to fill the table.
+// Sorting, removing and saving on large tables, against the time to fill
+// the table.
 //   list_actions_bench --benchmark_filter=. --benchmark_min_time=0.5
+// The save writes into $TMPDIR (default /tmp).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/cell_formats.h"
 #include "common/genres.h"
+#include "export/export.h"
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
 
@@ -116,12 +123,36 @@ void BM_RemoveHalf(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The whole custom list of every row, with header and totals lines, through
+// the same atomic save the window uses, to a real file.
+void BM_Save(benchmark::State& state) {
+  const Catalogue c = filled(static_cast<int>(state.range(0)));
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/list_actions_bench." +
+                           std::to_string(getpid()) + ".txt";
+  kav::ExportOptions options;
+  options.columns = "1,2,3,5,6,8,9,10,11,15";
+  options.separator = ";";
+  options.header = true;
+  options.totals = true;
+  for (auto _ : state) {
+    const kav::ExportResult result = kav::export_list(c, options, path);
+    if (!result.saved) {
+      state.SkipWithError(result.message.c_str());
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  state.SetComplexityN(state.range(0));
+}
+
 #define ROWS ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity()
 BENCHMARK(BM_Fill) ROWS;
 BENCHMARK(BM_SortTitle) ROWS;
 BENCHMARK(BM_SortBytes) ROWS;
 BENCHMARK(BM_SortGenre) ROWS;
 BENCHMARK(BM_RemoveHalf) ROWS;
+BENCHMARK(BM_Save) ROWS;
 
 }  // namespace
 
