@@ -46,6 +46,14 @@ uint64_t bytes_read_so_far() {
   return 0;
 }
 
+// The most memory this process has held at once.
+uint64_t peak_memory_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
 struct Scanned {
   Catalogue cat{{}, DisplayOptions{.bytes = 1, .directory = 1}};
 };
@@ -81,7 +89,7 @@ TEST(HostileScan, TreeOfTrapsListsEveryStreamWithRightTotals) {
 }
 
 // A 2 GiB file is judged from its head and tail: the scan reads a few
-// megabytes of it at most, whatever the head holds.
+// megabytes of it at most, whatever the head holds, and never holds it.
 TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
   const struct {
     test::SparseHead head;
@@ -99,6 +107,7 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
     const uint64_t before = bytes_read_so_far();
     scan_with(s.cat, dir.path, real_analyzer());
     EXPECT_LT(bytes_read_so_far() - before, uint64_t{8} << 20);
+    EXPECT_LT(peak_memory_bytes(), uint64_t{512} << 20);
     if (c.seconds == 0) {
       EXPECT_EQ(s.cat.table.row_count(), 0);
       continue;
