@@ -61,21 +61,56 @@ uint32_t length_at(const char* lengths, int width, int column) {
   }
 }
 
+// The length slot's value for a cell held in the shared texts; such a cell
+// keeps the 4-byte number of its text where an inline text would be.
+uint32_t shared_mark(int width) {
+  return width == 1 ? UINT8_MAX : width == 2 ? UINT16_MAX : UINT32_MAX;
+}
+
+uint32_t shared_index(const char* at) {
+  uint32_t id;
+  std::memcpy(&id, at, sizeof id);
+  return id;
+}
+
 size_t block_size(const char* block) {
   const int width = block[0];
   size_t size = 1 + static_cast<size_t>(width) * kColumnCount;
-  for (int c = 0; c < kColumnCount; ++c) size += length_at(block + 1, width, c);
+  for (int c = 0; c < kColumnCount; ++c) {
+    const uint32_t n = length_at(block + 1, width, c);
+    size += n == shared_mark(width) ? sizeof(uint32_t) : n;
+  }
   return size;
 }
 
-std::array<std::string_view, kColumnCount> block_cells(const char* block) {
+// One cell: only the lengths before it are read.
+std::string_view block_cell(const char* block, int column, const std::deque<std::string>& shared) {
+  const int width = block[0];
+  const uint32_t mark = shared_mark(width);
+  const char* text = block + 1 + width * kColumnCount;
+  for (int c = 0; c < column; ++c) {
+    const uint32_t n = length_at(block + 1, width, c);
+    text += n == mark ? sizeof(uint32_t) : n;
+  }
+  const uint32_t n = length_at(block + 1, width, column);
+  if (n == mark) return shared[shared_index(text)];
+  return std::string_view(text, n);
+}
+
+std::array<std::string_view, kColumnCount> block_cells(const char* block,
+                                                       const std::deque<std::string>& shared) {
   const int width = block[0];
   const char* text = block + 1 + width * kColumnCount;
   std::array<std::string_view, kColumnCount> cells;
   for (int c = 0; c < kColumnCount; ++c) {
     const uint32_t n = length_at(block + 1, width, c);
-    cells[c] = std::string_view(text, n);
-    text += n;
+    if (n == shared_mark(width)) {
+      cells[c] = shared[shared_index(text)];
+      text += sizeof(uint32_t);
+    } else {
+      cells[c] = std::string_view(text, n);
+      text += n;
+    }
   }
   return cells;
 }
@@ -107,18 +142,43 @@ bool ResultTable::valid(int index) const {
   return index >= 0 && static_cast<size_t>(index) < rows_.size();
 }
 
+uint32_t ResultTable::shared_text(std::string_view text) {
+  const auto found = shared_ids_.find(text);
+  if (found != shared_ids_.end()) return found->second;
+  const auto id = static_cast<uint32_t>(shared_.size());
+  shared_.emplace_back(text);
+  shared_bytes_ += text.size();
+  shared_ids_.emplace(shared_.back(), id);
+  return id;
+}
+
 ResultTable::Row ResultTable::new_row(uint32_t number,
                                       std::span<const std::string_view, kColumnCount> cells) {
+  // A cell that holds what the same column of the block written just before
+  // holds (the folder, the label, the album, the format of files of one
+  // folder) is kept once among the shared texts; the block keeps its number.
+  // Only texts longer than that number are worth it.
   std::array<uint32_t, kColumnCount> lengths;
+  std::array<bool, kColumnCount> shared{};
+  std::array<uint32_t, kColumnCount> ids{};
   uint32_t longest = 0;
   size_t texts = 0;
   for (int c = 0; c < kColumnCount; ++c) {
-    const size_t n = std::min<size_t>(cells[c].size(), UINT32_MAX);
+    if (cells[c].size() > sizeof(uint32_t) && cells[c] == last_cells_[c] &&
+        shared_.size() < UINT32_MAX) {
+      shared[c] = true;
+      ids[c] = last_ids_[c] != kNotShared ? last_ids_[c] : shared_text(cells[c]);
+      texts += sizeof(uint32_t);
+      continue;
+    }
+    const size_t n = std::min<size_t>(cells[c].size(), UINT32_MAX - 1);
     lengths[c] = static_cast<uint32_t>(n);
     longest = std::max(longest, lengths[c]);
     texts += n;
   }
-  const int width = longest <= UINT8_MAX ? 1 : longest <= UINT16_MAX ? 2 : 4;
+  const int width = longest < UINT8_MAX ? 1 : longest < UINT16_MAX ? 2 : 4;
+  for (int c = 0; c < kColumnCount; ++c)
+    if (shared[c]) lengths[c] = shared_mark(width);
   const size_t size = 1 + static_cast<size_t>(width) * kColumnCount + texts;
 
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < size) {
@@ -145,8 +205,17 @@ ResultTable::Row ResultTable::new_row(uint32_t number,
     p += width;
   }
   for (int c = 0; c < kColumnCount; ++c) {
-    if (lengths[c] != 0) std::memcpy(p, cells[c].data(), lengths[c]);
-    p += lengths[c];
+    if (shared[c]) {
+      std::memcpy(p, &ids[c], sizeof(uint32_t));
+      p += sizeof(uint32_t);
+      if (last_ids_[c] != ids[c]) last_cells_[c] = shared_[ids[c]];
+      last_ids_[c] = ids[c];
+    } else {
+      if (lengths[c] != 0) std::memcpy(p, cells[c].data(), lengths[c]);
+      last_cells_[c] = std::string_view(p, lengths[c]);
+      last_ids_[c] = kNotShared;
+      p += lengths[c];
+    }
   }
   Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size), number,
           0};
@@ -157,7 +226,7 @@ ResultTable::Row ResultTable::new_row(uint32_t number,
 }
 
 std::array<std::string_view, kColumnCount> ResultTable::cells_of(const Row& row) const {
-  return block_cells(chunks_[row.chunk].bytes.get() + row.offset);
+  return block_cells(chunks_[row.chunk].bytes.get() + row.offset, shared_);
 }
 
 void ResultTable::note_dropped(const Row& row) {
@@ -174,8 +243,11 @@ void ResultTable::compact_if_wasteful() {
   chunks_.clear();
   arena_used_ = 0;
   arena_live_ = 0;
+  last_cells_ = {};  // they may point into the old chunks
+  last_ids_.fill(kNotShared);
   for (Row& row : rows_) {
-    const Row moved = new_row(row.number, block_cells(old[row.chunk].bytes.get() + row.offset));
+    const Row moved =
+        new_row(row.number, block_cells(old[row.chunk].bytes.get() + row.offset, shared_));
     row.chunk = moved.chunk;
     row.offset = moved.offset;
   }
@@ -205,7 +277,8 @@ void ResultTable::set_cell(int index, int column, std::string_view text) {
 
 std::string_view ResultTable::cell(int index, int column) const {
   if (!valid(index) || column < 0 || column >= kColumnCount) return {};
-  return cells_of(rows_[static_cast<size_t>(index)])[static_cast<size_t>(column)];
+  const Row& row = rows_[static_cast<size_t>(index)];
+  return block_cell(chunks_[row.chunk].bytes.get() + row.offset, column, shared_);
 }
 
 int ResultTable::find_by_first_cell(std::string_view text) const {
@@ -227,6 +300,11 @@ void ResultTable::remove_all() {
   chunks_.clear();
   arena_used_ = 0;
   arena_live_ = 0;
+  last_cells_ = {};
+  last_ids_.fill(kNotShared);
+  shared_ids_.clear();
+  shared_.clear();
+  shared_bytes_ = 0;
 }
 
 void ResultTable::remove_selected() {
@@ -279,12 +357,16 @@ void ResultTable::reorder(std::span<const int> order) {
 size_t ResultTable::text_bytes() const {
   size_t held = 0;
   for (const Chunk& chunk : chunks_) held += chunk.capacity;
-  return held;
+  return held + shared_bytes_;
 }
 
 size_t ResultTable::memory_bytes() const {
+  // A shared text costs its string, and a node and a bucket of the index
+  // (counted as three pointers beside the key).
+  const size_t shared = shared_.size() * (sizeof(std::string) + sizeof(std::string_view) +
+                                          sizeof(uint32_t) + 3 * sizeof(void*));
   return sizeof(*this) + text_bytes() + rows_.capacity() * sizeof(Row) +
-         chunks_.capacity() * sizeof(Chunk);
+         chunks_.capacity() * sizeof(Chunk) + shared;
 }
 
 }  // namespace kav

@@ -8,9 +8,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/types.h"
@@ -72,7 +75,9 @@ class ResultTable {
   // per row, never texts. Its fifteen texts are one block in a chunk of the
   // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
   // the texts back to back. Changing a cell writes a new block; the old one
-  // stays as garbage until the arena is compacted.
+  // stays as garbage until the arena is compacted. A text that the block
+  // written before holds in the same column is kept once, among the shared
+  // texts, and the block holds its number instead.
   struct Row {
     uint32_t chunk;
     uint32_t offset;
@@ -86,6 +91,7 @@ class ResultTable {
   };
 
   Row new_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells);
+  uint32_t shared_text(std::string_view text);
   std::array<std::string_view, kColumnCount> cells_of(const Row& row) const;
   void note_dropped(const Row& row);
   void compact_if_wasteful();
@@ -95,6 +101,19 @@ class ResultTable {
   std::vector<Chunk> chunks_;
   size_t arena_used_ = 0;   // block bytes written, live or not
   size_t arena_live_ = 0;   // block bytes the rows still point at
+  // Texts many rows hold, each once until the table is emptied; a deque so
+  // that they never move.
+  std::deque<std::string> shared_;
+  std::unordered_map<std::string_view, uint32_t> shared_ids_;
+  size_t shared_bytes_ = 0;
+  std::array<std::string_view, kColumnCount> last_cells_{};  // of the block written last
+  static constexpr uint32_t kNotShared = UINT32_MAX;
+  std::array<uint32_t, kColumnCount> last_ids_ = filled_ids();  // their shared numbers
+  static constexpr std::array<uint32_t, kColumnCount> filled_ids() {
+    std::array<uint32_t, kColumnCount> ids{};
+    ids.fill(kNotShared);
+    return ids;
+  }
   WidthList widths_;
   bool folder_mode_ = false;
 };

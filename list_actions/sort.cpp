@@ -48,6 +48,51 @@ bool mostly_distinct(const ResultTable& table, int column) {
   return seen.size() * 2 > static_cast<size_t>(sample);
 }
 
+// Sorts key numbers by their keys and tells, for each place of the sorted
+// order, whether its key equals the one before. Past a few tens of
+// thousands of keys, which lie all over memory, a comparison sort misses the
+// cache at nearly every comparison and grows much faster than n log n. So a
+// sample of keys is sorted first; each key is then placed between two
+// sample keys (which stay in the cache, the key itself is read once), and
+// each bucket, small enough for the cache, is sorted on its own and its
+// equal neighbours noted while its keys are at hand. The order is the same.
+std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
+                              const std::vector<QCollatorSortKey>& keys) {
+  const auto less = [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; };
+  const size_t n = by_key.size();
+  std::vector<bool> tie(n, false);
+  const auto sort_range = [&](std::vector<uint32_t>& v, size_t from, size_t to) {
+    std::sort(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to), less);
+    for (size_t k = from; k < to; ++k) tie[k] = k > 0 && keys[v[k - 1]].compare(keys[v[k]]) == 0;
+  };
+  constexpr size_t kDirect = 32768;
+  constexpr size_t kSplitters = 1023;
+  if (n <= kDirect) {
+    sort_range(by_key, 0, n);
+    return tie;
+  }
+  std::vector<uint32_t> splitters;
+  splitters.reserve(kSplitters);
+  for (size_t i = 0; i < kSplitters; ++i) splitters.push_back(by_key[(2 * i + 1) * n / (2 * kSplitters)]);
+  std::sort(splitters.begin(), splitters.end(), less);
+
+  std::vector<uint16_t> bucket(n);
+  std::vector<size_t> start(kSplitters + 2, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<uint16_t>(
+        std::upper_bound(splitters.begin(), splitters.end(), by_key[i], less) - splitters.begin());
+    bucket[i] = b;
+    ++start[b + 1];
+  }
+  for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<uint32_t> placed(n);
+  std::vector<size_t> next(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < n; ++i) placed[next[bucket[i]]++] = by_key[i];
+  for (size_t b = 0; b + 1 < start.size(); ++b) sort_range(placed, start[b], start[b + 1]);
+  by_key = std::move(placed);
+  return tie;
+}
+
 }  // namespace
 
 bool sorts_aligned(int column, bool folder_mode) {
@@ -104,14 +149,14 @@ void sort_rows(Catalogue& catalogue, int column, bool ascending) {
   for (std::string_view text : distinct) keys.push_back(aligned ? maker.key(aligned_text(text)) : maker.key(text));
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);
-  std::sort(by_key.begin(), by_key.end(), [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+  const std::vector<bool> tie = sort_by_key(by_key, keys);
 
   // Texts the collation holds equal ("Rock", "rock") share a rank; descending
   // counts the ranks from the other end.
   std::vector<uint32_t> rank(distinct.size());
   uint32_t ranks = 0;
   for (size_t k = 0; k < by_key.size(); ++k) {
-    if (k > 0 && keys[by_key[k - 1]].compare(keys[by_key[k]]) != 0) ++ranks;
+    if (k > 0 && !tie[k]) ++ranks;
     rank[by_key[k]] = ranks;
   }
   if (!ascending)

@@ -151,5 +151,84 @@ TEST(ResultTable, ArenaStaysBoundedUnderEdits) {
   }
 }
 
+// Rows of one folder repeat texts (folder, label, album); the table keeps a
+// repeat once. Every length must read back as written, the ones next to the
+// limits of the length widths included, through edits, removal, reordering,
+// compaction and a new search.
+TEST(ResultTable, RepeatedTextsReadBackAtEveryLength) {
+  const size_t lengths[] = {0, 4, 5, 200, 254, 255, 256, 65534, 65535, 65536};
+  ResultTable t;
+  std::vector<std::array<std::string, kColumnCount>> expected;
+  const auto add = [&](uint32_t number, const std::array<std::string, kColumnCount>& texts) {
+    std::array<std::string_view, kColumnCount> cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[c] = texts[c];
+    t.add_row(number, cells);
+    expected.push_back(texts);
+  };
+  for (size_t length : lengths) {
+    std::array<std::string, kColumnCount> texts;
+    for (int c = 0; c < kColumnCount; ++c) texts[c] = std::string(length, char('a' + c));
+    for (int copy = 0; copy < 3; ++copy) {
+      texts[0] = "file " + std::to_string(length) + "/" + std::to_string(copy);
+      add(static_cast<uint32_t>(expected.size()), texts);
+    }
+  }
+  const auto check = [&](const char* when) {
+    for (int i = 0; i < t.row_count(); ++i)
+      for (int c = 0; c < kColumnCount; ++c)
+        ASSERT_EQ(t.cell(i, c), expected[t.row_number(i)][c]) << when << " row " << i << " col " << c;
+  };
+  ASSERT_EQ(t.row_count(), 30);
+  check("filled");
+
+  // A cell set to the text the row before holds, and back.
+  t.set_cell(4, 9, t.cell(3, 9));
+  expected[4][9] = expected[3][9];
+  t.set_cell(5, 9, "own text");
+  expected[5][9] = "own text";
+  check("edited");
+  std::vector<int> order(static_cast<size_t>(t.row_count()));
+  std::iota(order.rbegin(), order.rend(), 0);
+  t.reorder(order);
+  check("reversed");
+  for (int i = 0; i < t.row_count(); i += 3) t.set_selected(i, true);
+  t.remove_selected();
+  for (int i = 0; i < t.row_count(); i += 2) t.set_selected(i, true);
+  t.remove_selected();
+  // Enough edits to compact the arena more than once.
+  ASSERT_GT(t.row_count(), 0);
+  for (int round = 0; round < 40; ++round) {
+    const int row = round % t.row_count();
+    const std::string text = std::string(100000, 'z') + std::to_string(round);
+    t.set_cell(row, 11, text);
+    expected[t.row_number(row)][11] = text;
+  }
+  check("compacted");
+
+  t.remove_all();
+  expected.clear();
+  std::array<std::string, kColumnCount> texts;
+  texts.fill("after a new search");
+  add(0, texts);
+  add(1, texts);
+  ASSERT_EQ(t.row_count(), 2);
+  check("new search");
+}
+
+// A thousand rows of one folder hold its long texts about once.
+TEST(ResultTable, RepeatsCostLittle) {
+  ResultTable t;
+  std::array<std::string, kColumnCount> texts;
+  texts.fill(std::string(200, 'r'));
+  for (int i = 0; i < 1000; ++i) {
+    texts[0] = "track " + std::to_string(i);
+    std::array<std::string_view, kColumnCount> cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[c] = texts[c];
+    t.add_row(static_cast<uint32_t>(i), cells);
+  }
+  EXPECT_EQ(t.cell(999, 14), texts[14]);
+  EXPECT_LT(t.text_bytes(), 1000u * 14u * 200u / 4u);
+}
+
 }  // namespace
 }  // namespace kav

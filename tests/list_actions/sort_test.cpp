@@ -113,6 +113,43 @@ TEST(Sort, AgreesWithPairwiseCollation) {
       }
 }
 
+// Tables far larger than the ones above take another road through the sort:
+// checked row against next row, each pair in order and equal texts in their
+// old order.
+TEST(Sort, LargeTablesComeOutInOrderAndStable) {
+  const char* const words[] = {"Rock", "rock", "Élan", "elan", "Zero", "abba", "ABBA"};
+  constexpr int kRows = 100000;
+  for (int column : {0, 1})
+    for (bool ascending : {true, false}) {
+      Catalogue cat = test::catalogue(false);
+      std::vector<std::string> texts;
+      uint32_t seed = 11;
+      for (int i = 0; i < kRows; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t pick = (seed >> 8) % 60000u;
+        texts.push_back(column == 0 ? std::string(words[pick % std::size(words)]) + std::to_string(pick / 7)
+                                    : std::to_string(pick));
+        test::add_row(cat, {{column, texts.back()}});
+      }
+      sort_rows(cat, column, ascending);
+      QCollator collator;
+      collator.setCaseSensitivity(Qt::CaseInsensitive);
+      const auto seen = [&](uint32_t row) {
+        const std::string& t = texts[row];
+        return QString::fromStdString(sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
+      };
+      ASSERT_EQ(cat.table.row_count(), kRows);
+      for (int i = 1; i < kRows; ++i) {
+        const uint32_t a = cat.table.row_number(i - 1), b = cat.table.row_number(i);
+        const int r = collator.compare(seen(a), seen(b));
+        ASSERT_TRUE(ascending ? r <= 0 : r >= 0) << "rows " << i - 1 << " and " << i;
+        if (r == 0) {
+          ASSERT_LT(a, b) << "equal texts out of their order at row " << i;
+        }
+      }
+    }
+}
+
 TEST(Sort, StateFollowsClicksAndSurvivesAcrossTables) {
   SortState state;
   Catalogue first = test::catalogue(false);
