@@ -125,7 +125,10 @@ WalkResult walk_frames(const Stream& s) {
     pos += off;
     if (!lost) continue;
     SyncedFrame f;
-    if (!find_frame(s.r, pos + 1, s.end, &s.format, s.free_base, f)) break;
+    // A gap longer than the junk allowed before the first frame ends the
+    // stream: a sparse or zero-filled giant is not read to its end.
+    if (!find_frame(s.r, pos + 1, std::min(s.end, pos + 1 + kMaxJunk), &s.format, s.free_base, f))
+      break;
     pos = f.offset;
   }
   return w;

@@ -193,6 +193,43 @@ TEST(StreamAnalysis, WalkResyncsAfterDamage) {
   EXPECT_LT(info.duration_ms, 10448u);
 }
 
+// A stream followed by gigabytes of nothing, as in a sparse file: the walk
+// gives up once a gap outlasts the junk the sync accepts, instead of reading
+// on to the end.
+class ZeroTail final : public xan::ByteSource {
+ public:
+  explicit ZeroTail(const Bytes& head) : head_(head) {}
+  uint64_t size() const override { return 2ull << 30; }
+  size_t read_at(uint64_t offset, void* out, size_t n) override {
+    if (offset >= size()) return 0;
+    n = static_cast<size_t>(std::min<uint64_t>(n, size() - offset));
+    auto* o = static_cast<uint8_t*>(out);
+    std::fill(o, o + n, 0);
+    if (offset < head_.size()) {
+      const size_t k = static_cast<size_t>(std::min<uint64_t>(n, head_.size() - offset));
+      std::copy(head_.begin() + static_cast<ptrdiff_t>(offset),
+                head_.begin() + static_cast<ptrdiff_t>(offset + k), o);
+    }
+    bytes_read += n;
+    return n;
+  }
+  uint64_t bytes_read = 0;
+
+ private:
+  const Bytes& head_;
+};
+
+TEST(StreamAnalysis, WalkStopsAtALongGap) {
+  const Bytes stream = kav::test::make_stream(vbr(Info::none));
+  ZeroTail src(stream);
+  std::vector<uint8_t> chunk;
+  const xan::StreamInfo info = xan::analyze_stream(src, 0, src.size(), chunk);
+  ASSERT_TRUE(info.valid);
+  EXPECT_EQ(info.method, Method::frame_walk);
+  EXPECT_EQ(info.duration_ms, 10448u);
+  EXPECT_LT(src.bytes_read, 4 * xan::kMaxJunk);
+}
+
 TEST(StreamAnalysis, NoStreamInGarbage) {
   Bytes noise(200000);
   uint32_t x = 1;
