@@ -51,11 +51,11 @@ constexpr int kDialogWidth = 454;
 constexpr int kDialogHeight = 251;
 constexpr int kEditHeight = 12;
 
-QWidget* make_control(QDialog& dialog, const ControlSpec& spec, const BaseUnits& units) {
-  const QString caption = QString::fromLatin1(spec.caption);
-  QRect rect = units_to_rect(units, spec.x, spec.y, spec.width, spec.height);
+QWidget* make_control(QDialog& dialog, const ControlSpec& control, const BaseUnits& units) {
+  const QString caption = QString::fromLatin1(control.caption);
+  QRect rect = units_to_rect(units, control.x, control.y, control.width, control.height);
   QWidget* widget = nullptr;
-  switch (spec.kind) {
+  switch (control.kind) {
     case Kind::Label: {
       auto* label = new QLabel(caption, &dialog);
       label->setTextFormat(Qt::PlainText);
@@ -65,7 +65,7 @@ QWidget* make_control(QDialog& dialog, const ControlSpec& spec, const BaseUnits&
     case Kind::Edit:
     case Kind::Status: {
       auto* edit = new QLineEdit(&dialog);
-      if (spec.kind == Kind::Status) {
+      if (control.kind == Kind::Status) {
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignCenter);
         edit->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
@@ -90,14 +90,14 @@ QWidget* make_control(QDialog& dialog, const ControlSpec& spec, const BaseUnits&
       combo->setEditable(true);
       // Enter must not add the typed text to the list.
       combo->setInsertPolicy(QComboBox::NoInsert);
-      const int list_lines = (spec.height - kEditHeight) / 8;
+      const int list_lines = (control.height - kEditHeight) / 8;
       combo->setMaxVisibleItems(list_lines > 1 ? list_lines : 1);
       rect.setHeight(std::max(units_to_y(units, kEditHeight), combo->minimumSizeHint().height()));
       widget = combo;
       break;
     }
   }
-  if (spec.id != 0) widget->setObjectName(QString::number(spec.id));
+  if (control.id != 0) widget->setObjectName(QString::number(control.id));
   widget->setGeometry(rect);
   return widget;
 }
@@ -112,8 +112,8 @@ T* find(QDialog& dialog, int id) {
 Controls create_controls(QDialog& dialog) {
   const BaseUnits units = base_units(dialog.font());
   QWidget* previous = nullptr;
-  for (const ControlSpec& spec : kControls) {
-    QWidget* widget = make_control(dialog, spec, units);
+  for (const ControlSpec& control : kControls) {
+    QWidget* widget = make_control(dialog, control, units);
     if (widget->focusPolicy() & Qt::TabFocus) {
       if (previous) QWidget::setTabOrder(previous, widget);
       previous = widget;

@@ -32,20 +32,20 @@ uint64_t analyzer_seconds(const std::string& path) {
 }
 
 Bytes stream_file(uint32_t frames, const std::string& title) {
-  StreamSpec spec;
-  spec.frames = frames;
-  return join({make_stream(spec), id3v1_tag({title, "Artist", "", "", "", ""}, 17)});
+  StreamSpec shape;
+  shape.frames = frames;
+  return join({make_stream(shape), id3v1_tag({title, "Artist", "", "", "", ""}, 17)});
 }
 
 void write_sparse_file(const std::string& path, SparseHead head) {
-  StreamSpec spec;
-  spec.frames = 40;
+  StreamSpec shape;
+  shape.frames = 40;
   if (head == SparseHead::counted) {
-    spec.info = StreamSpec::Info::xing;
-    spec.info_bytes = uint32_t(kSparseBytes - 128);
-    spec.info_frames = uint32_t((kSparseBytes - 128) / 418);  // 128 kbit/s frames
+    shape.info = StreamSpec::Info::xing;
+    shape.info_bytes = uint32_t(kSparseBytes - 128);
+    shape.info_frames = uint32_t((kSparseBytes - 128) / 418);  // 128 kbit/s frames
   }
-  must(write_file(path, head == SparseHead::nothing ? Bytes{} : make_stream(spec)),
+  must(write_file(path, head == SparseHead::nothing ? Bytes{} : make_stream(shape)),
        "write sparse head");
   const Bytes tail = id3v1_tag({"Sparse", "Hole", "", "", "", ""}, 17);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

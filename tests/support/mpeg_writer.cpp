@@ -94,10 +94,10 @@ uint32_t info_kbps(const StreamSpec& s) {
 
 }  // namespace
 
-uint32_t first_frame_length(const StreamSpec& spec) {
-  if (spec.info != StreamSpec::Info::none) return length_for(spec, info_kbps(spec), false);
-  const bool pad = spec.padding == StreamSpec::Padding::always;
-  return length_for(spec, audio_kbps(spec, 0), pad);
+uint32_t first_frame_length(const StreamSpec& shape) {
+  if (shape.info != StreamSpec::Info::none) return length_for(shape, info_kbps(shape), false);
+  const bool pad = shape.padding == StreamSpec::Padding::always;
+  return length_for(shape, audio_kbps(shape, 0), pad);
 }
 
 Bytes make_stream(const StreamSpec& s) {

@@ -39,11 +39,11 @@ struct StreamSpec {
 };
 
 // The frames of a stream as described.
-Bytes make_stream(const StreamSpec& spec);
+Bytes make_stream(const StreamSpec& shape);
 
 // Length in bytes of the frame make_stream writes first (the information
 // frame when there is one).
-uint32_t first_frame_length(const StreamSpec& spec);
+uint32_t first_frame_length(const StreamSpec& shape);
 
 // An ID3v2.3 tag with Latin-1 text frames (absent fields are left out) and
 // `padding` zero bytes after them.
