@@ -2,9 +2,7 @@
 // keep right totals.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +11,7 @@
 #include "catalogue/scan.h"
 #include "fake_analyzer.h"
 #include "temp_tree.h"
+#include "tests/support/permission_guard.h"
 
 namespace kav {
 namespace {
@@ -27,26 +26,6 @@ std::vector<std::string> names_and_paths(const Catalogue& cat) {
     rows.push_back(std::string(cat.table.cell(i, 0)) + "|" + std::string(cat.table.cell(i, 13)));
   return rows;
 }
-
-// Tests run as root, who reads everything: lower this thread's file
-// permission overrides for a while so that a locked folder stays locked.
-class WithoutPermissionOverride {
- public:
-  WithoutPermissionOverride() {
-    if (syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    changed_ = syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~WithoutPermissionOverride() {
-    if (changed_) syscall(SYS_capset, &header_, saved_);
-  }
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-  bool changed_ = false;
-};
 
 TEST(ScanHostile, LinksAreFollowedButNeverIntoAFolderOnThePath) {
   TempTree tree;
@@ -84,7 +63,7 @@ TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
   tree.file("z/c.mp3", "ms=3000");
   ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
   ASSERT_EQ(chmod(tree.path("sealed.mp3").c_str(), 0), 0);
-  WithoutPermissionOverride guard;
+  test::WithoutPermissionOverride guard;
   if (DIR* d = opendir(tree.path("locked").c_str())) {
     closedir(d);
     GTEST_SKIP() << "this user reads folders without permission";

@@ -13,7 +13,7 @@
 
 #include "catalogue/scan.h"
 #include "tests/hostile/hostile_tree.h"
-#include "tests/hostile/permission_guard.h"
+#include "tests/support/permission_guard.h"
 
 namespace kav {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "settings/settings.h"
 #include "tests/settings/settings_text.h"
-#include "tests/hostile/permission_guard.h"
+#include "tests/support/permission_guard.h"
 #include "tests/support/mpeg_writer.h"
 
 namespace kav {
