@@ -90,6 +90,9 @@ QWidget* make_control(QDialog& dialog, const ControlSpec& control, const BaseUni
       combo->setEditable(true);
       // Enter must not add the typed text to the list.
       combo->setInsertPolicy(QComboBox::NoInsert);
+      // A column list is typed as a whole: completing "1,2,3" inline to an
+      // entry that begins with it would save columns nobody asked for.
+      combo->setCompleter(nullptr);
       const int list_lines = (control.height - kEditHeight) / 8;
       combo->setMaxVisibleItems(list_lines > 1 ? list_lines : 1);
       rect.setHeight(std::max(units_to_y(units, kEditHeight), combo->minimumSizeHint().height()));

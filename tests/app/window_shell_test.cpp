@@ -170,6 +170,22 @@ class WindowShellTest : public QObject {
     QCOMPARE(window->controls().columns->currentText(), QString(kDefaultColumns.data()));
   }
 
+  void the_columns_box_takes_what_is_typed_and_what_is_chosen() {
+    Settings settings = plain_settings();
+    settings.columns = {"1,2,3,5,6,8,9,10,11,15", "14,1"};
+    auto window = make_window(settings);
+    QComboBox* columns = window->controls().columns;
+    // Typed text that begins an entry stays as typed.
+    columns->setFocus();
+    columns->lineEdit()->selectAll();
+    QTest::keyClicks(columns, "1,2,3");
+    QCOMPARE(columns->currentText(), QString("1,2,3"));
+    QCOMPARE(columns->lineEdit()->text(), QString("1,2,3"));
+    // An entry chosen from the list is taken whole.
+    columns->setCurrentIndex(1);
+    QCOMPARE(columns->currentText(), QString("14,1"));
+  }
+
   void escape_stays_enter_clicks_only_a_focused_button_and_exit_ends_with_zero() {
     auto window = make_window();
     const Controls& c = window->controls();
