@@ -156,18 +156,24 @@ void MainWindow::set_on_top(bool on) {
 
 void MainWindow::save_list() {
   if (catalogue_->table.row_count() == 0) return;
+  ExportOptions options;
+  options.columns = to_utf8(controls_.columns->currentText());
+  options.separator = to_utf8(controls_.separator->text());
+  options.header = controls_.header->isChecked();
+  options.totals = controls_.totals->isChecked();
+  // Told before the dialog: a file name asked for and then not written
+  // would look like a saved list.
+  if (make_layout(options).entries.empty()) {
+    set_status(" No list saved: the column list \"" + options.columns + "\" names no column");
+    return;
+  }
+
   SaveFileRequest request;
   request.title = QString::fromLatin1(kSaveTitle);
   request.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
   request.file_name = QString::fromUtf8(catalogue_->scan.label) + QStringLiteral(".txt");
   const QString path = desktop_->choose_save_file(this, request, save_filter_);
   if (path.isEmpty()) return;
-
-  ExportOptions options;
-  options.columns = to_utf8(controls_.columns->currentText());
-  options.separator = to_utf8(controls_.separator->text());
-  options.header = controls_.header->isChecked();
-  options.totals = controls_.totals->isChecked();
   const ExportResult result = export_list(*catalogue_, options, to_path(path));
   if (!result.message.empty()) set_status(result.message);
 }

@@ -197,6 +197,13 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(list.readAll(), QByteArray("File Name||Duration\r\na.mp3||1m01s\r\n"
                                         "b.mp3||3m05s\r\nc.mp3||1h00m00s\r\n"));
 
+    // A column list that names no column is told, and no file name asked.
+    controls().columns->setEditText("abc");
+    controls().save->click();
+    QCOMPARE(desktop_.save_requests.size(), size_t(1));
+    QCOMPARE(status(), QString(" No list saved: the column list \"abc\" names no column"));
+    controls().columns->setEditText("1,0,3");
+
     // The filter chosen last is offered next; a failed write is told.
     desktop_.save_answer = dir_.filePath("missing/list.txt");
     controls().save->click();
