@@ -126,14 +126,14 @@ const Scenario kScenarios[] = {
      {}},
     {"FlagsOverrideSettings", "Header=1\rTotals=1\rSubDirectories=0\rFormatDuration=2",
      {"ROOT", "--subdirs", "--all-files", "--no-header", "--columns", "15,1,3,8", "--separator",
-      "", "--sort", "2,2"},
+      "", "--sort", "-3"},
      {"", true, false, false},
      {2, 0, 2, 0},
      {"15,1,3,8", "", false, true},
      {2, 2}},
     {"FolderModeSortedWithHeaderAndTotals", "",
-     {"--folders", "--header", "--totals", "--columns", "1,8,14,2,3,0", "--sort", "7", "ROOT"},
-     {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {7}},
+     {"--folders", "--header", "--totals", "--columns", "1,8,14,2,3,0", "--sort", "2,8", "ROOT"},
+     {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {1, 7}},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -192,7 +192,9 @@ TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
   } cases[] = {
       {{"--bogus"}, 2, "bogus"},
       {{root, root}, 2, "at most one FOLDER"},
-      {{"--sort", "15", root}, 2, "--sort"},
+      {{"--sort", "16", root}, 2, "--sort"},
+      {{"--sort", "0", root}, 2, "--sort"},
+      {{"--sort", "-16", root}, 2, "--sort"},
       {{"--sort", "1,x", root}, 2, "--sort"},
       {{"--header", "--no-header", root}, 2, "contradict"},
       {{"--columns", "16,x", root}, 2, "names no column"},

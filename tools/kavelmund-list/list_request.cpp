@@ -2,7 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <cstdlib>
+
+#include "common/types.h"
 
 namespace kav {
 namespace {
@@ -25,25 +27,42 @@ const char* const kDescription =
     "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
     "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
     "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
+    "--sort takes the same numbers.\n"
     "\n"
     "Exit status: 0 on success, 1 when the analyzer cannot start or the list cannot\n"
     "be written, 2 on a usage error.";
 
-// "3,0,3" to column indexes; empty when any part is not an index.
+// "3,-3" to header clicks on column indexes: N is one click on column N
+// (numbered as in --columns), -N two clicks, which sort descending. Empty
+// when any part is not such a number.
 std::optional<std::vector<int>> read_sort_clicks(const QString& text) {
   std::vector<int> clicks;
   for (const QString& part : text.split(',')) {
     bool ok = false;
-    const int index = part.trimmed().toInt(&ok);
-    if (!ok || index < 0 || index >= 15) return std::nullopt;
-    clicks.push_back(index);
+    const int number = part.trimmed().toInt(&ok);
+    const int column = std::abs(number) - 1;
+    if (!ok || column < 0 || column >= kColumnCount) return std::nullopt;
+    clicks.push_back(column);
+    if (number < 0) clicks.push_back(column);
   }
   return clicks;
 }
 
+// The command line as Qt's parser can read it without losing a byte: each
+// byte becomes the character of that code, and toLatin1() gives it back.
+// (QCoreApplication::arguments() decodes them as text, and a name that is
+// not valid UTF-8 would no longer name its file.)
+QStringList byte_arguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLatin1(argv[i]);
+  return arguments;
+}
+
+std::string bytes_of(const QString& argument) { return argument.toLatin1().toStdString(); }
+
 }  // namespace
 
-ParsedArguments parse_arguments(const QCoreApplication& app) {
+ParsedArguments parse_arguments(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(kDescription);
   parser.addHelpOption();
@@ -68,9 +87,10 @@ ParsedArguments parse_arguments(const QCoreApplication& app) {
   const QCommandLineOption no_totals("no-totals", "No totals line.");
   const QCommandLineOption sort(
       "sort",
-      "Sort as clicks on the headers of these columns would, in order; a column given "
-      "twice in a row sorts descending. Columns by index: 0 File Name ... 14 Label "
-      "(the column number less one).",
+      "Sort as clicks on the headers of these columns would, in order, the columns "
+      "numbered as in --columns (1 File Name ... 15 Label). N is one click (ascending), "
+      "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
+      "artist's rows by album (the last click decides first).",
       "N[,N...]");
   for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files, &folders,
                         &files, &columns, &separator, &header, &no_header, &totals, &no_totals,
@@ -79,8 +99,8 @@ ParsedArguments parse_arguments(const QCoreApplication& app) {
   }
 
   ParsedArguments parsed;
-  if (!parser.parse(app.arguments())) {
-    parsed.error = parser.errorText().toStdString();
+  if (!parser.parse(byte_arguments(argc, argv))) {
+    parsed.error = bytes_of(parser.errorText());
     return parsed;
   }
   if (parser.isSet("help")) parser.showHelp(0);
@@ -105,17 +125,15 @@ ParsedArguments parse_arguments(const QCoreApplication& app) {
 
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) parsed.error = "give at most one FOLDER";
-  // Paths back to the bytes the command line gave.
-  auto path = [](const QString& text) { return QFile::encodeName(text).toStdString(); };
-  if (positional.size() == 1) r.folder = path(positional.front());
-  if (parser.isSet(output)) r.output = path(parser.value(output));
-  if (parser.isSet(settings)) r.settings_file = path(parser.value(settings));
-  if (parser.isSet(columns)) r.columns = parser.value(columns).toStdString();
-  if (parser.isSet(separator)) r.separator = parser.value(separator).toStdString();
+  if (positional.size() == 1) r.folder = bytes_of(positional.front());
+  if (parser.isSet(output)) r.output = bytes_of(parser.value(output));
+  if (parser.isSet(settings)) r.settings_file = bytes_of(parser.value(settings));
+  if (parser.isSet(columns)) r.columns = bytes_of(parser.value(columns));
+  if (parser.isSet(separator)) r.separator = bytes_of(parser.value(separator));
   if (parser.isSet(sort)) {
     const auto clicks = read_sort_clicks(parser.value(sort));
     if (!clicks) {
-      parsed.error = "--sort takes column indexes from 0 to 14, separated by commas";
+      parsed.error = "--sort takes column numbers from 1 to 15, or -15 to -1, separated by commas";
     } else {
       r.sort_clicks = *clicks;
     }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-class QCoreApplication;
-
 namespace kav {
 
 // Values given on the command line; unset ones come from the settings.
@@ -21,7 +19,7 @@ struct ListRequest {
   std::optional<std::string> separator;
   std::optional<bool> header;
   std::optional<bool> totals;
-  std::vector<int> sort_clicks;  // column indexes, in click order
+  std::vector<int> sort_clicks;  // column indexes (0..14), in click order
 };
 
 struct ParsedArguments {
@@ -29,7 +27,8 @@ struct ParsedArguments {
   std::string error;  // a usage error, "" when the arguments are good
 };
 
-// Reads the arguments; --help and --version print and exit here (status 0).
-ParsedArguments parse_arguments(const QCoreApplication& app);
+// Reads the arguments as the bytes given; --help and --version print and
+// exit here (status 0). Needs a QCoreApplication.
+ParsedArguments parse_arguments(int argc, char** argv);
 
 }  // namespace kav

@@ -3,17 +3,20 @@
 
 #include <QCoreApplication>
 #include <iostream>
+#include <vector>
 
 #include "tools/kavelmund-list/list_request.h"
 #include "tools/kavelmund-list/run_list.h"
 
 int main(int argc, char** argv) {
+  // Qt may take its own options out of argv; the arguments are read as given.
+  std::vector<char*> arguments(argv, argv + argc);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("kavelmund-list");
   QCoreApplication::setApplicationVersion(KAV_VERSION);
   std::ios::sync_with_stdio(false);
 
-  const kav::ParsedArguments parsed = kav::parse_arguments(app);
+  const kav::ParsedArguments parsed = kav::parse_arguments(static_cast<int>(arguments.size()), arguments.data());
   if (!parsed.error.empty()) {
     std::cerr << "kavelmund-list: " << parsed.error << "\nTry 'kavelmund-list --help'.\n";
     return kav::kExitUsage;
