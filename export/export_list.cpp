@@ -1,12 +1,11 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QString>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "export/list_writer.h"
 
@@ -17,39 +16,66 @@ std::string not_saved(const std::string& path, std::string_view reason) {
   return " List not saved: " + path + ": " + std::string(reason);
 }
 
-// The usual case: the list goes to a temporary file beside the target, which
-// takes the target's place only on commit, so a list cut short by a full disk
-// never replaces an earlier one.
-std::string save_replacing(const Catalogue& catalogue, const ListLayout& layout,
-                           const std::string& path) {
-  QSaveFile file(QFile::decodeName(path.c_str()));
-  if (!file.open(QIODevice::WriteOnly)) return not_saved(path, file.errorString().toStdString());
-  // A short write is not yet an error (a full disk takes what fits first):
-  // the next write says why it stopped.
-  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
-    while (!chunk.empty()) {
-      const qint64 n = file.write(chunk.data(), qint64(chunk.size()));
-      if (n <= 0) return false;
-      chunk.remove_prefix(size_t(n));
-    }
-    return true;
-  });
-  // Not committed on failure: the temporary file goes with `file`. The last
-  // bytes are flushed here rather than in commit(), which would report a
-  // full disk without saying so.
-  if (!written || !file.flush()) return not_saved(path, file.errorString().toStdString());
-  if (!file.commit()) return not_saved(path, file.errorString().toStdString());
-  return {};
-}
-
 bool write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // nothing taken and no reason given
     if (n <= 0) return false;
     bytes.remove_prefix(size_t(n));
   }
   return true;
+}
+
+// The target a name stands for: a symbolic link is followed, so that the
+// list replaces the file it points at and the link stays.
+std::string resolved_target(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
+// A new file beside the target, made with the same permissions a file of
+// that name would get (those of the earlier file, else the umask's).
+int create_beside(const std::string& target, std::string& temporary) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    temporary = target + ".kav" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The usual case: the list goes to a temporary file beside the target, which
+// takes the target's place only once written whole, so a list cut short by
+// a full disk never replaces an earlier one. Plain system calls on the
+// path's bytes: a name that is not valid UTF-8 is still the same name.
+std::string save_replacing(const Catalogue& catalogue, const ListLayout& layout,
+                           const std::string& path) {
+  const std::string target = resolved_target(path);
+  struct stat earlier {};
+  const bool existed = ::stat(target.c_str(), &earlier) == 0;
+  if (existed && S_ISDIR(earlier.st_mode)) return not_saved(path, std::strerror(EISDIR));
+  std::string temporary;
+  const int fd = create_beside(target, temporary);
+  if (fd < 0) return not_saved(path, std::strerror(errno));
+  if (existed) ::fchmod(fd, earlier.st_mode & 07777);
+  int error = 0;
+  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
+    if (write_fully(fd, chunk)) return true;
+    error = errno;
+    return false;
+  });
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (!written && error == 0) error = EIO;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return not_saved(path, std::strerror(error));
+  }
+  return {};
 }
 
 // A device or a FIFO cannot be replaced by a file (and must not be: renaming
@@ -81,10 +107,9 @@ ExportResult export_list(const Catalogue& catalogue, const ExportOptions& option
   result.check = check_list(catalogue, layout);
   if (result.check != ListCheck::Ready) return result;
 
-  // Paths are the file system's bytes, decoded as Qt decodes file names, so
-  // that a name that is not valid UTF-8 still names the same file.
-  const QFileInfo target(QFile::decodeName(path.c_str()));  // follows symbolic links
-  const bool special = target.exists() && !target.isFile() && !target.isDir();
+  struct stat target {};  // follows symbolic links
+  const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
+                       !S_ISDIR(target.st_mode);
   result.message = special ? save_into_special(catalogue, layout, path)
                            : save_replacing(catalogue, layout, path);
   result.saved = result.message.empty();

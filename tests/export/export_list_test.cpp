@@ -111,7 +111,7 @@ TEST_F(ExportFile, TargetThatCannotBeCreatedIsTold) {
   } cases[] = {
       {(dir_ / "missing" / "list.txt").string(), std::strerror(ENOENT)},
       {"/dev/full/list.txt", std::strerror(ENOTDIR)},
-      {dir_.string(), "Filename refers to a directory"},
+      {dir_.string(), std::strerror(EISDIR)},
   };
   for (const auto& c : cases) expect_told(export_list(file_mode_catalogue(), kOptions, c.path), c.path, c.reason);
   EXPECT_TRUE(names_in(dir_).empty());
