@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/control_chars.h"
 #include "common/genres.h"
 
 namespace kav {
@@ -39,20 +40,7 @@ std::string genre_cell(const xanalyze_record& record) {
 
 std::string tag_cell(const char* text) {
   std::string cell;
-  if (!text) return cell;
-  for (const char* p = text; *p; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) {
-      cell.push_back(' ');
-    } else if (c == 0xC2 && static_cast<unsigned char>(p[1]) >= 0x80 &&
-               static_cast<unsigned char>(p[1]) <= 0x9F) {
-      // U+0080..U+009F, the second set of control characters, in UTF-8.
-      cell.push_back(' ');
-      ++p;
-    } else {
-      cell.push_back(*p);
-    }
-  }
+  if (text) append_without_controls(cell, text);
   return cell;
 }
 

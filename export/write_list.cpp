@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "catalogue/cell_formats.h"
+#include "common/control_chars.h"
 #include "export/list_writer.h"
 
 namespace kav {
@@ -35,7 +36,9 @@ template <typename FieldOf>
 void append_line(std::string& buf, const ListLayout& layout, FieldOf field_of) {
   for (size_t i = 0; i < layout.entries.size(); ++i) {
     const int column = layout.entries[i];
-    if (column != kBlankEntry) buf += field_of(column);
+    // Names and paths keep their bytes in the table, control characters
+    // included; in the list each row must stay one line.
+    if (column != kBlankEntry) append_without_controls(buf, field_of(column));
     if (i + 1 < layout.entries.size()) {
       buf += layout.separator;
     } else {

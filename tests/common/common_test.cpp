@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/control_chars.h"
 #include "common/number_reader.h"
 #include "common/paths.h"
 
@@ -24,6 +25,25 @@ TEST(NumberReader, LenientAndWrapping) {
   EXPECT_EQ(read_number64("18446744073709551616"), 0u);
   EXPECT_EQ(read_number64("5000000000"), 5000000000u);
   EXPECT_EQ(read_number64("-1"), UINT64_MAX);
+}
+
+// Names are bytes: only control characters change, never a byte that is
+// merely not UTF-8.
+TEST(ControlChars, BecomeSpacesAndOtherBytesStay) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"forged\r\nrow", "forged  row"},
+      {"\x1b[31mred\x7f", " [31mred "},
+      {"latin\xe9ok\xff", "latin\xe9ok\xff"},
+      {"a\xc2\x9b" "b", "a b"},  // CSI as UTF-8
+      {"lone\xc2", "lone\xc2"},
+      {std::string("nul\0x", 5), "nul x"},
+  };
+  for (const auto& [text, written] : cases) {
+    std::string out = ">";
+    append_without_controls(out, text);
+    EXPECT_EQ(out, ">" + written) << text;
+  }
 }
 
 TEST(Paths, Join) {

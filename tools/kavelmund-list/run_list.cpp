@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue/search.h"
+#include "common/control_chars.h"
 #include "export/export.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
@@ -15,7 +16,11 @@ namespace {
 void tell(std::string_view text) {
   // Status texts start with a space meant for the window's status field.
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  std::cerr << "kavelmund-list: " << text << '\n';
+  // They may hold a path, whose control characters must not reach the
+  // terminal.
+  std::string line = "kavelmund-list: ";
+  append_without_controls(line, text);
+  std::cerr << line << '\n';
 }
 
 // The same file the window reads, but never created by a tool run.

@@ -1,0 +1,136 @@
+// kavelmund-list with names that are bytes, not text: a folder, a list file,
+// a settings file and a separator that are not valid UTF-8, given on the
+// command line as they are, and file names holding line breaks and escape
+// sequences, which must not break a line of the list or reach the terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/mpeg_writer.h"
+
+extern char** environ;
+
+namespace kav {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs kavelmund-list with exactly these argument bytes (QProcess would take
+// them as text and change every byte that is not UTF-8).
+ToolRun run_bytes(const std::vector<std::string>& args, const std::string& cwd) {
+  const std::string out = cwd + "/stdout", err = cwd + "/stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(KAVELMUND_LIST)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The tool reads Kavelmund.ini of its working folder: run it in cwd.
+  const fs::path before = fs::current_path();
+  fs::current_path(cwd);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, KAVELMUND_LIST, &actions, nullptr, argv.data(), environ);
+  fs::current_path(before);
+  posix_spawn_file_actions_destroy(&actions);
+  ToolRun r;
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return r;
+  r.status = WEXITSTATUS(status);
+  r.out = read_all(out);
+  r.err = read_all(err);
+  return r;
+}
+
+// File names in the order the search lists them (case ignored, then bytes).
+const char* const kNames[] = {
+    "-dash.mp3",           // no option to anyone
+    "cr\r\nlf.mp3",        // would forge a row
+    "esc\x1b[31mred.mp3",  // would colour a terminal
+    "latin\xe9ok.mp3",     // Latin-1
+    "\xff.mp3",            // never valid UTF-8
+};
+// The same names as the list writes them.
+const char* const kWritten[] = {"-dash.mp3", "cr  lf.mp3", "esc [31mred.mp3", "latin\xe9ok.mp3",
+                                "\xff.mp3"};
+
+class ListNames : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/kav-names-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    base_ = templ;
+    folder_ = base_ + "/caf\xe9";
+    fs::create_directories(folder_);
+    test::StreamSpec stream;
+    stream.frames = 200;
+    for (const char* name : kNames) ASSERT_TRUE(test::write_file(folder_ + "/" + name, test::make_stream(stream)));
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  // Every file's name and folder, one line each, as written.
+  std::string expected_list(const std::string& separator) const {
+    std::string list;
+    for (const char* name : kWritten) list += std::string(name) + separator + folder_ + "\r\n";
+    return list;
+  }
+
+  std::string base_, folder_;
+};
+
+TEST_F(ListNames, PathsAndSeparatorAreTheBytesGiven) {
+  const std::string settings = base_ + "/set\xe9.ini";
+  std::ofstream(settings, std::ios::binary) << "Columns=1,14\rSeparator=;\r";
+  const std::string output = base_ + "/out\xff.txt";
+  const ToolRun r = run_bytes(
+      {"--settings", settings, "--separator", "\xff|", "-o", output, folder_}, base_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("5 Mp3 files"), std::string::npos) << r.err;
+  EXPECT_EQ(read_all(output), expected_list("\xff|"));
+}
+
+TEST_F(ListNames, ControlCharactersOfNamesNeverReachTheTerminal) {
+  std::ofstream(base_ + "/Kavelmund.ini", std::ios::binary) << "Columns=1,14\r";
+  const ToolRun r = run_bytes({folder_}, base_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected_list(";"));
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+
+  // A path in a message keeps its bytes, its controls written as spaces.
+  const ToolRun unsaved = run_bytes({folder_, "-o", base_ + "/gone\x1b[2J\xe9/list"}, base_);
+  EXPECT_EQ(unsaved.status, 1);
+  EXPECT_NE(unsaved.err.find("gone [2J\xe9/list"), std::string::npos) << unsaved.err;
+}
+
+TEST_F(ListNames, AFolderNamedLikeAnOptionAfterTheEndOfOptions) {
+  fs::rename(folder_, base_ + "/-caf\xe9");
+  std::ofstream(base_ + "/Kavelmund.ini", std::ios::binary) << "Columns=1\r";
+  const ToolRun r = run_bytes({"--", "-caf\xe9"}, base_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected;
+  for (const char* name : kWritten) expected += std::string(name) + "\r\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+}  // namespace
+}  // namespace kav
