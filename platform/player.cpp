@@ -1,13 +1,16 @@
 #include "platform/player.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
-#include <QStringList>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "platform/player_words.h"
 
@@ -24,11 +27,28 @@ size_t cost(std::string_view argument) { return argument.size() + 1 + kPointer; 
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QStringList qs(const std::vector<std::string>& list) {
-  QStringList out;
-  out.reserve(static_cast<qsizetype>(list.size()));
-  for (const std::string& s : list) out.append(qs(s));
-  return out;
+// Starts program with these arguments, as the bytes they are (a QString
+// would lose every byte that is not UTF-8), in a session of its own so that
+// it outlives the window like any program started from the desktop. The
+// child is reaped when it ends, however long it runs. Returns 0 or errno.
+int start_detached(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int error = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) return error;
+  std::thread([pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 0;
 }
 
 }  // namespace
@@ -54,7 +74,7 @@ PlayerCommand find_player(std::string_view enqueue_command) {
   }
   for (const PlayerCommand& player : known_players()) {
     const QString found = QStandardPaths::findExecutable(qs(player.program));
-    if (!found.isEmpty()) return {found.toStdString(), player.arguments};
+    if (!found.isEmpty()) return {QFile::encodeName(found).toStdString(), player.arguments};
   }
   return {};
 }
@@ -99,9 +119,8 @@ std::string enqueue_paths(std::string_view enqueue_command, const std::vector<st
   if (paths.empty()) return {};
   const PlayerCommand command = find_player(enqueue_command);
   if (command.program.empty()) return " No audio player found: set EnqueueCommand in Kavelmund.ini";
-  const QString program = qs(command.program);
   for (const std::vector<std::string>& run : player_runs(command, paths, argument_budget())) {
-    if (!QProcess::startDetached(program, qs(run)))
+    if (start_detached(command.program, run) != 0)
       return " Could not start the audio player " + command.program;
   }
   return {};

@@ -42,8 +42,9 @@ std::vector<std::vector<std::string>> player_runs(const PlayerCommand& command,
                                                   const std::vector<std::string>& paths,
                                                   size_t budget);
 
-// Starts the player detached for every run. Returns "" on success, else a
-// text for the status field (no player found, or it could not be started).
+// Starts the player detached for every run, handing it each path's bytes
+// unchanged. Returns "" on success, else a text for the status field (no
+// player found, or it could not be started).
 std::string enqueue_paths(std::string_view enqueue_command, const std::vector<std::string>& paths);
 
 }  // namespace kav

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fstream>
+#include <iterator>
 
 namespace kav::test {
 namespace {
@@ -23,9 +25,11 @@ int32_t fake_process(xanalyzer_handle, const char* path, xanalyze_record* record
   FakeAnalyzerLog& log = fake_analyzer_log();
   log.offered.emplace_back(path);
   if (log.on_file) log.on_file();
-  QFile file(QFile::decodeName(path));
-  if (!file.open(QIODevice::ReadOnly)) return XANALYZE_ERR_OPEN;
-  const QByteArray text = file.readAll();
+  // The path's bytes as given: a name need not be valid UTF-8.
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return XANALYZE_ERR_OPEN;
+  const QByteArray text = QByteArray::fromStdString(
+      std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
   if (text.isEmpty() || text.startsWith('x')) return XANALYZE_ERR_NOT_MPEG;
   const qsizetype space = text.indexOf(' ');
   const uint32_t seconds = text.left(space).toUInt();

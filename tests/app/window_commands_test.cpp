@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <fstream>
 
 #include "app/main_window.h"
 #include "app/result_model.h"
@@ -269,6 +270,47 @@ class WindowCommandsTest : public QObject {
     const QString before = status();
     QTest::keyClick(lost.result_view(), Qt::Key_F12);
     QVERIFY(status() != before);
+  }
+
+  void names_keep_their_bytes_from_the_folder_to_the_player_and_the_list() {
+    // Created through the file system's bytes: QString cannot hold them all.
+    QTemporaryDir base;
+    const std::string folder = QFile::encodeName(base.filePath("names")).toStdString();
+    QDir().mkpath(base.filePath("names"));
+    const std::vector<std::string> names = {"-dash.mp3", "cr\r\nlf.mp3", "esc\x1b[31mred.mp3",
+                                            "latin\xe9ok.mp3", "\xff.mp3"};
+    for (const std::string& name : names) std::ofstream(folder + "/" + name, std::ios::binary) << "61 T";
+    const QString record = base.filePath("names-args");
+    test::write_text(base.path(), "names-player.sh",
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >> '" +
+                         record.toUtf8() + "'\n");
+    QFile::setPermissions(base.filePath("names-player.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    MainWindow& window = open_window(false, ("'" + base.filePath("names-player.sh") + "'").toStdString());
+    controls().folder->setText(base.filePath("names"));
+    controls().search->click();
+    // Shown readably: a byte that is not UTF-8 as U+FFFD.
+    QCOMPARE(cell(window, 3, 0), QString::fromUtf8("latin\xef\xbf\xbdok.mp3"));
+
+    select_rows(window, {0, 1, 2, 3, 4});
+    QTest::keyClick(window.result_view(), Qt::Key_F12);
+    QByteArray expected;
+    for (const std::string& name : names) expected += QByteArray::fromStdString(folder + "/" + name) + '\0';
+    const auto recorded = [&] {
+      QFile file(record);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_COMPARE(recorded(), expected);
+
+    // The list keeps the bytes; control characters become spaces.
+    controls().columns->setEditText("1");
+    desktop_.save_answer = base.filePath("names.txt");
+    controls().save->click();
+    QFile list(base.filePath("names.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), QByteArray("-dash.mp3\r\ncr  lf.mp3\r\nesc [31mred.mp3\r\n"
+                                        "latin\xe9ok.mp3\r\n\xff.mp3\r\n"));
   }
 };
 
