@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/app_icon.h"
 #include "app/desktop.h"
@@ -125,6 +126,8 @@ void MainWindow::search() {
     result = run_search(*catalogue_, request, *analyzer_, analyzer_handle_, feedback.callback());
   }
   searching_ = false;
+  // The rows come in the walk's order now.
+  if (result.ok) view_->header()->setSortIndicator(-1, Qt::AscendingOrder);
   if (result.ok || model_->rows_hidden()) show_table();
   set_status(result.status);
 }
@@ -199,20 +202,33 @@ void MainWindow::on_table_event(const TableEvent& event) {
 }
 
 void MainWindow::sort_by(int column) {
-  take_selection();
-  model_->begin_change();
-  on_header_click(*catalogue_, sort_state_, column);
-  model_->end_change();
-  show_table();
+  if (column < 0 || column >= kColumnCount) return;
+  // The rows move, none comes or goes: the view's selection and current row
+  // follow their rows by themselves.
+  model_->begin_reorder();
+  const RowOrder order = on_header_click(*catalogue_, sort_state_, column);
+  model_->end_reorder(order);
+  view_->header()->setSortIndicator(column, sort_state_.ascending ? Qt::AscendingOrder
+                                                                   : Qt::DescendingOrder);
 }
 
 void MainWindow::remove_selected_rows() {
   take_selection();
+  const int first_removed = catalogue_->table.next_selected(-1);
   model_->begin_change();
   remove_selected(*catalogue_);
   model_->end_change();
   show_table();
   set_status(status_line(*catalogue_));
+  // The work goes on where it was: at the row that followed the first one
+  // removed, or at the new last row. Made current, not selected, so that a
+  // second Delete removes nothing unasked.
+  const int rows = catalogue_->table.row_count();
+  if (first_removed >= 0 && rows > 0) {
+    const QModelIndex next = model_->index(std::min(first_removed, rows - 1), 0);
+    view_->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+    view_->scrollTo(next);
+  }
 }
 
 void MainWindow::send_selected_rows() {

@@ -1,5 +1,7 @@
 #include "app/result_model.h"
 
+#include <vector>
+
 namespace kav {
 namespace {
 
@@ -55,6 +57,28 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void ResultModel::begin_reorder() {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ResultModel::end_reorder(std::span<const int> order) {
+  if (!order.empty()) {
+    // Where each old row went. The selection keeps one index per selected
+    // row, the view a few more: moving them all costs one pass.
+    std::vector<int> new_row(order.size());
+    for (size_t i = 0; i < order.size(); ++i) new_row[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+      const auto row = static_cast<size_t>(index.row());
+      to.append(row < new_row.size() ? createIndex(new_row[row], index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ResultModel::hide_rows() {

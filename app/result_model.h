@@ -3,8 +3,12 @@
 // every cell, caption, alignment and width is read from the table when asked.
 // Whoever changes the table tells the view with a model reset; rows are never
 // inserted or removed one by one (a reset is cheap, per-row signals are not).
+// A sort is the exception: it moves rows without adding or dropping any, and
+// is told as a change of layout, so that the selection and the current row
+// follow their rows.
 
 #include <QAbstractTableModel>
+#include <span>
 
 #include "catalogue/result_table.h"
 
@@ -24,6 +28,11 @@ class ResultModel : public QAbstractTableModel {
   // Wrap every change of the table's rows or captions.
   void begin_change() { beginResetModel(); }
   void end_change() { endResetModel(); }
+
+  // Wrap a reordering of the rows; `order` is the one applied (new row i is
+  // old row order[i]; empty: nothing moved).
+  void begin_reorder();
+  void end_reorder(std::span<const int> order);
 
   // While the table is being rebuilt in place (a search that lets paint
   // events through), the view is shown no rows at all, so it never reads a

@@ -8,6 +8,23 @@
 #include "catalogue/result_table.h"
 
 namespace kav {
+namespace {
+
+// The column that holds a path: the folder's in folder mode, the file's
+// folder in file mode.
+constexpr int kFilePathColumn = 13;
+constexpr int kFolderPathColumn = 0;
+
+}  // namespace
+
+ResultDelegate::ResultDelegate(const ResultTable& table, QObject* parent)
+    : QStyledItemDelegate(parent), table_(table) {}
+
+void ResultDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  const int path_column = table_.folder_captions() ? kFolderPathColumn : kFilePathColumn;
+  if (index.column() == path_column) option->textElideMode = Qt::ElideMiddle;
+}
 
 QTreeView* create_result_view(QWidget& parent, ResultModel& model, const ResultTable& table) {
   auto* view = new QTreeView(&parent);
@@ -23,6 +40,7 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model, const ResultT
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setAllColumnsShowFocus(true);
   view->setWordWrap(false);
+  view->setItemDelegate(new ResultDelegate(table, view));
 
   // The selection stays as visible when the focus is elsewhere.
   QPalette palette = view->palette();
@@ -33,7 +51,8 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model, const ResultT
   QHeaderView* header = view->header();
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);
-  header->setSortIndicatorShown(false);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);  // nothing sorted yet
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setMinimumSectionSize(0);  // a width of 0 hides a column

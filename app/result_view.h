@@ -2,6 +2,8 @@
 // The view of the result table: a list of rows in fifteen columns, placed in
 // pixels, whatever the font.
 
+#include <QStyledItemDelegate>
+
 class QTreeView;
 class QWidget;
 
@@ -10,8 +12,22 @@ namespace kav {
 class ResultModel;
 class ResultTable;
 
+// Draws the cells. A path too long for its cell loses its middle, not its
+// end: the folders below the search's root differ at the end, and in folder
+// mode every path begins with the same folders.
+class ResultDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ResultDelegate(const ResultTable& table, QObject* parent);
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  const ResultTable& table_;
+};
+
 // Creates the view at (10, 70), 660 x 260 pixels, with the table's column
-// widths; header clicks are reported, the view never sorts by itself.
+// widths; header clicks are reported, the view never sorts by itself. The
+// header's sort arrow starts hidden; the window places it.
 QTreeView* create_result_view(QWidget& parent, ResultModel& model, const ResultTable& table);
 
 }  // namespace kav

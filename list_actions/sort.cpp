@@ -114,10 +114,10 @@ std::string aligned_text(std::string_view text) {
   return out;
 }
 
-void sort_rows(Catalogue& catalogue, int column, bool ascending) {
+RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending) {
   ResultTable& table = catalogue.table;
   const int rows = table.row_count();
-  if (column < 0 || column >= kColumnCount || rows < 2) return;
+  if (column < 0 || column >= kColumnCount || rows < 2) return {};
   const bool aligned = sorts_aligned(column, catalogue.scan.folder_mode);
 
   // Many columns repeat their texts (genres, rates, years, albums): there each
@@ -166,16 +166,18 @@ void sort_rows(Catalogue& catalogue, int column, bool ascending) {
   std::vector<int> start(static_cast<size_t>(ranks) + 2, 0);
   for (uint32_t d : row_distinct) ++start[rank[d] + 1];
   for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-  std::vector<int> order(static_cast<size_t>(rows));
+  RowOrder order(static_cast<size_t>(rows));
   for (int i = 0; i < rows; ++i) order[static_cast<size_t>(start[rank[row_distinct[static_cast<size_t>(i)]]]++)] = i;
   table.reorder(order);
+  return order;
 }
 
-void on_header_click(Catalogue& catalogue, SortState& state, int column) {
-  if (column < 0 || column >= kColumnCount) return;
+RowOrder on_header_click(Catalogue& catalogue, SortState& state, int column) {
+  if (column < 0 || column >= kColumnCount) return {};
   state.ascending = state.last_column != column;
-  sort_rows(catalogue, column, state.ascending);
+  RowOrder order = sort_rows(catalogue, column, state.ascending);
   state.last_column = state.ascending ? column : -1;
+  return order;
 }
 
 }  // namespace kav

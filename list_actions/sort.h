@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 
@@ -14,14 +15,19 @@ struct SortState {
   bool ascending = true;
 };
 
+// The rows' new order: new row i is old row order[i]. Empty when no row
+// moved place for certain (fewer than two rows, or no such column).
+using RowOrder = std::vector<int>;
+
 // Sorts ascending unless `column` was the last one sorted ascending, then
 // descending. Stable either way; selected flags stay on their rows. A column
-// outside 0..14 changes nothing.
-void on_header_click(Catalogue& catalogue, SortState& state, int column);
+// outside 0..14 changes nothing. Returns the order applied, so that whoever
+// holds row positions can follow their rows.
+RowOrder on_header_click(Catalogue& catalogue, SortState& state, int column);
 
 // Sorts every row by one column. Stable; descending is the reversed
 // comparison, so equal rows keep their order in both directions.
-void sort_rows(Catalogue& catalogue, int column, bool ascending);
+RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending);
 
 // Columns whose texts are right-aligned before comparing: Bytes, Duration,
 // Kbps, KHz, Year, Genre always; Files and MBytes in folder mode.

@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/result_model.h"
+#include "app/result_view.h"
 #include "tests/app/fake_services.h"
 
 using namespace kav;
@@ -226,6 +227,41 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(selected_rows(window), QList<int>({0}));
   }
 
+  void the_sort_arrow_shows_the_last_click_and_the_current_row_follows_its_row() {
+    MainWindow& window = open_window();
+    QHeaderView* header = window.result_view()->header();
+    controls().search->click();
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), -1);  // nothing sorted yet
+    select_rows(window, {0, 2});  // a.mp3, c.mp3
+    window.result_view()->selectionModel()->setCurrentIndex(
+        window.result_view()->model()->index(1, 0), QItemSelectionModel::NoUpdate);  // b.mp3
+    const struct {
+      int column;
+      Qt::SortOrder order;
+      QStringList names;
+    } clicks[] = {
+        {2, Qt::AscendingOrder, {"a.mp3", "b.mp3", "c.mp3"}},
+        {2, Qt::DescendingOrder, {"c.mp3", "b.mp3", "a.mp3"}},
+        {2, Qt::AscendingOrder, {"a.mp3", "b.mp3", "c.mp3"}},
+        {7, Qt::AscendingOrder, {"a.mp3", "b.mp3", "c.mp3"}},
+        {7, Qt::DescendingOrder, {"c.mp3", "b.mp3", "a.mp3"}},
+    };
+    for (const auto& click : clicks) {
+      click_header(window, click.column);
+      QCOMPARE(column_texts(window, 0), click.names);
+      QCOMPARE(header->sortIndicatorSection(), click.column);
+      QCOMPARE(header->sortIndicatorOrder(), click.order);
+      QList<int> selected = {int(click.names.indexOf("a.mp3")), int(click.names.indexOf("c.mp3"))};
+      std::sort(selected.begin(), selected.end());
+      QCOMPARE(selected_rows(window), selected);
+      QCOMPARE(cell(window, window.result_view()->currentIndex().row(), 0), QString("b.mp3"));
+    }
+    // A new search lists the rows in the walk's order: no arrow.
+    controls().search->click();
+    QCOMPARE(header->sortIndicatorSection(), -1);
+  }
+
   void delete_and_backspace_remove_the_selected_rows() {
     MainWindow& window = open_window();
     controls().search->click();
@@ -242,6 +278,54 @@ class WindowCommandsTest : public QObject {
     QApplication::sendEvent(view, &repeat);
     QCOMPARE(window.result_view()->model()->rowCount(), 0);
     QCOMPARE(status(), QString(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"));
+  }
+
+  void after_delete_the_row_that_followed_is_current_and_in_view() {
+    QTemporaryDir many;
+    for (int i = 0; i < 40; ++i)
+      test::write_text(many.path(), QString("f%1.mp3").arg(i, 2, 10, QChar('0')), "61 T");
+    MainWindow& window = open_window();
+    controls().folder->setText(many.path());
+    controls().search->click();
+    QTreeView* view = window.result_view();
+    const struct {
+      QList<int> selected;
+      QString current;  // after the removal
+    } cases[] = {
+        {{30, 31, 35}, "f32.mp3"},  // the row after the first removed one
+        {{0}, "f01.mp3"},
+        {{33, 34}, "f39.mp3"},      // f37, f38 together: the next row kept
+        {{33}, "f36.mp3"},          // the last row: the new last row
+    };
+    for (const auto& c : cases) {
+      select_rows(window, {});
+      for (int row : c.selected)
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      view->scrollToTop();
+      QTest::keyClick(view, Qt::Key_Delete);
+      const QModelIndex current = view->currentIndex();
+      QCOMPARE(cell(window, current.row(), 0), c.current);
+      QVERIFY(view->viewport()->rect().intersects(view->visualRect(current)));
+    }
+  }
+
+  void path_cells_are_cut_in_the_middle() {
+    MainWindow& window = open_window();
+    controls().search->click();
+    const auto elide = [&](int column) {
+      auto* delegate = qobject_cast<ResultDelegate*>(window.result_view()->itemDelegate());
+      QStyleOptionViewItem option;
+      option.textElideMode = window.result_view()->textElideMode();  // as the view starts it
+      delegate->initStyleOption(&option, window.result_view()->model()->index(0, column));
+      return option.textElideMode;
+    };
+    QCOMPARE(elide(13), Qt::ElideMiddle);  // Path
+    QCOMPARE(elide(0), Qt::ElideRight);    // File Name
+    controls().folder_mode->click();
+    controls().search->click();
+    QCOMPARE(elide(0), Qt::ElideMiddle);   // Path
+    QCOMPARE(elide(13), Qt::ElideRight);   // MBytes
   }
 
   void f12_hands_the_selected_files_to_the_player() {
