@@ -91,14 +91,14 @@ bool looks_constant(const Stream& s) {
   return true;
 }
 
-struct WalkResult {
+struct MpegWalk {
   uint64_t frames = 0;
   uint64_t bytes = 0;
   bool variable = false;
 };
 
-WalkResult walk_frames(const Stream& s) {
-  WalkResult w;
+MpegWalk walk_mpeg_frames(const Stream& s) {
+  MpegWalk w;
   const StreamFrames frames(s.format, s.free_base);
   s.r.set_read_ahead(StreamReader::kWalkChunk);
   uint64_t pos = s.begin;
@@ -198,7 +198,7 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   }
 
   info.method = StreamInfo::Method::frame_walk;
-  const WalkResult w = walk_frames(s);
+  const MpegWalk w = walk_mpeg_frames(s);
   uint64_t samples = w.frames * spf;
   if (vbr.has_gapless) {
     // As a gapless decoder does with a header it cannot trust for the

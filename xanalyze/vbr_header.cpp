@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "xanalyze/byte_order.h"
+
 namespace xan {
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xanalyze/byte_order.h"
 #include "xanalyze/tags/body_reader.h"
 #include "xanalyze/tags/field_fill.h"
 #include "xanalyze/tags/genre.h"
@@ -22,14 +23,6 @@ struct Want {
   Wanted kind = Wanted::none;
   int field = -1;
 };
-
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-uint32_t syncsafe32(const uint8_t* p) {
-  return uint32_t{p[0]} << 21 | uint32_t{p[1]} << 14 | uint32_t{p[2]} << 7 | p[3];
-}
-bool is_syncsafe(const uint8_t* p) { return ((p[0] | p[1] | p[2] | p[3]) & 0x80) == 0; }
 
 bool id_char(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool valid_id(const uint8_t* p, size_t n) {
@@ -59,7 +52,7 @@ Want want_of(const uint8_t* id, uint8_t major) {
 }
 
 // What the head tags have given so far.
-struct WalkState {
+struct TagWalk {
   TagFields& out;
 
   bool needs(const Want& w) const {
@@ -81,7 +74,7 @@ TextEncoding encoding_of(uint8_t b) {
   return b <= 3 ? static_cast<TextEncoding>(b) : TextEncoding::latin1;
 }
 
-void take_frame(WalkState& st, const Want& w, const uint8_t* p, size_t n) {
+void take_frame(TagWalk& st, const Want& w, const uint8_t* p, size_t n) {
   if (n < 1) return;
   TextEncoding enc = encoding_of(p[0]);
   ++p;
@@ -137,15 +130,15 @@ bool frame_follows(ByteSource& src, uint64_t at, uint64_t tag_end) {
 
 uint64_t v24_frame_size(ByteSource& src, const uint8_t* size_bytes, uint64_t body_at,
                         uint64_t tag_end) {
-  uint32_t plain = be32(size_bytes);
+  uint32_t plain = read_be32(size_bytes);
   if (!is_syncsafe(size_bytes)) return plain;
-  uint32_t safe = syncsafe32(size_bytes);
+  uint32_t safe = read_syncsafe32(size_bytes);
   if (safe == plain || frame_follows(src, body_at + safe, tag_end)) return safe;
   if (frame_follows(src, body_at + plain, tag_end)) return plain;
   return safe;
 }
 
-void walk_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, WalkState& st) {
+void read_tag_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, TagWalk& st) {
   const uint8_t major = h.major;
   if (major < 2 || major > 4) return;
   const uint64_t body_begin = tag_at + 10;
@@ -158,7 +151,7 @@ void walk_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, WalkSta
     if (major == 2) return;  // compressed tag, with no way defined to undo it
     uint8_t sz[4];
     if (!body.read(sz, 4)) return;
-    uint64_t ext = major == 3 ? be32(sz) : syncsafe32(sz);
+    uint64_t ext = major == 3 ? read_be32(sz) : read_syncsafe32(sz);
     if (major == 4) {
       if (ext < 6) return;
       ext -= 4;
@@ -177,7 +170,7 @@ void walk_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, WalkSta
     if (major == 2)
       size = uint32_t{fh[3]} << 16 | uint32_t{fh[4]} << 8 | fh[5];
     else if (major == 3)
-      size = be32(fh + 4);
+      size = read_be32(fh + 4);
     else
       size = v24_frame_size(src, fh + 4, body.raw_pos(), body_end);
     if (size > body.raw_left()) return;
@@ -219,7 +212,7 @@ bool parse_id3v2_header(const uint8_t* h, Id3v2Header& out) {
   if (h[3] == 0xFF || h[4] == 0xFF || !is_syncsafe(h + 6)) return false;
   out.major = h[3];
   out.flags = h[5];
-  out.body_size = syncsafe32(h + 6);
+  out.body_size = read_syncsafe32(h + 6);
   out.total_size = 10 + out.body_size + ((out.major >= 4 && (out.flags & 0x10)) ? 10 : 0);
   return true;
 }
@@ -237,7 +230,7 @@ uint64_t head_tags_end(ByteSource& src) {
 }
 
 void read_id3v2(ByteSource& src, uint64_t head_end, uint64_t appended_at, TagFields& out) {
-  WalkState st{out};
+  TagWalk st{out};
   uint64_t end = std::min(head_end, src.size());
   uint64_t pos = 0;
   uint8_t h[10];
@@ -246,14 +239,14 @@ void read_id3v2(ByteSource& src, uint64_t head_end, uint64_t appended_at, TagFie
          parse_id3v2_header(h, hdr)) {
     uint64_t tag_end = std::min(end, pos + hdr.total_size);
     if (hdr.body_size > tag_end - pos - 10) hdr.body_size = tag_end - pos - 10;
-    walk_frames(src, pos, hdr, st);
+    read_tag_frames(src, pos, hdr, st);
     pos = tag_end;
   }
   if (appended_at == kNoTag || st.complete() || src.size() - std::min(appended_at, src.size()) < 10)
     return;
   if (src.read_at(appended_at, h, 10) == 10 && parse_id3v2_header(h, hdr) &&
       hdr.total_size <= src.size() - appended_at)
-    walk_frames(src, appended_at, hdr, st);
+    read_tag_frames(src, appended_at, hdr, st);
 }
 
 }  // namespace xan
