@@ -68,6 +68,15 @@ void put_be32(Bytes& out, size_t at, uint32_t v) {
   out[at + 3] = uint8_t(v);
 }
 
+uint16_t crc16(const uint8_t* p, size_t n) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
 struct Filler {
   uint32_t state = 12345;
   uint8_t next() {
@@ -153,6 +162,9 @@ Bytes make_stream(const StreamSpec& s) {
       info[e + 21] = uint8_t(v >> 16);
       info[e + 22] = uint8_t(v >> 8);
       info[e + 23] = uint8_t(v);
+      const uint16_t crc = static_cast<uint16_t>(crc16(info.data(), e + 34) ^ (s.lame_crc_holds ? 0 : 1));
+      info[e + 34] = uint8_t(crc >> 8);
+      info[e + 35] = uint8_t(crc);
     }
   }
   Bytes out = join({info, audio});
