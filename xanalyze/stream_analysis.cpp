@@ -26,6 +26,9 @@ constexpr uint64_t kHeadCheckBytes = 16 * 1024;
 // so that a stream changing its rate part-way is summed exactly.
 constexpr uint64_t kTicksPerSecond = 14112000;
 
+// How many holes of a sparse file the walk jumps looking for more frames.
+constexpr int kMaxHoles = 64;
+
 uint64_t ticks_per_sample(const FrameHeader& h) { return kTicksPerSecond / h.sample_rate; }
 uint64_t ticks_per_frame(const FrameHeader& h) { return h.samples * ticks_per_sample(h); }
 
@@ -161,10 +164,20 @@ MpegWalk walk_mpeg_frames(const Stream& s) {
     }
     pos += off;
     if (!lost) continue;
-    // A gap longer than the junk allowed before the first frame ends the
-    // stream: a sparse or zero-filled giant is not read to its end.
+    // The holes of a sparse file are passed over unread, as zeros that a
+    // decoder would skip; but a gap of written bytes longer than the junk
+    // allowed before the first frame ends the stream, so that a zero-filled
+    // giant is not read to its end.
     SyncedFrame f;
-    if (!find_frame(s.r, pos, std::min(s.end, pos + kMaxJunk), nullptr, 0, f)) break;
+    uint64_t from = s.r.next_data(pos);
+    bool found = false;
+    for (int hole = 0; hole < kMaxHoles && from < s.end; ++hole) {
+      found = find_frame(s.r, from, std::min(s.end, from + kMaxJunk), nullptr, 0, f);
+      const uint64_t data = s.r.next_data(from + kMaxJunk);
+      if (found || data <= from + kMaxJunk) break;
+      from = data;
+    }
+    if (!found) break;
     const bool same = same_stream(format, f.header) &&
                       (!format.free_format() || f.free_base == free_base);
     if (same && f.offset == pos &&
@@ -250,14 +263,18 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   info.method = StreamInfo::Method::frame_walk;
   const MpegWalk w = walk_mpeg_frames(s);
   uint64_t ticks = w.ticks;
-  if (vbr.has_gapless && vbr.encoder_tag_intact) {
-    // As a gapless decoder does with a header it cannot trust for the
-    // length: it skips the delay at the start, and drops the padding only
-    // where the stream reaches the end the header announced.
+  if (vbr.has_gapless) {
+    // As decoders do with the encoder's delay and padding, even where the
+    // header's frame count is not believed: they skip the delay (and their
+    // own) at the start, and drop the padding where the header's frame count
+    // puts it, whether the stream ends before that point, there, or later.
     if (vbr.has_frames && vbr.frames > 0) {
-      const uint64_t announced_end = uint64_t(vbr.frames) * s.format.samples + kDecoderDelay;
-      if (announced_end > vbr.end_padding)
-        ticks = std::min(ticks, (announced_end - vbr.end_padding) * tick);
+      const uint64_t announced = uint64_t(vbr.frames) * s.format.samples;
+      if (announced + kDecoderDelay > vbr.end_padding) {
+        const uint64_t cut_from = std::min(ticks, (announced + kDecoderDelay - vbr.end_padding) * tick);
+        const uint64_t cut_to = std::min(ticks, announced * tick);
+        if (cut_to > cut_from) ticks -= cut_to - cut_from;
+      }
     }
     const uint64_t skip = (vbr.encoder_delay + kDecoderDelay) * tick;
     ticks = ticks > skip ? ticks - skip : 0;

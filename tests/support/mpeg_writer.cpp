@@ -150,13 +150,18 @@ Bytes make_stream(const StreamSpec& s) {
   } else {
     const size_t at = side_info_end(s, mode);
     std::memcpy(&info[at], s.info == StreamSpec::Info::xing ? "Xing" : "Info", 4);
-    put_be32(info, at + 4, 0x0F);  // frames, bytes, seek table, quality
+    // frames, bytes, seek table, quality
+    put_be32(info, at + 4, s.xing_byte_count ? 0x0F : 0x0D);
     put_be32(info, at + 8, frames);
-    put_be32(info, at + 12, bytes);
-    for (int k = 0; k < 100; ++k) info[at + 16 + k] = static_cast<uint8_t>(k * 255 / 100);
-    put_be32(info, at + 116, 78);
+    size_t next = at + 12;
+    if (s.xing_byte_count) {
+      put_be32(info, next, bytes);
+      next += 4;
+    }
+    for (int k = 0; k < 100; ++k) info[next + k] = static_cast<uint8_t>(k * 255 / 100);
+    put_be32(info, next + 100, 78);
     if (s.lame) {
-      const size_t e = at + 120;
+      const size_t e = next + 104;
       std::memcpy(&info[e], "LAME3.100", 9);
       const uint32_t v = (s.delay & 0xFFF) << 12 | (s.end_padding & 0xFFF);
       info[e + 21] = uint8_t(v >> 16);

@@ -35,6 +35,7 @@ struct StreamSpec {
   uint32_t end_padding = 1000;
   std::optional<uint32_t> info_frames;  // a header that lies: these numbers instead
   std::optional<uint32_t> info_bytes;
+  bool xing_byte_count = true;          // Xing/Info: the byte count is present
 
   uint32_t trailing_zeros = 0;  // bytes of zeros after the last frame
 };
