@@ -1,12 +1,14 @@
 #pragma once
-// A byte source of several GiB that holds real bytes only at its head and
-// its tail and reads zeros everywhere else, as a sparse file does: size
-// fields that drive loops show up in the bytes read and the calls made.
+// A byte source of several GiB that holds real bytes only in a few places
+// (its head, its tail, or wherever a test puts them) and reads zeros
+// everywhere else, as a sparse file does: size fields that drive loops show
+// up in the bytes read and the reads made.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "xanalyze/byte_source.h"
 
@@ -14,14 +16,21 @@ namespace kav::test {
 
 class GiantSource final : public xan::ByteSource {
  public:
+  struct Part {
+    uint64_t at;
+    std::span<const uint8_t> bytes;
+  };
+
   // `holes_known`: the source tells where its zeros are, as a sparse file's
   // file system does.
+  GiantSource(uint64_t size, std::vector<Part> parts, bool holes_known = true)
+      : size_(size), parts_(std::move(parts)), holes_known_(holes_known) {
+    for (const Part& p : parts_) size_ = std::max<uint64_t>(size_, p.at + p.bytes.size());
+  }
   GiantSource(uint64_t size, std::span<const uint8_t> head, std::span<const uint8_t> tail,
               bool holes_known = true)
-      : size_(std::max<uint64_t>(size, head.size() + tail.size())),
-        head_(head),
-        tail_(tail),
-        holes_known_(holes_known) {}
+      : GiantSource(size, {{0, head}, {std::max<uint64_t>(size, head.size() + tail.size()) - tail.size(), tail}},
+                    holes_known) {}
 
   uint64_t size() const override { return size_; }
 
@@ -32,30 +41,30 @@ class GiantSource final : public xan::ByteSource {
     bytes_read += n;
     auto* o = static_cast<uint8_t*>(out);
     std::memset(o, 0, n);
-    copy_part(head_, 0, offset, o, n);
-    copy_part(tail_, size_ - tail_.size(), offset, o, n);
+    for (const Part& p : parts_) {
+      const uint64_t from = std::max(p.at, offset);
+      const uint64_t to = std::min(p.at + p.bytes.size(), offset + n);
+      if (from < to)
+        std::memcpy(o + (from - offset), p.bytes.data() + (from - p.at), static_cast<size_t>(to - from));
+    }
     return n;
   }
 
   uint64_t next_data(uint64_t offset) override {
-    if (!holes_known_ || offset < head_.size()) return offset;
-    return std::max(offset, size_ - tail_.size());
+    if (!holes_known_) return offset;
+    uint64_t next = size_;
+    for (const Part& p : parts_) {
+      if (offset < p.at + p.bytes.size()) next = std::min(next, std::max(offset, p.at));
+    }
+    return next;
   }
 
   uint64_t bytes_read = 0;
   uint64_t reads = 0;
 
  private:
-  static void copy_part(std::span<const uint8_t> part, uint64_t at, uint64_t offset, uint8_t* out,
-                        size_t n) {
-    const uint64_t from = std::max(at, offset);
-    const uint64_t to = std::min(at + part.size(), offset + n);
-    if (from < to)
-      std::memcpy(out + (from - offset), part.data() + (from - at), static_cast<size_t>(to - from));
-  }
-
   uint64_t size_;
-  std::span<const uint8_t> head_, tail_;
+  std::vector<Part> parts_;
   bool holes_known_;
 };
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "xanalyze/byte_order.h"
 #include "xanalyze/tags/body_reader.h"
 #include "xanalyze/tags/field_fill.h"
 #include "xanalyze/tags/genre.h"
+#include "xanalyze/tags/inflate.h"
 #include "xanalyze/tags/text.h"
+#include "xanalyze/xanalyze.h"
 
 namespace xan {
 namespace {
@@ -163,7 +166,9 @@ void read_tag_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, Tag
   const size_t id_len = major == 2 ? 3 : 4;
   uint8_t fh[10];
   uint8_t buf[kFrameCap];
-  while (!st.complete()) {
+  uint8_t inflated[XANALYZE_INFLATED_FRAME_BYTES];
+  std::vector<uint8_t> packed;  // a compressed frame, read further than kFrameCap
+  for (int items = 0; items < XANALYZE_TAG_ITEMS && !st.complete(); ++items) {
     if (!body.read(fh, header_len)) return;
     if (fh[0] == 0 || !valid_id(fh, id_len)) return;  // padding, or garbage
     uint64_t size;
@@ -175,31 +180,36 @@ void read_tag_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, Tag
       size = v24_frame_size(src, fh + 4, body.raw_pos(), body_end);
     if (size > body.raw_left()) return;
 
+    // What lies between the frame header and the frame's data.
+    const uint8_t f = major == 2 ? 0 : fh[9];
+    const bool compressed = major == 3 ? (f & 0x80) != 0 : major == 4 && (f & 0x08) != 0;
+    const bool encrypted = major == 3 ? (f & 0x40) != 0 : major == 4 && (f & 0x04) != 0;
+    size_t extra = 0;
+    if (major == 3) extra = (compressed ? 4 : 0) + ((f & 0x20) ? 1 : 0);
+    if (major == 4) extra = ((f & 0x40) ? 1 : 0) + ((f & 0x01) ? 4 : 0);
+
     Want w = want_of(fh, major);
-    if (!st.needs(w)) {
+    // An encrypted frame cannot be read without its key: passed over.
+    if (!st.needs(w) || encrypted) {
       if (!body.skip(size)) return;
       continue;
     }
-    size_t n = static_cast<size_t>(std::min<uint64_t>(size, kFrameCap));
-    if (!body.read(buf, n) || !body.skip(size - n)) return;
-
-    const uint8_t* p = buf;
-    if (major == 3) {
-      uint8_t f = fh[9];
-      if (f & 0xC0) continue;  // compressed or encrypted
-      if (f & 0x20) {
-        if (n < 1) continue;
-        ++p;
-        --n;
-      }
-    } else if (major == 4) {
-      uint8_t f = fh[9];
-      if (f & 0x0C) continue;  // compressed or encrypted
-      size_t extra = ((f & 0x40) ? 1 : 0) + ((f & 0x01) ? 4 : 0);
-      if (n < extra) continue;
-      p += extra;
-      n -= extra;
-      if ((f & 0x02) || tag_unsync) n = undo_unsync(buf + (p - buf), n);
+    uint8_t* data = buf;
+    size_t cap = kFrameCap;
+    if (compressed) {
+      packed.resize(XANALYZE_COMPRESSED_FRAME_BYTES);
+      data = packed.data();
+      cap = packed.size();
+    }
+    size_t n = static_cast<size_t>(std::min<uint64_t>(size, cap));
+    if (!body.read(data, n) || !body.skip(size - n)) return;
+    if (n < extra) continue;
+    uint8_t* p = data + extra;
+    n -= extra;
+    if (major == 4 && ((f & 0x02) || tag_unsync)) n = undo_unsync(p, n);
+    if (compressed) {
+      n = inflate_frame(p, n, inflated, sizeof inflated);
+      p = inflated;
     }
     take_frame(st, w, p, n);
   }
@@ -222,7 +232,9 @@ uint64_t head_tags_end(ByteSource& src) {
   uint64_t pos = 0;
   uint8_t h[10];
   Id3v2Header hdr;
-  while (size - pos >= 10 && src.read_at(pos, h, 10) == 10 && parse_id3v2_header(h, hdr)) {
+  for (int tags = 0; tags < XANALYZE_TAG_ITEMS && size - pos >= 10 &&
+                     src.read_at(pos, h, 10) == 10 && parse_id3v2_header(h, hdr);
+       ++tags) {
     if (hdr.total_size > size - pos) return size;
     pos += hdr.total_size;
   }
@@ -235,8 +247,9 @@ void read_id3v2(ByteSource& src, uint64_t head_end, uint64_t appended_at, TagFie
   uint64_t pos = 0;
   uint8_t h[10];
   Id3v2Header hdr;
-  while (!st.complete() && end - pos >= 10 && src.read_at(pos, h, 10) == 10 &&
-         parse_id3v2_header(h, hdr)) {
+  for (int tags = 0; tags < XANALYZE_TAG_ITEMS && !st.complete() && end - pos >= 10 &&
+                     src.read_at(pos, h, 10) == 10 && parse_id3v2_header(h, hdr);
+       ++tags) {
     uint64_t tag_end = std::min(end, pos + hdr.total_size);
     if (hdr.body_size > tag_end - pos - 10) hdr.body_size = tag_end - pos - 10;
     read_tag_frames(src, pos, hdr, st);

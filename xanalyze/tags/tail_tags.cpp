@@ -9,6 +9,7 @@
 #include "xanalyze/tags/genre.h"
 #include "xanalyze/tags/id3v2.h"
 #include "xanalyze/tags/text.h"
+#include "xanalyze/xanalyze.h"
 
 namespace xan {
 namespace {
@@ -166,7 +167,8 @@ void read_ape(ByteSource& src, uint64_t footer_at, TagFields& out) {
   uint64_t pos = footer_at + kApeFooter - f.tag_size;
   uint8_t head[8 + 256];
   uint8_t value[1024 + 4];
-  for (uint32_t item = 0; item < f.items && end - pos > 8 + 1; ++item) {
+  const uint32_t items = std::min<uint32_t>(f.items, XANALYZE_TAG_ITEMS);
+  for (uint32_t item = 0; item < items && end - pos > 8 + 1; ++item) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof head, end - pos));
     if (src.read_at(pos, head, n) != n) return;
     uint32_t value_size = read_le32(head);
