@@ -29,7 +29,6 @@ namespace kav {
 namespace {
 
 const char* const kCaption = "Pelvarin - Kavelmund v1.57 : MP3 File Analyzer";
-const char* const kHelpFile = "Kavelmund.txt";
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
 const char* const kSaveTitle = " Select ouput file for custom list";
 
@@ -44,6 +43,7 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
     : QDialog(parent),
       analyzer_(services.analyzer ? services.analyzer : &real_analyzer()),
       desktop_(services.desktop ? services.desktop : &real_desktop()),
+      places_(std::move(services.places)),
       progress_interval_ms_(services.progress_interval_ms) {
   setWindowTitle(QString::fromLatin1(kCaption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -64,7 +64,7 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
 
   // The table is made only now, with the width list the settings gave.
   model_ = std::make_unique<ResultModel>(catalogue_->table);
-  view_ = create_result_view(*this, *model_, catalogue_->table);
+  view_ = create_result_view(*this, *model_, *catalogue_);
   view_->installEventFilter(this);
   connect(view_->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { on_table_event({TableEvent::Kind::HeaderClick, column}); });
@@ -138,7 +138,7 @@ void MainWindow::browse_folder() {
 }
 
 void MainWindow::open_help() {
-  desktop_->open_file(QDir::current().absoluteFilePath(QString::fromLatin1(kHelpFile)));
+  desktop_->open_file(from_path(help_file(places_)));
 }
 
 void MainWindow::set_on_top(bool on) {
@@ -202,7 +202,7 @@ void MainWindow::on_table_event(const TableEvent& event) {
 }
 
 void MainWindow::sort_by(int column) {
-  if (column < 0 || column >= kColumnCount) return;
+  if (!valid_column(column)) return;
   // The rows move, none comes or goes: the view's selection and current row
   // follow their rows by themselves.
   model_->begin_reorder();

@@ -5,28 +5,22 @@
 #include <QTreeView>
 
 #include "app/result_model.h"
-#include "catalogue/result_table.h"
+#include "catalogue/catalogue.h"
 
 namespace kav {
-namespace {
 
-// The column that holds a path: the folder's in folder mode, the file's
-// folder in file mode.
-constexpr int kFilePathColumn = 13;
-constexpr int kFolderPathColumn = 0;
-
-}  // namespace
-
-ResultDelegate::ResultDelegate(const ResultTable& table, QObject* parent)
-    : QStyledItemDelegate(parent), table_(table) {}
+ResultDelegate::ResultDelegate(const ScanState& scan, QObject* parent)
+    : QStyledItemDelegate(parent), scan_(scan) {}
 
 void ResultDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
-  const int path_column = table_.folder_captions() ? kFolderPathColumn : kFilePathColumn;
-  if (index.column() == path_column) option->textElideMode = Qt::ElideMiddle;
+  // The folder's path in folder mode, the file's folder in file mode.
+  const Column path_column = scan_.folder_mode ? kFolderPathColumn : Column::Path;
+  if (index.column() == index_of(path_column)) option->textElideMode = Qt::ElideMiddle;
 }
 
-QTreeView* create_result_view(QWidget& parent, ResultModel& model, const ResultTable& table) {
+QTreeView* create_result_view(QWidget& parent, ResultModel& model, const Catalogue& catalogue) {
+  const ResultTable& table = catalogue.table;
   auto* view = new QTreeView(&parent);
   view->setObjectName(QStringLiteral("results"));
   view->setGeometry(10, 70, 660, 260);
@@ -40,7 +34,7 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model, const ResultT
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setAllColumnsShowFocus(true);
   view->setWordWrap(false);
-  view->setItemDelegate(new ResultDelegate(table, view));
+  view->setItemDelegate(new ResultDelegate(catalogue.scan, view));
 
   // The selection stays as visible when the focus is elsewhere.
   QPalette palette = view->palette();

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-#include "common/types.h"
+#include "common/columns.h"
 
 namespace kav {
 namespace {
@@ -41,7 +41,7 @@ std::optional<std::vector<int>> read_sort_clicks(const QString& text) {
     bool ok = false;
     const int number = part.trimmed().toInt(&ok);
     const int column = std::abs(number) - 1;
-    if (!ok || column < 0 || column >= kColumnCount) return std::nullopt;
+    if (!ok || number == 0 || !valid_column(column)) return std::nullopt;
     clicks.push_back(column);
     if (number < 0) clicks.push_back(column);
   }
