@@ -89,13 +89,15 @@ void MainWindow::apply_settings(const Settings& settings) {
   for (const std::string& entry : settings.columns)
     controls_.columns->addItem(QString::fromUtf8(entry));
   controls_.columns->setCurrentIndex(0);
-  controls_.separator->setText(QString::fromUtf8(settings.separator));
+  given_separator_ = {QString::fromUtf8(settings.separator), settings.separator};
+  controls_.separator->setText(given_separator_.shown);
   controls_.header->setChecked(settings.header);
   controls_.totals->setChecked(settings.totals);
   controls_.subfolders->setChecked(settings.subdirectories);
   controls_.only_mp3->setChecked(settings.only_mp3);
   controls_.folder_mode->setChecked(settings.only_directories);
-  controls_.folder->setText(from_path(settings.starting_folder));
+  given_folder_ = {from_path(settings.starting_folder), settings.starting_folder};
+  controls_.folder->setText(given_folder_.shown);
   controls_.on_top->setChecked(false);
   enqueue_command_ = settings.enqueue_command;
   catalogue_ = std::make_unique<Catalogue>(settings.widths, settings.display);
@@ -112,7 +114,8 @@ void MainWindow::connect_commands() {
 
 void MainWindow::search() {
   ScanRequest request;
-  request.folder = to_path(controls_.folder->text());
+  const QString folder = controls_.folder->text();
+  request.folder = folder == given_folder_.shown ? given_folder_.bytes : to_path(folder);
   request.subfolders = controls_.subfolders->isChecked();
   request.only_mp3 = controls_.only_mp3->isChecked();
   request.folder_mode = controls_.folder_mode->isChecked();
@@ -161,7 +164,8 @@ void MainWindow::save_list() {
   if (catalogue_->table.row_count() == 0) return;
   ExportOptions options;
   options.columns = to_utf8(controls_.columns->currentText());
-  options.separator = to_utf8(controls_.separator->text());
+  const QString separator = controls_.separator->text();
+  options.separator = separator == given_separator_.shown ? given_separator_.bytes : to_utf8(separator);
   options.header = controls_.header->isChecked();
   options.totals = controls_.totals->isChecked();
   // Told before the dialog: a file name asked for and then not written

@@ -85,6 +85,15 @@ class MainWindow : public QDialog {
   SortState sort_state_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;
+  // A setting may give the folder or separator box bytes that no text
+  // holds (a name that is not UTF-8): while the box still shows what it was
+  // given, those bytes count.
+  struct GivenBytes {
+    QString shown;
+    std::string bytes;
+  };
+  GivenBytes given_folder_;
+  GivenBytes given_separator_;
   QString save_filter_;  // the save dialog's filter chosen last
   bool searching_ = false;
 };

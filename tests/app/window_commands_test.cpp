@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "app/main_window.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
@@ -354,6 +356,28 @@ class WindowCommandsTest : public QObject {
     const QString before = status();
     QTest::keyClick(lost.result_view(), Qt::Key_F12);
     QVERIFY(status() != before);
+  }
+
+  void a_folder_and_separator_from_the_settings_keep_their_bytes() {
+    QTemporaryDir base;
+    const std::string folder = QFile::encodeName(base.path()).toStdString() + "/caf\xe9";
+    ::mkdir(folder.c_str(), 0700);  // by its bytes: no QString holds this name
+    std::ofstream(folder + "/a.mp3", std::ios::binary) << "61 T";
+    Settings settings;
+    settings.columns = {"1,14"};
+    settings.starting_folder = folder;
+    settings.separator = "\xff|";
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    window_ = std::make_unique<MainWindow>(settings, services);
+    controls().search->click();
+    QCOMPARE(window_->result_view()->model()->rowCount(), 1);
+    desktop_.save_answer = base.filePath("list.txt");
+    controls().save->click();
+    QFile list(base.filePath("list.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), QByteArray::fromStdString("a.mp3\xff|" + folder + "\r\n"));
   }
 
   void names_keep_their_bytes_from_the_folder_to_the_player_and_the_list() {
