@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -68,6 +69,16 @@ QList<int> selected_rows(const MainWindow& window) {
   std::sort(rows.begin(), rows.end());
   return rows;
 }
+
+// Removes a folder by its bytes when the test ends: QTemporaryDir removes
+// by text and leaves behind names that are not UTF-8.
+struct RemovedByBytes {
+  std::string path;
+  ~RemovedByBytes() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
 
 void click_header(MainWindow& window, int column) {
   QHeaderView* header = window.result_view()->header();
@@ -360,7 +371,8 @@ class WindowCommandsTest : public QObject {
 
   void a_folder_and_separator_from_the_settings_keep_their_bytes() {
     QTemporaryDir base;
-    const std::string folder = QFile::encodeName(base.path()).toStdString() + "/caf\xe9";
+    const RemovedByBytes removed{QFile::encodeName(base.path()).toStdString()};
+    const std::string folder = removed.path + "/caf\xe9";
     ::mkdir(folder.c_str(), 0700);  // by its bytes: no QString holds this name
     std::ofstream(folder + "/a.mp3", std::ios::binary) << "61 T";
     Settings settings;
@@ -383,7 +395,8 @@ class WindowCommandsTest : public QObject {
   void names_keep_their_bytes_from_the_folder_to_the_player_and_the_list() {
     // Created through the file system's bytes: QString cannot hold them all.
     QTemporaryDir base;
-    const std::string folder = QFile::encodeName(base.filePath("names")).toStdString();
+    const RemovedByBytes removed{QFile::encodeName(base.path()).toStdString()};
+    const std::string folder = removed.path + "/names";
     QDir().mkpath(base.filePath("names"));
     const std::vector<std::string> names = {"-dash.mp3", "cr\r\nlf.mp3", "esc\x1b[31mred.mp3",
                                             "latin\xe9ok.mp3", "\xff.mp3"};
