@@ -11,6 +11,7 @@
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
 #include "list_actions/sort.h"
+#include "platform/places.h"
 #include "settings/settings.h"
 
 class QTreeView;
@@ -25,6 +26,7 @@ struct WindowServices {
   const AnalyzerApi* analyzer = nullptr;
   Desktop* desktop = nullptr;
   int progress_interval_ms = 200;  // how often a search repaints its progress
+  Places places;                   // where Help looks; the current folder by default
 };
 
 // What reaches the list actions from the table.
@@ -78,6 +80,7 @@ class MainWindow : public QDialog {
   QTreeView* view_ = nullptr;
   const AnalyzerApi* analyzer_;
   Desktop* desktop_;
+  Places places_;
   int progress_interval_ms_;
   SortState sort_state_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
