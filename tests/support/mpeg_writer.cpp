@@ -1,5 +1,6 @@
 #include "tests/support/mpeg_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,9 @@ Bytes make_stream(const StreamSpec& s) {
     const bool free_format = s.kbps == 0 && s.vbr_kbps.empty();
     put_header(audio, s, free_format ? 0 : kbps, pad, s.mode);
     while (audio.size() < start + length) audio.push_back(fill.next());
+    if (s.false_header_at && s.false_header_at + 4 <= length)
+      std::copy(audio.begin() + static_cast<ptrdiff_t>(start), audio.begin() + static_cast<ptrdiff_t>(start) + 4,
+                audio.begin() + static_cast<ptrdiff_t>(start + s.false_header_at));
   }
   if (s.info == StreamSpec::Info::none) {
     audio.resize(audio.size() + s.trailing_zeros, 0);
