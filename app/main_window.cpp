@@ -20,6 +20,7 @@
 #include "app/search_feedback.h"
 #include "app/table_selection.h"
 #include "catalogue/search.h"
+#include "common/version.h"
 #include "export/export.h"
 #include "list_actions/remove.h"
 #include "list_actions/send.h"
@@ -27,7 +28,6 @@
 namespace kav {
 namespace {
 
-const char* const kCaption = "Pelvarin - Kavelmund v1.57 : MP3 File Analyzer";
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
 const char* const kSaveTitle = " Select ouput file for custom list";
 
@@ -44,7 +44,8 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
       desktop_(services.desktop ? services.desktop : &real_desktop()),
       places_(std::move(services.places)),
       progress_interval_ms_(services.progress_interval_ms) {
-  setWindowTitle(QString::fromLatin1(kCaption));
+  setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
+                     .arg(QString::fromLatin1(kVersion)));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/ascii.h"
+
 namespace kav {
 namespace {
 
 constexpr size_t kChunkSize = 256 * 1024;
 // Garbage below this is not worth a compaction.
 constexpr size_t kCompactFloor = 1024 * 1024;
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Lengths are stored in the narrowest width that holds the longest cell.
 uint32_t length_at(const char* lengths, int width, int column) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_analyzer.h"
-#include "temp_tree.h"
+#include "tests/support/fake_analyzer.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {

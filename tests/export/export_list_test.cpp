@@ -12,6 +12,7 @@
 
 #include "export/export.h"
 #include "tests/export/sample_catalogues.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -52,14 +53,8 @@ Catalogue big_catalogue() {
 
 class ExportFile : public testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/kav-export-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
   void TearDown() override {
     if (mounted_) umount2(mount_point().c_str(), MNT_DETACH);
-    fs::remove_all(dir_);
   }
   fs::path mount_point() const { return dir_ / "small"; }
   // A 64 KiB file system to fill; false where mounting is not allowed.
@@ -68,7 +63,8 @@ class ExportFile : public testing::Test {
     mounted_ = ::mount("tmpfs", mount_point().c_str(), "tmpfs", 0, "size=64k") == 0;
     return mounted_;
   }
-  fs::path dir_;
+  test::TempTree tree_;
+  fs::path dir_ = tree_.root();
   bool mounted_ = false;
 };
 
