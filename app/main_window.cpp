@@ -94,7 +94,7 @@ void MainWindow::apply_settings(const Settings& settings) {
   controls_.totals->setChecked(settings.totals);
   controls_.subfolders->setChecked(settings.subdirectories);
   controls_.only_mp3->setChecked(settings.only_mp3);
-  controls_.folder_mode->setChecked(settings.only_directories);
+  controls_.folder_mode->setChecked(settings.folder_mode);
   controls_.folder->setText(from_path(settings.starting_folder));
   controls_.on_top->setChecked(false);
   enqueue_command_ = settings.enqueue_command;
@@ -117,7 +117,7 @@ void MainWindow::search() {
   request.only_mp3 = controls_.only_mp3->isChecked();
   request.folder_mode = controls_.folder_mode->isChecked();
 
-  take_selection();  // kept if the analyzer cannot start
+  save_selection_in_table();  // kept if the analyzer cannot start
   searching_ = true;
   SearchResult result;
   {
@@ -194,7 +194,7 @@ void MainWindow::on_table_event(const TableEvent& event) {
 }
 
 void MainWindow::sort_by(int column) {
-  take_selection();
+  save_selection_in_table();
   model_->begin_change();
   on_header_click(*catalogue_, sort_state_, column);
   model_->end_change();
@@ -202,7 +202,7 @@ void MainWindow::sort_by(int column) {
 }
 
 void MainWindow::remove_selected_rows() {
-  take_selection();
+  save_selection_in_table();
   model_->begin_change();
   remove_selected(*catalogue_);
   model_->end_change();
@@ -211,12 +211,12 @@ void MainWindow::remove_selected_rows() {
 }
 
 void MainWindow::send_selected_rows() {
-  take_selection();
+  save_selection_in_table();
   const std::string message = send_selected(*catalogue_, enqueue_command_);
   if (!message.empty()) set_status(message);
 }
 
-void MainWindow::take_selection() {
+void MainWindow::save_selection_in_table() {
   copy_selection_to_table(*view_->selectionModel(), catalogue_->table);
 }
 

@@ -221,7 +221,7 @@ void scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& a
   catalogue.scan.subfolders = request.subfolders;
   catalogue.scan.only_mp3 = request.only_mp3;
   catalogue.scan.folder_mode = request.folder_mode;
-  catalogue.table.set_captions(request.folder_mode);
+  catalogue.table.set_folder_mode(request.folder_mode);
   catalogue.totals = {};
   catalogue.table.remove_all();
 

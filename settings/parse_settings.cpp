@@ -46,7 +46,7 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
   } else if (is("OnlyMp3")) {
     s.only_mp3 = is_one(value);
   } else if (is("OnlyDirectories")) {
-    s.only_directories = is_one(value);
+    s.folder_mode = is_one(value);
   } else if (is("StartingFolder")) {
     s.starting_folder = value;
   } else if (is("FormatDuration")) {

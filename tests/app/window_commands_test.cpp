@@ -93,7 +93,7 @@ class WindowCommandsTest : public QObject {
     Settings settings;
     settings.columns = {"1,0,3"};
     settings.starting_folder = dir_.path().toStdString();
-    settings.only_directories = folder_mode;
+    settings.folder_mode = folder_mode;
     settings.enqueue_command = enqueue;
     WindowServices services;
     services.analyzer = &fake_analyzer();

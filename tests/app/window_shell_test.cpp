@@ -147,7 +147,7 @@ class WindowShellTest : public QObject {
     settings.totals = true;
     settings.subdirectories = false;
     settings.only_mp3 = false;
-    settings.only_directories = true;
+    settings.folder_mode = true;
     settings.starting_folder = "/music/Ä";
     settings.widths[0] = 33;
     settings.widths[14] = 0;
