@@ -19,20 +19,26 @@
 #include "app/result_model.h"
 #include "app/result_view.h"
 #include "tests/app/fake_services.h"
+#include "tests/support/fake_analyzer.h"
 
 using namespace kav;
 using test::fake_analyzer;
-using test::fake_analyzer_log;
+using test::fake_log;
 
 namespace {
 
-// Lengths in seconds and titles; "bad.mp3" is refused, "notes.txt" is no .mp3.
+// A stream of that many seconds (and a little more) as the fake analyzer reads it.
+QByteArray song(int seconds, const char* title) {
+  return "ms=" + QByteArray::number(seconds * 1000 + 400) + "\ntitle=" + title;
+}
+
+// "bad.mp3" is refused, "notes.txt" is no .mp3. Sizes: 20, 20, 8, 20 and 22 bytes.
 void write_tree(const QString& root) {
-  test::write_text(root, "a.mp3", "61 Alpha");
-  test::write_text(root, "b.mp3", "185 Beta");
-  test::write_text(root, "bad.mp3", "x");
-  test::write_text(root, "notes.txt", "30 Notes");
-  test::write_text(root, "Rock/c.mp3", "3600 Gamma");
+  test::write_text(root, "a.mp3", song(61, "Alpha"));
+  test::write_text(root, "b.mp3", song(185, "Beta"));
+  test::write_text(root, "bad.mp3", "status=4");
+  test::write_text(root, "notes.txt", song(30, "Notes"));
+  test::write_text(root, "Rock/c.mp3", song(3600, "Gamma"));
 }
 
 QString cell(const MainWindow& window, int row, int column) {
@@ -98,12 +104,11 @@ class WindowCommandsTest : public QObject {
 
   MainWindow& open_window(bool folder_mode = false, const std::string& enqueue = "",
                           int progress_interval_ms = 200) {
-    fake_analyzer_log() = {};
     desktop_ = {};
     Settings settings;
     settings.columns = {"1,0,3"};
     settings.starting_folder = dir_.path().toStdString();
-    settings.only_directories = folder_mode;
+    settings.folder_mode = folder_mode;
     settings.enqueue_command = enqueue;
     WindowServices services;
     services.analyzer = &fake_analyzer();
@@ -133,21 +138,21 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
     QCOMPARE(cell(window, 2, 13), dir_.path() + "/Rock");
     QCOMPARE(header_captions(window), QStringList({"File Name", "Title", "Path"}));
-    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 26 bytes (0,00 Mb)  Duration: 1h04m06s"));
-    QCOMPARE(fake_analyzer_log().creates, 1);
-    QCOMPARE(fake_analyzer_log().deletes, 1);
+    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    QCOMPARE(fake_log().creates, 1);
+    QCOMPARE(fake_log().destroyed.size(), size_t(1));
 
     // The same window, now one row per folder; the refused file's bytes count.
     controls().folder_mode->click();
     controls().search->click();
     QCOMPARE(column_texts(window, 0), QStringList({dir_.path(), dir_.path() + "/Rock"}));
     QCOMPARE(column_texts(window, 7), QStringList({"2", "1"}));
-    QCOMPARE(column_texts(window, 1), QStringList({"17", "10"}));
+    QCOMPARE(column_texts(window, 1), QStringList({"48", "22"}));
     QCOMPARE(header_captions(window), QStringList({"Path", "Files", "MBytes"}));
     QCOMPARE(window.result_view()->model()->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole)
                  .value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     QCOMPARE(status(),
-             QString(" 2 folders with 3 Mp3 files. Total: 27 bytes (0,00 Mb)  Duration: 1h04m06s"));
+             QString(" 2 folders with 3 Mp3 files. Total: 70 bytes (0,00 Mb)  Duration: 1h04m06s"));
     // The widths stay those of the width list through the caption change.
     QCOMPARE(window.result_view()->header()->sectionSize(0), kDefaultWidths[0]);
 
@@ -163,13 +168,13 @@ class WindowCommandsTest : public QObject {
     MainWindow& window = open_window();
     controls().search->click();
     select_rows(window, {1});
-    fake_analyzer_log().create_status = 5;
+    fake_log().create_status = 5;
     controls().search->click();
     QCOMPARE(status(), QString(" Error 5 calling xAnalyzer"));
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(selected_rows(window), QList<int>({1}));
     QCOMPARE(window.catalogue().totals.files, 3u);
-    QCOMPARE(fake_analyzer_log().deletes, 2);  // the release follows the failure too
+    QCOMPARE(fake_log().destroyed.size(), size_t(2));  // the release follows the failure too
   }
 
   void a_long_search_shows_progress_and_a_busy_cursor() {
@@ -177,7 +182,7 @@ class WindowCommandsTest : public QObject {
     controls().search->click();  // rows to be replaced while paint events run
     QStringList seen;
     bool busy = true;
-    fake_analyzer_log().on_file = [&] {
+    fake_log().before_open = [&](const std::string&) {
       seen << controls().status->text();
       busy = busy && QApplication::overrideCursor() &&
              QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -283,7 +288,7 @@ class WindowCommandsTest : public QObject {
     select_rows(window, {0, 2});
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
-    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 8 bytes (0,00 Mb)  Duration: 3m05s"));
+    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 20 bytes (0,00 Mb)  Duration: 3m05s"));
 
     // A held key's repeats act as well.
     select_rows(window, {0});
@@ -296,7 +301,7 @@ class WindowCommandsTest : public QObject {
   void after_delete_the_row_that_followed_is_current_and_in_view() {
     QTemporaryDir many;
     for (int i = 0; i < 40; ++i)
-      test::write_text(many.path(), QString("f%1.mp3").arg(i, 2, 10, QChar('0')), "61 T");
+      test::write_text(many.path(), QString("f%1.mp3").arg(i, 2, 10, QChar('0')), song(61, "T"));
     MainWindow& window = open_window();
     controls().folder->setText(many.path());
     controls().search->click();
@@ -374,7 +379,7 @@ class WindowCommandsTest : public QObject {
     const RemovedByBytes removed{QFile::encodeName(base.path()).toStdString()};
     const std::string folder = removed.path + "/caf\xe9";
     ::mkdir(folder.c_str(), 0700);  // by its bytes: no QString holds this name
-    std::ofstream(folder + "/a.mp3", std::ios::binary) << "61 T";
+    std::ofstream(folder + "/a.mp3", std::ios::binary) << song(61, "T").toStdString();
     Settings settings;
     settings.columns = {"1,14"};
     settings.starting_folder = folder;
@@ -400,7 +405,7 @@ class WindowCommandsTest : public QObject {
     QDir().mkpath(base.filePath("names"));
     const std::vector<std::string> names = {"-dash.mp3", "cr\r\nlf.mp3", "esc\x1b[31mred.mp3",
                                             "latin\xe9ok.mp3", "\xff.mp3"};
-    for (const std::string& name : names) std::ofstream(folder + "/" + name, std::ios::binary) << "61 T";
+    for (const std::string& name : names) std::ofstream(folder + "/" + name, std::ios::binary) << song(61, "T").toStdString();
     const QString record = base.filePath("names-args");
     test::write_text(base.path(), "names-player.sh",
                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >> '" +

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "common/version.h"
 #include "tools/kavelmund-list/list_request.h"
 #include "tools/kavelmund-list/run_list.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   std::vector<char*> arguments(argv, argv + argc);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("kavelmund-list");
-  QCoreApplication::setApplicationVersion(KAV_VERSION);
+  QCoreApplication::setApplicationVersion(kav::kVersion);
   std::ios::sync_with_stdio(false);
 
   const kav::ParsedArguments parsed = kav::parse_arguments(static_cast<int>(arguments.size()), arguments.data());
