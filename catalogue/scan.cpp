@@ -47,12 +47,6 @@ struct FolderSums {
   int row = -1;  // the row this folder added with its first accepted file
 };
 
-bool ends_in_mp3(std::string_view name) {
-  if (name.size() < 4) return false;
-  const std::string_view tail = name.substr(name.size() - 4);
-  return tail[0] == '.' && (tail[1] | 0x20) == 'm' && (tail[2] | 0x20) == 'p' && tail[3] == '3';
-}
-
 // Seconds of an accepted file; 0 when the analyzer refuses it or it lasts
 // one second or less.
 uint64_t analyse(Walk& walk, const std::string& path) {
@@ -227,7 +221,7 @@ void scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& a
   catalogue.scan.subfolders = request.subfolders;
   catalogue.scan.only_mp3 = request.only_mp3;
   catalogue.scan.folder_mode = request.folder_mode;
-  catalogue.table.set_captions(request.folder_mode);
+  catalogue.table.set_folder_mode(request.folder_mode);
   catalogue.totals = {};
   catalogue.table.remove_all();
 

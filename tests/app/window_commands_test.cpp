@@ -14,20 +14,26 @@
 #include "app/main_window.h"
 #include "app/result_model.h"
 #include "tests/app/fake_services.h"
+#include "tests/support/fake_analyzer.h"
 
 using namespace kav;
 using test::fake_analyzer;
-using test::fake_analyzer_log;
+using test::fake_log;
 
 namespace {
 
-// Lengths in seconds and titles; "bad.mp3" is refused, "notes.txt" is no .mp3.
+// A stream of that many seconds (and a little more) as the fake analyzer reads it.
+QByteArray song(int seconds, const char* title) {
+  return "ms=" + QByteArray::number(seconds * 1000 + 400) + "\ntitle=" + title;
+}
+
+// "bad.mp3" is refused, "notes.txt" is no .mp3. Sizes: 20, 20, 8, 20 and 22 bytes.
 void write_tree(const QString& root) {
-  test::write_text(root, "a.mp3", "61 Alpha");
-  test::write_text(root, "b.mp3", "185 Beta");
-  test::write_text(root, "bad.mp3", "x");
-  test::write_text(root, "notes.txt", "30 Notes");
-  test::write_text(root, "Rock/c.mp3", "3600 Gamma");
+  test::write_text(root, "a.mp3", song(61, "Alpha"));
+  test::write_text(root, "b.mp3", song(185, "Beta"));
+  test::write_text(root, "bad.mp3", "status=4");
+  test::write_text(root, "notes.txt", song(30, "Notes"));
+  test::write_text(root, "Rock/c.mp3", song(3600, "Gamma"));
 }
 
 QString cell(const MainWindow& window, int row, int column) {
@@ -83,12 +89,11 @@ class WindowCommandsTest : public QObject {
 
   MainWindow& open_window(bool folder_mode = false, const std::string& enqueue = "",
                           int progress_interval_ms = 200) {
-    fake_analyzer_log() = {};
     desktop_ = {};
     Settings settings;
     settings.columns = {"1,0,3"};
     settings.starting_folder = dir_.path().toStdString();
-    settings.only_directories = folder_mode;
+    settings.folder_mode = folder_mode;
     settings.enqueue_command = enqueue;
     WindowServices services;
     services.analyzer = &fake_analyzer();
@@ -118,21 +123,21 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
     QCOMPARE(cell(window, 2, 13), dir_.path() + "/Rock");
     QCOMPARE(header_captions(window), QStringList({"File Name", "Title", "Path"}));
-    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 26 bytes (0,00 Mb)  Duration: 1h04m06s"));
-    QCOMPARE(fake_analyzer_log().creates, 1);
-    QCOMPARE(fake_analyzer_log().deletes, 1);
+    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    QCOMPARE(fake_log().creates, 1);
+    QCOMPARE(fake_log().destroyed.size(), size_t(1));
 
     // The same window, now one row per folder; the refused file's bytes count.
     controls().folder_mode->click();
     controls().search->click();
     QCOMPARE(column_texts(window, 0), QStringList({dir_.path(), dir_.path() + "/Rock"}));
     QCOMPARE(column_texts(window, 7), QStringList({"2", "1"}));
-    QCOMPARE(column_texts(window, 1), QStringList({"17", "10"}));
+    QCOMPARE(column_texts(window, 1), QStringList({"48", "22"}));
     QCOMPARE(header_captions(window), QStringList({"Path", "Files", "MBytes"}));
     QCOMPARE(window.result_view()->model()->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole)
                  .value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     QCOMPARE(status(),
-             QString(" 2 folders with 3 Mp3 files. Total: 27 bytes (0,00 Mb)  Duration: 1h04m06s"));
+             QString(" 2 folders with 3 Mp3 files. Total: 70 bytes (0,00 Mb)  Duration: 1h04m06s"));
     // The widths stay those of the width list through the caption change.
     QCOMPARE(window.result_view()->header()->sectionSize(0), kDefaultWidths[0]);
 
@@ -148,13 +153,13 @@ class WindowCommandsTest : public QObject {
     MainWindow& window = open_window();
     controls().search->click();
     select_rows(window, {1});
-    fake_analyzer_log().create_status = 5;
+    fake_log().create_status = 5;
     controls().search->click();
     QCOMPARE(status(), QString(" Error 5 calling xAnalyzer"));
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(selected_rows(window), QList<int>({1}));
     QCOMPARE(window.catalogue().totals.files, 3u);
-    QCOMPARE(fake_analyzer_log().deletes, 2);  // the release follows the failure too
+    QCOMPARE(fake_log().destroyed.size(), size_t(2));  // the release follows the failure too
   }
 
   void a_long_search_shows_progress_and_a_busy_cursor() {
@@ -162,7 +167,7 @@ class WindowCommandsTest : public QObject {
     controls().search->click();  // rows to be replaced while paint events run
     QStringList seen;
     bool busy = true;
-    fake_analyzer_log().on_file = [&] {
+    fake_log().before_open = [&](const std::string&) {
       seen << controls().status->text();
       busy = busy && QApplication::overrideCursor() &&
              QApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -226,7 +231,7 @@ class WindowCommandsTest : public QObject {
     select_rows(window, {0, 2});
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
-    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 8 bytes (0,00 Mb)  Duration: 3m05s"));
+    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 20 bytes (0,00 Mb)  Duration: 3m05s"));
 
     // A held key's repeats act as well.
     select_rows(window, {0});

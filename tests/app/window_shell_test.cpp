@@ -14,10 +14,11 @@
 #include "app/dialog_units.h"
 #include "app/main_window.h"
 #include "tests/app/fake_services.h"
+#include "tests/support/fake_analyzer.h"
 
 using namespace kav;
 using test::fake_analyzer;
-using test::fake_analyzer_log;
+using test::fake_log;
 
 namespace {
 
@@ -69,7 +70,6 @@ class WindowShellTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<MainWindow> make_window(const Settings& settings = plain_settings()) {
-    fake_analyzer_log() = {};
     WindowServices services;
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
@@ -147,7 +147,7 @@ class WindowShellTest : public QObject {
     settings.totals = true;
     settings.subdirectories = false;
     settings.only_mp3 = false;
-    settings.only_directories = true;
+    settings.folder_mode = true;
     settings.starting_folder = "/music/Ä";
     settings.widths[0] = 33;
     settings.widths[14] = 0;
@@ -189,11 +189,11 @@ class WindowShellTest : public QObject {
       c.columns->setEditText("7,8");
       QTest::keyClick(c.columns, Qt::Key_Enter);
       columns_after_enter = c.columns->count();
-      searches_after_enter_in_box = fake_analyzer_log().creates;
+      searches_after_enter_in_box = fake_log().creates;
 
       c.search->setFocus();
       QTest::keyClick(c.search, Qt::Key_Return);
-      searches_after_enter_on_button = fake_analyzer_log().creates;
+      searches_after_enter_on_button = fake_log().creates;
 
       c.exit->click();
     });

@@ -66,14 +66,4 @@ Bytes join(std::initializer_list<Bytes> parts);
 // Writes bytes to a file; false on failure.
 bool write_file(const std::string& path, const Bytes& bytes);
 
-// A fresh, empty directory under the system's temporary folder, removed
-// with everything in it when the object goes.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path;
-};
-
 }  // namespace kav::test
