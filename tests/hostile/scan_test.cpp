@@ -96,7 +96,9 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
     double seconds;  // 0: not listed
   } cases[] = {
       {test::SparseHead::nothing, 0},
-      {test::SparseHead::constant, (test::kSparseBytes - 128) * 8 / 128000.0},
+      // A constant head whose middle shows no frames: the frames are walked,
+      // and only the 40 at the head play.
+      {test::SparseHead::constant, 40 * 1152 / 44100.0},
       {test::SparseHead::counted, ((test::kSparseBytes - 128) / 418 * 1152 - 576 - 1000) / 44100.0},
   };
   for (const auto& c : cases) {

@@ -20,6 +20,7 @@ class BudgetedSource final : public ByteSource {
 
   // Short (as at the end of the data) once the budget is spent.
   size_t read_at(uint64_t offset, void* out, size_t n) override {
+    if (n == 0) return 0;
     std::span<const uint8_t> held = inner_.view(offset, n);
     if (held.size() >= n) {
       std::memcpy(out, held.data(), n);
