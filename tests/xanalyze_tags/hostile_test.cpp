@@ -216,7 +216,7 @@ namespace {
 // Tags in sparse giants that claim sizes and counts driving the readers'
 // loops: each file costs a bounded amount of reading whatever it claims.
 TEST(ReadsLittle, GiantClaimsCostBoundedReading) {
-  constexpr uint64_t kGiant = 3'000'000'000ull;
+  constexpr uint64_t kGiant = 5ull << 30;  // room for the whole APE tag it claims
   // An APE footer claiming a tag of 4 GiB less a little and 2^32 - 1 items.
   const Bytes ape_tail = ape_footer(0xFFFFFF00u, 0xFFFFFFFFu) + kV1;
   // ID3v2.3 tags with unsynchronisation, 2^28 bytes each, each holding one
