@@ -75,11 +75,14 @@ std::string save_into_special(const Catalogue& catalogue, const ListLayout& layo
 }  // namespace
 
 ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
-                         const std::string& path) {
+                         const std::string& path, bool even_empty) {
   ExportResult result;
   const ListLayout layout = make_layout(options);
   result.check = check_list(catalogue, layout);
-  if (result.check != ListCheck::Ready) return result;
+  const bool wanted = result.check == ListCheck::Ready ||
+                      (even_empty && result.check == ListCheck::EmptyTable &&
+                       !layout.entries.empty());
+  if (!wanted) return result;
 
   // Paths are the file system's bytes, decoded as Qt decodes file names, so
   // that a name that is not valid UTF-8 still names the same file.

@@ -1,5 +1,8 @@
 #include "tests/app/fake_services.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,13 +21,16 @@ int32_t fake_create(xanalyzer_handle* handle) {
   return 0;
 }
 
-int32_t fake_process(xanalyzer_handle, const char* path, xanalyze_record* record, int32_t,
-                     int32_t, int32_t) {
+int32_t fake_process(xanalyzer_handle, int dirfd, const char* name, xanalyze_record* record) {
   FakeAnalyzerLog& log = fake_analyzer_log();
-  log.offered.emplace_back(path);
+  log.offered.emplace_back(name);
   if (log.on_file) log.on_file();
-  QFile file(QFile::decodeName(path));
-  if (!file.open(QIODevice::ReadOnly)) return XANALYZE_ERR_OPEN;
+  QFile file;
+  const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) close(fd);
+    return XANALYZE_ERR_OPEN;
+  }
   const QByteArray text = file.readAll();
   if (text.isEmpty() || text.startsWith('x')) return XANALYZE_ERR_NOT_MPEG;
   const qsizetype space = text.indexOf(' ');

@@ -19,8 +19,8 @@ struct FakeAnalyzerLog {
   int32_t create_status = 0;  // what the next xanalyzer_new answers
   int creates = 0;
   int deletes = 0;
-  std::vector<std::string> offered;
-  std::function<void()> on_file;  // runs for each file offered
+  std::vector<std::string> offered;  // names, as the search's one worker took them
+  std::function<void()> on_file;  // runs for each file offered, on the search's worker
 };
 
 FakeAnalyzerLog& fake_analyzer_log();  // reset with fake_analyzer_log() = {}

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
 
 #include "app/main_window.h"
 #include "app/result_model.h"
@@ -93,6 +94,7 @@ class WindowCommandsTest : public QObject {
     WindowServices services;
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
+    services.search_workers = 1;  // the fake analyzer keeps one log
     services.progress_interval_ms = progress_interval_ms;
     window_ = std::make_unique<MainWindow>(settings, services);
     window_->show();
@@ -100,6 +102,11 @@ class WindowCommandsTest : public QObject {
   }
 
   const Controls& controls() { return window_->controls(); }
+  // Clicks Search and lets the window run until the search has ended.
+  void search_and_wait() {
+    controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window_->searching(); }, 20000));
+  }
   QString status() { return controls().status->text(); }
 
  private slots:
@@ -112,7 +119,7 @@ class WindowCommandsTest : public QObject {
 
   void search_lists_files_then_folders() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(column_texts(window, 2), QStringList({"1m01s", "3m05s", "1h00m00s"}));
     QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
@@ -124,7 +131,7 @@ class WindowCommandsTest : public QObject {
 
     // The same window, now one row per folder; the refused file's bytes count.
     controls().folder_mode->click();
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({dir_.path(), dir_.path() + "/Rock"}));
     QCOMPARE(column_texts(window, 7), QStringList({"2", "1"}));
     QCOMPARE(column_texts(window, 1), QStringList({"17", "10"}));
@@ -140,40 +147,81 @@ class WindowCommandsTest : public QObject {
     controls().folder_mode->click();
     controls().only_mp3->click();
     controls().subfolders->click();
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "notes.txt"}));
   }
 
   void a_failed_analyzer_start_keeps_rows_selection_and_totals() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     select_rows(window, {1});
     fake_analyzer_log().create_status = 5;
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(status(), QString(" Error 5 calling xAnalyzer"));
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(selected_rows(window), QList<int>({1}));
     QCOMPARE(window.catalogue().totals.files, 3u);
     QCOMPARE(fake_analyzer_log().deletes, 2);  // the release follows the failure too
+
+    // A folder that is not there is told, and the rows stay as they were.
+    fake_analyzer_log().create_status = 0;
+    controls().folder->setText(dir_.filePath("gone"));
+    search_and_wait();
+    QCOMPARE(status(), " Folder not found: " + dir_.filePath("gone"));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({1}));
   }
 
-  void a_long_search_shows_progress_and_a_busy_cursor() {
-    MainWindow& window = open_window(false, "", 0);
-    controls().search->click();  // rows to be replaced while paint events run
-    QStringList seen;
-    bool busy = true;
-    fake_analyzer_log().on_file = [&] {
-      seen << controls().status->text();
-      busy = busy && QApplication::overrideCursor() &&
-             QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-      window.result_view()->repaint();  // the view must not read a half-built table
+  // The search runs off the window's thread: the progress is repainted, the
+  // cursor is busy, the other commands wait, and Escape stops it with the
+  // rows found so far listed and their totals.
+  void a_search_runs_beside_the_window_and_escape_stops_it() {
+    MainWindow& window = open_window(false, "", 10);
+    search_and_wait();  // rows to be replaced
+    std::atomic<bool> release{false};
+    std::atomic<int> offered{0};
+    fake_analyzer_log().on_file = [&] {  // on the search's worker
+      if (++offered > 2) while (!release) QThread::msleep(1);
     };
     controls().search->click();
-    QVERIFY(busy);
+    QVERIFY(window.searching());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return status() == " Searching... 2 files looked at, 2 listed so far"; }, 5000));
+    QVERIFY(QApplication::overrideCursor() &&
+            QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    QVERIFY(!controls().search->isEnabled());
+    QVERIFY(!controls().save->isEnabled());
+    QVERIFY(!window.result_view()->isEnabled());
+    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    window.move(window.pos() + QPoint(5, 5));  // the window answers meanwhile
+    QTest::keyClick(&window, Qt::Key_Escape);
+    release = true;
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 5000));
+    QVERIFY(window.isVisible());
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY2(seen.contains(" Searching... 2 files looked at, 2 listed so far"),
-             qPrintable(seen.join('|')));
+    QVERIFY(controls().search->isEnabled());
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+    QCOMPARE(window.catalogue().totals.files, uint64_t(2));
+    QVERIFY2(status().startsWith(" Search stopped: 2 Mp3 files detected. Total: 16 bytes"),
+             qPrintable(status()));
+
+    // A search that runs to its end afterwards lists everything again.
+    fake_analyzer_log().on_file = nullptr;
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
+  void closing_the_window_stops_the_search() {
+    MainWindow& window = open_window();
+    fake_analyzer_log().on_file = [] { QThread::msleep(100); };
+    controls().search->click();
+    QTest::qWait(150);
+    QElapsedTimer clock;
+    clock.start();
+    window.close();
+    QVERIFY(!window.searching());
+    QVERIFY(!window.isVisible());
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
   }
 
   void save_offers_the_dialog_only_with_rows_and_writes_the_list() {
@@ -181,7 +229,7 @@ class WindowCommandsTest : public QObject {
     controls().save->click();
     QVERIFY(desktop_.save_requests.empty());
 
-    controls().search->click();
+    search_and_wait();
     controls().separator->setText("|");
     controls().header->click();
     const QString target = dir_.filePath("list.out");
@@ -206,7 +254,7 @@ class WindowCommandsTest : public QObject {
 
   void header_clicks_sort_and_the_selection_follows_its_rows() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     select_rows(window, {0});  // a.mp3
     click_header(window, 2);   // Duration, ascending: already in order
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
@@ -220,7 +268,7 @@ class WindowCommandsTest : public QObject {
 
   void delete_and_backspace_remove_the_selected_rows() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     QTreeView* view = window.result_view();
 
     select_rows(window, {0, 2});
@@ -245,7 +293,7 @@ class WindowCommandsTest : public QObject {
     QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     MainWindow& window = open_window(false, ("'" + player + "' --queue").toStdString());
-    controls().search->click();
+    search_and_wait();
     select_rows(window, {2, 0});
     QTest::keyClick(window.result_view(), Qt::Key_F12);
     const auto recorded = [&] {
@@ -257,7 +305,7 @@ class WindowCommandsTest : public QObject {
 
     // No player to be found: the status field says so.
     MainWindow& lost = open_window(false, "/nonexistent/player");
-    controls().search->click();
+    search_and_wait();
     select_rows(lost, {0});
     const QString before = status();
     QTest::keyClick(lost.result_view(), Qt::Key_F12);

@@ -72,6 +72,7 @@ class WindowShellTest : public QObject {
     WindowServices services;
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
+    services.search_workers = 1;  // the fake analyzer keeps one log
     auto window = std::make_unique<MainWindow>(settings, services);
     window->show();
     window->activateWindow();
@@ -192,6 +193,7 @@ class WindowShellTest : public QObject {
 
       c.search->setFocus();
       QTest::keyClick(c.search, Qt::Key_Return);
+      (void)QTest::qWaitFor([&] { return !window->searching(); }, 20000);
       searches_after_enter_on_button = fake_analyzer_log().creates;
 
       c.exit->click();

@@ -7,6 +7,9 @@
 namespace kav {
 namespace {
 
+// More files at once than this only adds threads waiting on the same disk.
+constexpr int kMaxJobs = 64;
+
 const char* const kDescription =
     "Catalogues the MP3 files of FOLDER and writes a custom list of them, as the\n"
     "window's \"Save Custom List...\" would.\n"
@@ -19,15 +22,18 @@ const char* const kDescription =
     "else the current folder.\n"
     "\n"
     "The list goes to standard output, or to FILE with -o (replaced only once it is\n"
-    "written whole). The search's status line goes to standard error. No list is\n"
-    "written when nothing was found.\n"
+    "written whole; when nothing was found, with its header and totals lines only).\n"
+    "The search's status line, and each subfolder that cannot be read, go to\n"
+    "standard error. On SIGINT or SIGTERM the search stops and no list is written.\n"
     "\n"
     "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
     "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
     "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the analyzer cannot start or the list cannot\n"
-    "be written, 2 on a usage error.";
+    "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
+    "cannot be read, when the analyzer cannot start or when the list cannot be\n"
+    "written (no list is written then, and an earlier -o FILE stays as it was);\n"
+    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM.";
 
 // "3,0,3" to column indexes; empty when any part is not an index.
 std::optional<std::vector<int>> read_sort_clicks(const QString& text) {
@@ -72,9 +78,12 @@ ParsedArguments parse_arguments(const QCoreApplication& app) {
       "twice in a row sorts descending. Columns by index: 0 File Name ... 14 Label "
       "(the column number less one).",
       "N[,N...]");
+  const QCommandLineOption jobs(
+      "jobs", "Analyse N files at once (default: chosen for the machine's disks, see the manual).",
+      "N");
   for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files, &folders,
                         &files, &columns, &separator, &header, &no_header, &totals, &no_totals,
-                        &sort}) {
+                        &sort, &jobs}) {
     parser.addOption(*o);
   }
 
@@ -118,6 +127,15 @@ ParsedArguments parse_arguments(const QCoreApplication& app) {
       parsed.error = "--sort takes column indexes from 0 to 14, separated by commas";
     } else {
       r.sort_clicks = *clicks;
+    }
+  }
+  if (parser.isSet(jobs)) {
+    bool ok = false;
+    const int n = parser.value(jobs).toInt(&ok);
+    if (!ok || n < 1 || n > kMaxJobs) {
+      parsed.error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+    } else {
+      r.jobs = n;
     }
   }
   return parsed;

@@ -56,20 +56,23 @@ int run_list(const ListRequest& request) {
 
   Catalogue catalogue(settings->widths, settings->display);
   xanalyzer_handle handle = 0;
-  const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle);
+  SearchOptions options;
+  options.workers = request.jobs.value_or(0);
+  options.control.unreadable = [](const std::string& path) {
+    tell("cannot read the folder " + path);
+  };
+  const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
   tell(search.status);
   if (!search.ok) return kExitFailed;
 
   SortState sort;
   for (int column : request.sort_clicks) on_header_click(catalogue, sort, column);
 
-  if (check_list(catalogue, layout) == ListCheck::EmptyTable) {
-    tell("nothing listed: no list written");
-    return kExitOk;
-  }
   const std::string output = request.output.value_or("-");
+  // An empty list is written too, so that a stale list never outlives a
+  // search that found nothing.
   if (output != "-") {
-    const ExportResult saved = export_list(catalogue, list, output);
+    const ExportResult saved = export_list(catalogue, list, output, true);
     if (!saved.saved) {
       tell(saved.message);
       return kExitFailed;
