@@ -71,7 +71,12 @@ TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
     GTEST_SKIP() << "this user reads folders without permission";
   }
   Catalogue cat({}, DisplayOptions{.directory = 1});
-  scan(cat, {tree.root(), true, true, true}, fake_analyzer(), 7, {});
+  std::vector<std::string> unreadable;
+  ScanControl control;
+  control.unreadable = [&](const std::string& path) { unreadable.push_back(path); };
+  const xanalyzer_handle workers[] = {7, 8};
+  scan(cat, {tree.root(), true, true, true}, fake_analyzer(), workers, control);
+  EXPECT_EQ(unreadable, (std::vector<std::string>{tree.path("locked")}));
   // The sealed file's size counts toward its folder, as any refused file's.
   EXPECT_EQ(names_and_paths(cat), (std::vector<std::string>{"|0,00", "z|0,00"}));
   EXPECT_EQ(cat.table.cell(0, 1), "14");

@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -227,6 +229,33 @@ TEST_F(KavelmundList, AnalyzerThatCannotStartIsAFailure) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Error 5 calling xAnalyzer"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(target));
+}
+
+// SIGINT and SIGTERM stop the search: no list, the earlier one kept, and
+// the status a shell gives a command that the signal ended.
+TEST_F(KavelmundList, StopSignalsWriteNoList) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", SLOW_ANALYZER);
+  env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    const fs::path target = base_ / "stopped.txt";
+    write_text(target, "earlier");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(KAVELMUND_LIST, {QString::fromStdString(root_.string()), "-o",
+                             QString::fromStdString(target.string()), "--jobs", "1"});
+    ASSERT_TRUE(p.waitForStarted());
+    p.waitForFinished(400);  // into the search
+    ASSERT_EQ(p.state(), QProcess::Running);
+    QElapsedTimer clock;
+    clock.start();
+    kill(static_cast<pid_t>(p.processId()), signal);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(read_all(target), "earlier");
+  }
 }
 
 // A stale list never survives: a fine root with nothing found writes the

@@ -79,7 +79,7 @@ ParsedArguments parse_arguments(const QCoreApplication& app) {
       "(the column number less one).",
       "N[,N...]");
   const QCommandLineOption jobs(
-      "jobs", "Analyse N files at once (default: chosen for the machine's disks, see the manual).",
+      "jobs", "Analyse N files at once (default: 4).",
       "N");
   for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files, &folders,
                         &files, &columns, &separator, &header, &no_header, &totals, &no_totals,

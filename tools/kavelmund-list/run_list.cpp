@@ -1,5 +1,7 @@
 #include "tools/kavelmund-list/run_list.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -11,6 +13,25 @@
 
 namespace kav {
 namespace {
+
+// Set by SIGINT or SIGTERM: the search stops and no list is written.
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+void on_stop_signal(int signal) {
+  g_signal = signal;
+  g_stop.store(true);
+}
+
+// A second signal of the same kind ends the process at once.
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 void tell(std::string_view text) {
   // Status texts start with a space meant for the window's status field.
@@ -58,10 +79,16 @@ int run_list(const ListRequest& request) {
   xanalyzer_handle handle = 0;
   SearchOptions options;
   options.workers = request.jobs.value_or(0);
+  options.control.stop = &g_stop;
+  catch_stop_signals();
   options.control.unreadable = [](const std::string& path) {
     tell("cannot read the folder " + path);
   };
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
+  if (g_signal != 0) {
+    tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
+    return kExitSignalBase + g_signal;
+  }
   tell(search.status);
   if (!search.ok) return kExitFailed;
 
