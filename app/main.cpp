@@ -1,12 +1,45 @@
 // kavelmund: catalogues MP3 files. The program is its window.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/main_window.h"
+#include "platform/places.h"
 #include "settings/settings.h"
+
+namespace {
+
+// The help file as installed beside the program (KAV_HELP_FROM_PROGRAM is
+// its path relative to the program's folder), so that an installed tree can
+// be moved as a whole.
+std::string installed_help() {
+  const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                       QStringLiteral("/" KAV_HELP_FROM_PROGRAM));
+  return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  kav::MainWindow window(kav::load_settings());
+  // Lets the desktop match the window with its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(KAV_DESKTOP_ID));
+
+  kav::WindowServices services;
+  services.places = kav::find_places(kav::started_from(argc, argv), std::getenv("XDG_CONFIG_HOME"),
+                                     std::getenv("HOME"), installed_help());
+  const kav::Places& places = services.places;
+  kav::Settings settings;
+  if (places.has_work_folder) {
+    settings = kav::load_settings(places.work_folder);
+  } else {
+    std::fprintf(stderr, "kavelmund: %s; starting with the default settings\n",
+                 places.problem.c_str());
+    settings = kav::parse_settings({}, kav::default_settings());
+  }
+  kav::MainWindow window(settings, services);
   window.exec();
   return 0;
 }

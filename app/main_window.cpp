@@ -30,7 +30,6 @@ namespace kav {
 namespace {
 
 const char* const kCaption = "Pelvarin - Kavelmund v1.57 : MP3 File Analyzer";
-const char* const kHelpFile = "Kavelmund.txt";
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
 const char* const kSaveTitle = " Select ouput file for custom list";
 
@@ -57,6 +56,7 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
     : QDialog(parent),
       analyzer_(services.analyzer ? services.analyzer : &real_analyzer()),
       desktop_(services.desktop ? services.desktop : &real_desktop()),
+      places_(std::move(services.places)),
       progress_interval_ms_(services.progress_interval_ms),
       search_workers_(services.search_workers) {
   setWindowTitle(QString::fromLatin1(kCaption));
@@ -183,7 +183,7 @@ void MainWindow::browse_folder() {
 }
 
 void MainWindow::open_help() {
-  desktop_->open_file(QDir::current().absoluteFilePath(QString::fromLatin1(kHelpFile)));
+  desktop_->open_file(from_path(help_file(places_)));
 }
 
 void MainWindow::set_on_top(bool on) {

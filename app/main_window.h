@@ -13,6 +13,7 @@
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
 #include "list_actions/sort.h"
+#include "platform/places.h"
 #include "settings/settings.h"
 
 class QTreeView;
@@ -28,6 +29,7 @@ struct WindowServices {
   Desktop* desktop = nullptr;
   int progress_interval_ms = 100;  // how often a search repaints its progress
   int search_workers = 0;          // analyzer instances at work; 0: the search's default
+  Places places;                   // where Help looks; the current folder by default
 };
 
 // What reaches the list actions from the table.
@@ -89,6 +91,7 @@ class MainWindow : public QDialog {
   QTreeView* view_ = nullptr;
   const AnalyzerApi* analyzer_;
   Desktop* desktop_;
+  Places places_;
   int progress_interval_ms_;
   int search_workers_;
   SortState sort_state_;

@@ -10,31 +10,6 @@ constexpr size_t kChunkSize = 256 * 1024;
 // Garbage below this is not worth a compaction.
 constexpr size_t kCompactFloor = 1024 * 1024;
 
-struct Caption {
-  const char* text;
-  Alignment alignment;
-};
-
-constexpr std::array<Caption, kColumnCount> kFileCaptions = {{
-    {"File Name", Alignment::Left},  {"Bytes", Alignment::Right},
-    {"Duration", Alignment::Right},  {"MPEG Layer", Alignment::Left},
-    {"Kbps", Alignment::Right},      {"Mode", Alignment::Left},
-    {"KHz", Alignment::Right},       {"Title", Alignment::Left},
-    {"Artist", Alignment::Left},     {"Album", Alignment::Left},
-    {"Year", Alignment::Left},       {"Comment", Alignment::Left},
-    {"Genre", Alignment::Left},      {"Path", Alignment::Left},
-    {"Label", Alignment::Left},
-}};
-
-Caption folder_caption(int column) {
-  switch (column) {
-    case 0: return {"Path", Alignment::Left};
-    case 7: return {"Files", Alignment::Right};
-    case 13: return {"MBytes", Alignment::Right};
-    default: return kFileCaptions[static_cast<size_t>(column)];
-  }
-}
-
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -122,17 +97,17 @@ ResultTable::ResultTable(const WidthList& widths) : widths_(widths) {}
 void ResultTable::set_captions(bool folder_mode) { folder_mode_ = folder_mode; }
 
 std::string_view ResultTable::caption(int column) const {
-  if (column < 0 || column >= kColumnCount) return {};
-  return folder_mode_ ? folder_caption(column).text : kFileCaptions[column].text;
+  if (!valid_column(column)) return {};
+  return column_caption(column_at(column), folder_mode_);
 }
 
 Alignment ResultTable::alignment(int column) const {
-  if (column < 0 || column >= kColumnCount) return Alignment::Left;
-  return folder_mode_ ? folder_caption(column).alignment : kFileCaptions[column].alignment;
+  if (!valid_column(column)) return Alignment::Left;
+  return column_alignment(column_at(column), folder_mode_);
 }
 
 int ResultTable::width(int column) const {
-  if (column < 0 || column >= kColumnCount) return 0;
+  if (!valid_column(column)) return 0;
   return widths_[static_cast<size_t>(column)];
 }
 
@@ -264,7 +239,7 @@ int ResultTable::add_row(uint32_t number, std::span<const std::string_view, kCol
 }
 
 void ResultTable::set_cell(int index, int column, std::string_view text) {
-  if (!valid(index) || column < 0 || column >= kColumnCount) return;
+  if (!valid(index) || !valid_column(column)) return;
   Row& row = rows_[static_cast<size_t>(index)];
   std::array<std::string_view, kColumnCount> cells = cells_of(row);
   cells[static_cast<size_t>(column)] = text;
@@ -276,14 +251,14 @@ void ResultTable::set_cell(int index, int column, std::string_view text) {
 }
 
 std::string_view ResultTable::cell(int index, int column) const {
-  if (!valid(index) || column < 0 || column >= kColumnCount) return {};
+  if (!valid(index) || !valid_column(column)) return {};
   const Row& row = rows_[static_cast<size_t>(index)];
   return block_cell(chunks_[row.chunk].bytes.get() + row.offset, column, shared_);
 }
 
 int ResultTable::find_by_first_cell(std::string_view text) const {
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (equal_ignoring_ascii_case(cells_of(rows_[i])[0], text)) return static_cast<int>(i);
+    if (equal_ignoring_ascii_case(cells_of(rows_[i])[index_of(Column::FileName)], text)) return static_cast<int>(i);
   return -1;
 }
 

@@ -20,13 +20,11 @@
 
 namespace kav {
 
-enum class Alignment { Left, Right };
-
 class ResultTable {
  public:
   explicit ResultTable(const WidthList& widths = kDefaultWidths);
 
-  // Columns 0, 7 and 13 change caption and alignment with the mode.
+  // The folder mode's columns take their own captions and alignment.
   void set_captions(bool folder_mode);
   std::string_view caption(int column) const;
   Alignment alignment(int column) const;
@@ -39,8 +37,12 @@ class ResultTable {
   int add_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells);
 
   void set_cell(int index, int column, std::string_view text);
+  void set_cell(int index, Column column, std::string_view text) {
+    set_cell(index, index_of(column), text);
+  }
   // Valid until the table is next changed.
   std::string_view cell(int index, int column) const;
+  std::string_view cell(int index, Column column) const { return cell(index, index_of(column)); }
 
   // First row, from the top, whose cell 0 equals text ignoring ASCII case; -1 if none.
   int find_by_first_cell(std::string_view text) const;

@@ -25,6 +25,55 @@ struct FolderSums {
   int row = -1;  // the row this folder added with its first accepted file
 };
 
+// One cell of a file row. No default: a new column must be given its cell here.
+std::string file_cell(Column column, const Catalogue& cat, const xanalyze_record& r,
+                      const std::string& folder, const std::string& name, uint64_t size,
+                      uint64_t seconds) {
+  switch (column) {
+    case Column::FileName: return name;
+    case Column::Bytes: return bytes_text(size, cat.options);
+    case Column::Duration: return duration_text(seconds, cat.options);
+    case Column::MpegLayer: return mpeg_text(r);
+    case Column::Kbps: return kbps_text(r);
+    case Column::Mode: return channel_text(r);
+    case Column::KHz: return frequency_text(r.sample_rate);
+    case Column::Title: return tag_cell(r.title);
+    case Column::Artist: return tag_cell(r.artist);
+    case Column::Album: return tag_cell(r.album);
+    case Column::Year: return tag_cell(r.year);
+    case Column::Comment: return tag_cell(r.comment);
+    case Column::Genre: return genre_cell(r);
+    case Column::Path: return display_path(folder, cat.scan.root, cat.options.directory);
+    case Column::Label: return cat.scan.label;
+  }
+  return {};
+}
+
+// One cell of a folder row as its first accepted file makes it. No default:
+// a new column must be given its cell here.
+std::string folder_cell(Column column, const Catalogue& cat, const xanalyze_record& r,
+                        const std::string& folder) {
+  switch (column) {
+    case kFolderPathColumn: return display_path(folder, cat.scan.root, cat.options.directory);
+    // The sums, written once the folder is walked (complete_folder_row).
+    case Column::Bytes:
+    case Column::Duration:
+    case kFolderFilesColumn:
+    case kFolderMBytesColumn: return {};
+    case Column::MpegLayer: return mpeg_text(r);
+    case Column::Kbps: return kbps_text(r);
+    case Column::Mode: return channel_text(r);
+    case Column::KHz: return frequency_text(r.sample_rate);
+    case Column::Artist: return tag_cell(r.artist);
+    case Column::Album: return tag_cell(r.album);
+    case Column::Year: return tag_cell(r.year);
+    case Column::Comment: return tag_cell(r.comment);
+    case Column::Genre: return genre_cell(r);
+    case Column::Label: return cat.scan.label;
+  }
+  return {};
+}
+
 // A folder of the walk as the assembly sees it.
 struct Level {
   std::string name;
@@ -56,25 +105,14 @@ struct Assembly {
   void add_file_row(const std::string& name, const FileResult& file) {
     Catalogue& cat = catalogue;
     const xanalyze_record r = file.with_texts();
-    const std::array<std::string, kColumnCount> texts = {
-        name,
-        bytes_text(file.size, cat.options),
-        duration_text(file.seconds, cat.options),
-        mpeg_text(r),
-        kbps_text(r),
-        channel_text(r),
-        frequency_text(r.sample_rate),
-        tag_cell(r.title),
-        tag_cell(r.artist),
-        tag_cell(r.album),
-        tag_cell(r.year),
-        tag_cell(r.comment),
-        genre_cell(r),
-        display_path(path_of_top(), cat.scan.root, cat.options.directory),
-        cat.scan.label,
-    };
+    const std::string& folder = path_of_top();
+    std::array<std::string, kColumnCount> texts;
     std::array<std::string_view, kColumnCount> cells;
-    for (int c = 0; c < kColumnCount; ++c) cells[c] = texts[c];
+    for (const Column column : kAllColumns) {
+      const auto c = static_cast<size_t>(index_of(column));
+      texts[c] = file_cell(column, cat, r, folder, name, file.size, file.seconds);
+      cells[c] = texts[c];
+    }
     cat.table.add_row(static_cast<uint32_t>(cat.totals.files), cells);
     cat.totals.files += 1;
     cat.totals.bytes += file.size;
@@ -84,20 +122,14 @@ struct Assembly {
   int add_folder_row(const FileResult& file) {
     Catalogue& cat = catalogue;
     const xanalyze_record r = file.with_texts();
+    const std::string& folder = path_of_top();
     std::array<std::string, kColumnCount> texts;
-    texts[0] = display_path(path_of_top(), cat.scan.root, cat.options.directory);
-    texts[3] = mpeg_text(r);
-    texts[4] = kbps_text(r);
-    texts[5] = channel_text(r);
-    texts[6] = frequency_text(r.sample_rate);
-    texts[8] = tag_cell(r.artist);
-    texts[9] = tag_cell(r.album);
-    texts[10] = tag_cell(r.year);
-    texts[11] = tag_cell(r.comment);
-    texts[12] = genre_cell(r);
-    texts[14] = cat.scan.label;
     std::array<std::string_view, kColumnCount> cells;
-    for (int c = 0; c < kColumnCount; ++c) cells[c] = texts[c];
+    for (const Column column : kAllColumns) {
+      const auto c = static_cast<size_t>(index_of(column));
+      texts[c] = folder_cell(column, cat, r, folder);
+      cells[c] = texts[c];
+    }
     const int row = cat.table.add_row(static_cast<uint32_t>(cat.totals.folders), cells);
     cat.totals.folders += 1;
     return row;
@@ -106,10 +138,10 @@ struct Assembly {
   void complete_folder_row(const FolderSums& sums) {
     Catalogue& cat = catalogue;
     if (sums.row < 0 || sums.seconds == 0) return;
-    cat.table.set_cell(sums.row, 1, bytes_text(sums.bytes, cat.options));
-    cat.table.set_cell(sums.row, 2, duration_text(sums.seconds, cat.options));
-    cat.table.set_cell(sums.row, 7, std::to_string(sums.files));
-    cat.table.set_cell(sums.row, 13, megabytes_text(sums.bytes, cat.options));
+    cat.table.set_cell(sums.row, Column::Bytes, bytes_text(sums.bytes, cat.options));
+    cat.table.set_cell(sums.row, Column::Duration, duration_text(sums.seconds, cat.options));
+    cat.table.set_cell(sums.row, kFolderFilesColumn, std::to_string(sums.files));
+    cat.table.set_cell(sums.row, kFolderMBytesColumn, megabytes_text(sums.bytes, cat.options));
     cat.totals.bytes += sums.bytes;
     cat.totals.seconds += sums.seconds;
   }

@@ -1,19 +1,12 @@
 #pragma once
 // State shared by the catalogue, the list actions, the export and the window.
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "common/columns.h"
+
 namespace kav {
-
-inline constexpr int kColumnCount = 15;
-
-// Column widths in pixels, used once when the table is created.
-using WidthList = std::array<int, kColumnCount>;
-
-inline constexpr WidthList kDefaultWidths = {120, 74, 62, 85, 36, 72, 46, 100,
-                                             100, 100, 40, 80, 80, 100, 80};
 
 // Read once from the settings file at start; they never change afterwards.
 struct DisplayOptions {

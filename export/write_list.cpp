@@ -6,26 +6,23 @@
 namespace kav {
 namespace {
 
-constexpr int kBytesColumn = 1;
-constexpr int kDurationColumn = 2;
-constexpr int kFilesColumn = 7;    // "Files" in folder mode
-constexpr int kMBytesColumn = 13;  // "MBytes" in folder mode
-constexpr int kLabelColumn = 14;
-
 // Fields of the totals line, by column; "" for every other column.
 // In folder mode the Files and MBytes fields carry the same totals that the
 // folder rows carry in those columns, so the line adds up like the rows.
 std::array<std::string, kColumnCount> totals_fields(const Catalogue& catalogue) {
   std::array<std::string, kColumnCount> fields;
-  fields[kBytesColumn] = bytes_text(catalogue.totals.bytes, catalogue.options);
-  fields[kDurationColumn] = duration_text(catalogue.totals.seconds, catalogue.options);
-  fields[kLabelColumn] = catalogue.scan.label;
+  const auto field = [&](Column column) -> std::string& {
+    return fields[static_cast<size_t>(index_of(column))];
+  };
+  field(Column::Bytes) = bytes_text(catalogue.totals.bytes, catalogue.options);
+  field(Column::Duration) = duration_text(catalogue.totals.seconds, catalogue.options);
+  field(Column::Label) = catalogue.scan.label;
   if (catalogue.scan.folder_mode) {
     char files[32];
     std::snprintf(files, sizeof files, "%llu",
                   static_cast<unsigned long long>(catalogue.totals.files));
-    fields[kFilesColumn] = files;
-    fields[kMBytesColumn] = megabytes_text(catalogue.totals.bytes, catalogue.options);
+    field(kFolderFilesColumn) = files;
+    field(kFolderMBytesColumn) = megabytes_text(catalogue.totals.bytes, catalogue.options);
   }
   return fields;
 }

@@ -2,7 +2,10 @@
 // holding the same bytes. Both readings must agree (the file is read through
 // its head and tail buffers, the buffer straight), and every record must keep
 // the interface's promises: known formats only, texts of at most 511 bytes of
-// well-formed UTF-8.
+// well-formed UTF-8. Then the same bytes as the head, and as the tail, of a
+// virtual giant of several GiB that reads zeros elsewhere: a size field that
+// drives a loop over it shows up as a timeout, which small inputs alone
+// never reveal.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,9 +16,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/giant_source.h"
 #include "xanalyze/analyzer.h"
 
 namespace {
+
+constexpr uint64_t kGiantBytes = 5ull << 30;
 
 using Text = std::optional<std::string>;
 
@@ -144,5 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Reading from_file = take(xan::analyze_file(a, file_path().c_str(), r2), r2);
 
   if (!(from_memory == from_file)) fail("buffer and file readings differ");
+
+  // As the head of a giant of real zeros, and as the tail of a sparse one.
+  const std::span<const uint8_t> input(data, size);
+  kav::test::GiantSource head(kGiantBytes, input, {}, false);
+  xanalyze_record r3{};
+  take(xan::analyze_source(a, head, r3), r3);
+  kav::test::GiantSource tail(kGiantBytes, {}, input, true);
+  xanalyze_record r4{};
+  take(xan::analyze_source(a, tail, r4), r4);
   return 0;
 }

@@ -23,12 +23,12 @@ void remove_selected(Catalogue& catalogue) {
     any = true;
     if (folder_mode) {
       folders = add_capped(folders, 1);
-      files = add_capped(files, read_number64(table.cell(i, 7)));
+      files = add_capped(files, read_number64(table.cell(i, kFolderFilesColumn)));
     } else {
       files = add_capped(files, 1);
     }
-    bytes = add_capped(bytes, read_bytes(table.cell(i, 1), catalogue.options));
-    seconds = add_capped(seconds, read_duration(table.cell(i, 2), catalogue.options));
+    bytes = add_capped(bytes, read_bytes(table.cell(i, Column::Bytes), catalogue.options));
+    seconds = add_capped(seconds, read_duration(table.cell(i, Column::Duration), catalogue.options));
   }
   if (!any) return;
   Totals& totals = catalogue.totals;

@@ -48,8 +48,8 @@ std::vector<std::string> send_files(const Catalogue& catalogue) {
   const bool relative = catalogue.options.directory == 1;
   std::vector<std::string> paths;
   for (int i = table.next_selected(-1); i != -1; i = table.next_selected(i)) {
-    const std::string_view name = table.cell(i, 0);
-    const std::string_view folder = table.cell(i, 13);
+    const std::string_view name = table.cell(i, Column::FileName);
+    const std::string_view folder = table.cell(i, Column::Path);
     paths.push_back(relative ? path_join(path_join(catalogue.scan.root, folder), name)
                              : path_join(folder, name));
   }
@@ -61,7 +61,7 @@ std::vector<std::string> send_folders(const Catalogue& catalogue) {
   const bool relative = catalogue.options.directory == 1;
   std::vector<std::string> paths;
   for (int i = table.next_selected(-1); i != -1; i = table.next_selected(i)) {
-    const std::string_view shown = table.cell(i, 0);
+    const std::string_view shown = table.cell(i, kFolderPathColumn);
     const std::string folder = relative ? path_join(catalogue.scan.root, shown) : std::string(shown);
     for (const std::string& name : mp3_names(folder)) paths.push_back(path_join(folder, name));
   }

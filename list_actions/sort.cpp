@@ -96,14 +96,7 @@ std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
 }  // namespace
 
 bool sorts_aligned(int column, bool folder_mode) {
-  switch (column) {
-    case 1: case 2: case 4: case 6: case 10: case 12:
-      return true;
-    case 7: case 13:
-      return folder_mode;
-    default:
-      return false;
-  }
+  return valid_column(column) && column_sorts_aligned(column_at(column), folder_mode);
 }
 
 std::string aligned_text(std::string_view text) {
@@ -117,7 +110,7 @@ std::string aligned_text(std::string_view text) {
 void sort_rows(Catalogue& catalogue, int column, bool ascending) {
   ResultTable& table = catalogue.table;
   const int rows = table.row_count();
-  if (column < 0 || column >= kColumnCount || rows < 2) return;
+  if (!valid_column(column) || rows < 2) return;
   const bool aligned = sorts_aligned(column, catalogue.scan.folder_mode);
 
   // Many columns repeat their texts (genres, rates, years, albums): there each
@@ -172,7 +165,7 @@ void sort_rows(Catalogue& catalogue, int column, bool ascending) {
 }
 
 void on_header_click(Catalogue& catalogue, SortState& state, int column) {
-  if (column < 0 || column >= kColumnCount) return;
+  if (!valid_column(column)) return;
   state.ascending = state.last_column != column;
   sort_rows(catalogue, column, state.ascending);
   state.last_column = state.ascending ? column : -1;

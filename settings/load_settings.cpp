@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/paths.h"
 #include "settings/settings.h"
 
 namespace kav {
@@ -75,8 +76,9 @@ SettingsRead read_settings_file(const std::string& path, const Settings& default
   return result;
 }
 
-Settings load_settings() {
-  return read_settings_file(std::string(kSettingsFileName), default_settings(), true).settings;
+Settings load_settings(const std::string& folder) {
+  return read_settings_file(path_join(folder, kSettingsFileName), default_settings(), true)
+      .settings;
 }
 
 }  // namespace kav

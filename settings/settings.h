@@ -56,8 +56,9 @@ SettingsRead read_settings_file(const std::string& path, const Settings& default
                                 bool create_if_missing);
 inline constexpr size_t kSettingsReadLimit = 16u << 20;
 
-// The window's start: default_settings(), then "Kavelmund.ini" of the current
-// folder, created empty when absent. Never throws, never crashes.
-Settings load_settings();
+// The window's start: default_settings(), then "Kavelmund.ini" of folder
+// ("" is the current folder), created empty when absent. Never throws, never
+// crashes.
+Settings load_settings(const std::string& folder = {});
 
 }  // namespace kav

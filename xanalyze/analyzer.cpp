@@ -22,7 +22,6 @@ int32_t open_status(FileSource::OpenResult r) {
 }  // namespace
 
 int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record, int dirfd) {
-  a.tags.clear();
   const int32_t opened = open_status(a.file.open(dirfd, path));
   if (opened != XANALYZE_OK) return opened;
   const int32_t status = analyze_source(a, a.file, record);
@@ -31,7 +30,6 @@ int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record, int
 }
 
 int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record) {
-  a.tags.clear();
   const TagLayout layout = locate_tags(src);
   read_tags(src, layout, a.tags);
   const StreamInfo stream = analyze_stream(src, layout.audio_begin, layout.audio_end, a.chunk);

@@ -25,6 +25,10 @@ class ByteSource {
     (void)n;
     return {};
   }
+  // The first offset from `offset` on that may hold data other than zeros:
+  // past the holes of a sparse file, where the source knows them; else
+  // offset itself.
+  virtual uint64_t next_data(uint64_t offset) { return offset; }
 };
 
 class MemorySource final : public ByteSource {

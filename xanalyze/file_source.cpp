@@ -87,6 +87,15 @@ std::span<const uint8_t> FileSource::view(uint64_t offset, size_t n) {
   return {};
 }
 
+uint64_t FileSource::next_data(uint64_t offset) {
+  if (fd_ < 0 || offset >= size_) return offset;
+  const off_t data = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+  if (data >= 0) return std::max<uint64_t>(offset, static_cast<uint64_t>(data));
+  // No data after offset: all the rest is a hole. Any other failure (a file
+  // system that cannot tell) leaves the bytes to be read.
+  return errno == ENXIO ? size_ : offset;
+}
+
 size_t FileSource::read_at(uint64_t offset, void* out, size_t n) {
   if (offset >= size_) return 0;
   n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));

@@ -31,6 +31,7 @@ class FileSource final : public ByteSource {
   uint64_t size() const override { return size_; }
   size_t read_at(uint64_t offset, void* out, size_t n) override;
   std::span<const uint8_t> view(uint64_t offset, size_t n) override;
+  uint64_t next_data(uint64_t offset) override;
 
  private:
   size_t pread_full(uint64_t offset, uint8_t* out, size_t n);

@@ -41,8 +41,4 @@ uint32_t free_format_bitrate(const FrameHeader& h, uint32_t unpadded_length);
 // Offset of a Xing/Info tag inside the frame: after the header and side info.
 uint32_t side_info_end(const FrameHeader& h);
 
-inline uint32_t read_be32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 }  // namespace xan

@@ -6,12 +6,19 @@
 namespace xan {
 namespace {
 
-// The largest free-format frame: 640 kbit/s Layer III at 8 kHz.
-constexpr uint32_t kMaxFreeFrame = 5761;
+// Free-format streams run at up to 640 kbit/s, in every layer and version;
+// their frames are at most as long as that rate's.
+constexpr uint32_t kMaxFreeBitrate = 640000;
 constexpr uint32_t kMinFrame = 21;
-// Measuring a free-format candidate may look at kMaxFreeFrame bytes; garbage
+// Measuring a free-format candidate may look at some thousand bytes; garbage
 // full of such candidates must not make the search quadratic.
 constexpr int kMaxFreeFormatTries = 16;
+
+uint32_t longest_free_frame(const FrameHeader& h) {
+  FrameHeader padded = h;
+  padded.padding = true;
+  return frame_length(padded, kMaxFreeBitrate);
+}
 
 bool valid_at(StreamReader& r, uint64_t offset, FrameHeader& out) {
   const uint8_t* p = r.at(offset, 4);
@@ -21,7 +28,8 @@ bool valid_at(StreamReader& r, uint64_t offset, FrameHeader& out) {
 // Free format: the frame length is wherever the next matching header stands.
 bool measure_free_format(StreamReader& r, const SyncedFrame& f, uint32_t& base) {
   const uint32_t pad = f.header.padding ? (f.header.layer == 1 ? 4 : 1) : 0;
-  for (uint32_t d = kMinFrame; d <= kMaxFreeFrame; ++d) {
+  const uint32_t longest = longest_free_frame(f.header);
+  for (uint32_t d = kMinFrame; d <= longest; ++d) {
     FrameHeader next;
     if (!valid_at(r, f.offset + d, next)) {
       if (f.offset + d + 4 > r.end()) return false;

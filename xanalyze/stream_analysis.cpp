@@ -22,6 +22,16 @@ constexpr uint64_t kByteSlack = 1024;
 constexpr uint64_t kProbeBytes = 4 * 1024;
 constexpr uint64_t kHeadCheckBytes = 16 * 1024;
 
+// Playing time is summed in ticks of a clock that every sample rate divides,
+// so that a stream changing its rate part-way is summed exactly.
+constexpr uint64_t kTicksPerSecond = 14112000;
+
+// How many holes of a sparse file the walk jumps looking for more frames.
+constexpr int kMaxHoles = 64;
+
+uint64_t ticks_per_sample(const FrameHeader& h) { return kTicksPerSecond / h.sample_rate; }
+uint64_t ticks_per_frame(const FrameHeader& h) { return h.samples * ticks_per_sample(h); }
+
 struct Stream {
   StreamReader& r;
   uint64_t begin;  // first audio frame (after an information frame)
@@ -34,28 +44,47 @@ uint32_t nominal_bitrate(const Stream& s) {
   return s.format.free_format() ? free_format_bitrate(s.format, s.free_base) : s.format.bitrate;
 }
 
-uint32_t average_bitrate(uint64_t bytes, uint64_t samples, uint32_t sample_rate) {
-  if (!samples) return 0;
-  return static_cast<uint32_t>((bytes * 8 * sample_rate + samples / 2) / samples);
+uint32_t average_bitrate(uint64_t bytes, uint64_t ticks) {
+  if (!ticks) return 0;
+  return static_cast<uint32_t>(static_cast<double>(bytes) * 8.0 * kTicksPerSecond / ticks + 0.5);
 }
 
-// Bytes of `frames` frames of a constant stream, padding spread as encoders spread it.
-uint64_t constant_bytes(const Stream& s, uint64_t frames) {
-  return frames * s.format.samples * nominal_bitrate(s) / (8ull * s.format.sample_rate);
+struct LengthRange {
+  uint64_t shortest = 0;
+  uint64_t longest = 0;
+};
+
+// The frame lengths a stream of this version, layer and sample rate can
+// have: those of its own bit rate for a constant stream, else those of any.
+LengthRange possible_lengths(const Stream& s, bool constant) {
+  FrameHeader h = s.format;
+  h.padding = false;
+  const uint32_t pad = h.layer == 1 ? 4 : 1;
+  if (h.free_format()) return {s.free_base, s.free_base + pad};
+  if (constant) return {frame_length(h, h.bitrate), frame_length(h, h.bitrate) + pad};
+  return {frame_length(h, bitrate_of(h.version, h.layer, 1)),
+          frame_length(h, bitrate_of(h.version, h.layer, 14)) + pad};
 }
 
-// Whether the information header describes this file, not the file it was
-// cut from or part of.
-bool header_fits(const Stream& s, const VbrHeader& v, uint32_t info_frame_len) {
+// Whether the information header describes this stream: its encoder
+// extension's checksum holds, audio follows it, its byte count is near the
+// file's, and its frame count is possible for that many bytes of this
+// stream. A header that is cut from another file, damaged or simply wrong
+// fails one of these, and the walk then counts the frames.
+bool header_believed(const Stream& s, const VbrHeader& v, uint32_t info_frame_len,
+                     bool audio_follows) {
+  if (!v.has_frames || v.frames == 0 || !audio_follows) return false;
+  if (v.has_encoder_tag && !v.encoder_tag_intact) return false;
   const uint64_t stream_bytes = s.end - s.begin + info_frame_len;
-  const auto near = [&](uint64_t expected) {
-    return stream_bytes + kByteSlack >= expected && stream_bytes <= expected + kByteSlack;
-  };
-  if (v.has_bytes) return near(v.bytes);
-  if (v.kind == VbrHeader::Kind::info) return near(constant_bytes(s, v.frames) + info_frame_len);
-  // Without a byte count, at least the smallest frames must fit.
-  const uint64_t smallest = s.format.layer == 1 ? 4 : 1;
-  return uint64_t(v.frames) * smallest <= stream_bytes;
+  if (v.has_bytes &&
+      (stream_bytes + kByteSlack < v.bytes || stream_bytes > uint64_t(v.bytes) + kByteSlack))
+    return false;
+  const uint64_t audio_bytes =
+      v.has_bytes ? (v.bytes > info_frame_len ? v.bytes - info_frame_len : 0) : s.end - s.begin;
+  const LengthRange len = possible_lengths(s, v.kind == VbrHeader::Kind::info);
+  // The last frame may be cut short.
+  return uint64_t(v.frames) * len.shortest <= audio_bytes + len.longest &&
+         audio_bytes <= (uint64_t(v.frames) + 1) * len.longest;
 }
 
 // Whether every frame of [from, to) has the bit rate of the stream's first
@@ -75,7 +104,10 @@ bool frames_constant(const Stream& s, uint64_t from, uint64_t to, uint64_t budge
 }
 
 // Sees the stream as constant when its head, middle and end agree; a file
-// that varies only elsewhere is rare, and its duration is still close.
+// that varies only elsewhere is rare, and its duration is still close. A
+// probe that finds no frame of the stream (zeros of a sparse or partly
+// downloaded file, another format) means the bytes cannot be trusted to be
+// audio, and the walk counts.
 bool looks_constant(const Stream& s) {
   const uint64_t length = s.end - s.begin;
   if (!frames_constant(s, s.begin, s.end, kHeadCheckBytes)) return false;
@@ -85,21 +117,28 @@ bool looks_constant(const Stream& s) {
   for (uint64_t at : probes) {
     SyncedFrame f;
     if (!find_frame(s.r, at, std::min(s.end, at + kProbeBytes), &s.format, s.free_base, f))
-      continue;
+      return false;
     if (!frames_constant(s, f.offset, s.end, kProbeBytes)) return false;
   }
   return true;
 }
 
-struct WalkResult {
+struct MpegWalk {
   uint64_t frames = 0;
   uint64_t bytes = 0;
+  uint64_t ticks = 0;
   bool variable = false;
 };
 
-WalkResult walk_frames(const Stream& s) {
-  WalkResult w;
-  const StreamFrames frames(s.format, s.free_base);
+// Counts the frames from s.begin as a decoder plays them: across damaged
+// stretches, and on through a change of sample rate, version or layer, each
+// frame at its own rate.
+MpegWalk walk_mpeg_frames(const Stream& s) {
+  MpegWalk w;
+  FrameHeader format = s.format;
+  uint32_t free_base = s.free_base;
+  StreamFrames frames(format, free_base);
+  uint64_t frame_ticks = ticks_per_frame(format);
   s.r.set_read_ahead(StreamReader::kWalkChunk);
   uint64_t pos = s.begin;
   while (pos + 4 <= s.end) {
@@ -118,25 +157,47 @@ WalkResult walk_frames(const Stream& s) {
       }
       // A frame cut off by the end still decodes, padded out.
       ++w.frames;
+      w.ticks += frame_ticks;
       w.bytes += std::min<uint64_t>(len, s.end - (pos + off));
-      if (rate != s.format.bitrate_index) w.variable = true;
+      if (rate != format.bitrate_index) w.variable = true;
       off += len;
     }
     pos += off;
     if (!lost) continue;
+    // The holes of a sparse file are passed over unread, as zeros that a
+    // decoder would skip; but a gap of written bytes longer than the junk
+    // allowed before the first frame ends the stream, so that a zero-filled
+    // giant is not read to its end.
     SyncedFrame f;
-    // A gap longer than the junk allowed before the first frame ends the
-    // stream: a sparse or zero-filled giant is not read to its end.
-    if (!find_frame(s.r, pos + 1, std::min(s.end, pos + 1 + kMaxJunk), &s.format, s.free_base, f))
+    uint64_t from = s.r.next_data(pos);
+    bool found = false;
+    for (int hole = 0; hole < kMaxHoles && from < s.end; ++hole) {
+      found = find_frame(s.r, from, std::min(s.end, from + kMaxJunk), nullptr, 0, f);
+      const uint64_t data = s.r.next_data(from + kMaxJunk);
+      if (found || data <= from + kMaxJunk) break;
+      from = data;
+    }
+    if (!found) break;
+    const bool same = same_stream(format, f.header) &&
+                      (!format.free_format() || f.free_base == free_base);
+    if (same && f.offset == pos &&
+        !find_frame(s.r, pos + 1, std::min(s.end, pos + 1 + kMaxJunk), nullptr, 0, f))
       break;
+    if (!same_stream(format, f.header) || (format.free_format() && f.free_base != free_base)) {
+      format = f.header;
+      free_base = f.free_base;
+      frames = StreamFrames(format, free_base);
+      frame_ticks = ticks_per_frame(format);
+      w.variable = true;
+    }
     pos = f.offset;
   }
   return w;
 }
 
-void set_duration(StreamInfo& info, uint64_t samples) {
-  info.samples = samples;
-  info.duration_ms = samples * 1000 / info.format.sample_rate;
+void set_duration(StreamInfo& info, uint64_t ticks) {
+  info.samples = ticks / ticks_per_sample(info.format);
+  info.duration_ms = ticks * 1000 / kTicksPerSecond;
 }
 
 }  // namespace
@@ -158,29 +219,31 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   const VbrHeader vbr = frame ? parse_vbr_header(first.header, frame, first_len) : VbrHeader{};
 
   Stream s{r, first.offset, end, first.header, first.free_base};
+  bool audio_follows = true;
   if (vbr.kind != VbrHeader::Kind::none) {
     s.begin += first_len;
-    FrameHeader h;
-    if (header_at(r, s.begin, first.header, h)) s.format = h;
+    SyncedFrame next;
+    audio_follows = find_frame(r, s.begin, s.begin + 4, &first.header, first.free_base, next);
+    if (audio_follows) s.format = next.header;
   }
   info.valid = true;
   info.first_frame = first.offset;
   info.format = s.format;
-  const uint64_t spf = s.format.samples;
+  const uint64_t frame_ticks = ticks_per_frame(s.format);
+  const uint64_t tick = ticks_per_sample(s.format);
 
-  if (vbr.has_frames && vbr.frames > 0 && header_fits(s, vbr, first_len)) {
+  if (vbr.kind != VbrHeader::Kind::none && header_believed(s, vbr, first_len, audio_follows)) {
     info.method = StreamInfo::Method::vbr_header;
-    uint64_t samples = uint64_t(vbr.frames) * spf;
-    const uint64_t trim = uint64_t(vbr.encoder_delay) + vbr.end_padding;
-    samples = samples > trim ? samples - trim : 0;
-    set_duration(info, samples);
+    uint64_t ticks = uint64_t(vbr.frames) * frame_ticks;
+    const uint64_t trim = (uint64_t(vbr.encoder_delay) + vbr.end_padding) * tick;
+    set_duration(info, ticks > trim ? ticks - trim : 0);
     if (vbr.kind == VbrHeader::Kind::info) {
       info.bitrate = nominal_bitrate(s);
     } else {
       info.variable = true;
       const uint64_t bytes =
           vbr.has_bytes && vbr.bytes > first_len ? vbr.bytes - first_len : s.end - s.begin;
-      info.bitrate = average_bitrate(bytes, uint64_t(vbr.frames) * spf, s.format.sample_rate);
+      info.bitrate = average_bitrate(bytes, uint64_t(vbr.frames) * frame_ticks);
     }
     return info;
   }
@@ -188,34 +251,37 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   if (vbr.kind == VbrHeader::Kind::none && looks_constant(s)) {
     info.method = StreamInfo::Method::constant_bytes;
     const uint64_t bytes = s.end - s.begin;
-    const uint64_t per_frame_num = std::max<uint64_t>(1, spf * nominal_bitrate(s));
+    const uint64_t per_frame_num = std::max<uint64_t>(1, s.format.samples * nominal_bitrate(s));
     // Rounded: padding slots make a whole stream a fraction of a byte
     // shorter or longer than its frame count times the mean frame length.
     const uint64_t frames = (bytes * 8 * s.format.sample_rate + per_frame_num / 2) / per_frame_num;
-    set_duration(info, frames * spf);
+    set_duration(info, frames * frame_ticks);
     info.bitrate = nominal_bitrate(s);
     return info;
   }
 
   info.method = StreamInfo::Method::frame_walk;
-  const WalkResult w = walk_frames(s);
-  uint64_t samples = w.frames * spf;
+  const MpegWalk w = walk_mpeg_frames(s);
+  uint64_t ticks = w.ticks;
   if (vbr.has_gapless) {
-    // As a gapless decoder does with a header it cannot trust for the
-    // length: it skips the delay at the start, and drops the padding only
-    // where the stream reaches the end the header announced.
+    // As decoders do with the encoder's delay and padding, even where the
+    // header's frame count is not believed: they skip the delay (and their
+    // own) at the start, and drop the padding where the header's frame count
+    // puts it, whether the stream ends before that point, there, or later.
     if (vbr.has_frames && vbr.frames > 0) {
-      const uint64_t announced_end = uint64_t(vbr.frames) * spf + kDecoderDelay;
-      if (announced_end > vbr.end_padding)
-        samples = std::min(samples, announced_end - vbr.end_padding);
+      const uint64_t announced = uint64_t(vbr.frames) * s.format.samples;
+      if (announced + kDecoderDelay > vbr.end_padding) {
+        const uint64_t cut_from = std::min(ticks, (announced + kDecoderDelay - vbr.end_padding) * tick);
+        const uint64_t cut_to = std::min(ticks, announced * tick);
+        if (cut_to > cut_from) ticks -= cut_to - cut_from;
+      }
     }
-    const uint64_t skip = vbr.encoder_delay + kDecoderDelay;
-    samples = samples > skip ? samples - skip : 0;
+    const uint64_t skip = (vbr.encoder_delay + kDecoderDelay) * tick;
+    ticks = ticks > skip ? ticks - skip : 0;
   }
-  set_duration(info, samples);
+  set_duration(info, ticks);
   info.variable = w.variable;
-  info.bitrate = w.variable ? average_bitrate(w.bytes, w.frames * spf, s.format.sample_rate)
-                            : nominal_bitrate(s);
+  info.bitrate = w.variable ? average_bitrate(w.bytes, w.ticks) : nominal_bitrate(s);
   return info;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The MPEG audio stream of one file: its first confirmed frame, its format,
-// its playing time as a full decode gives it, and its bit rate.
+// The MPEG audio stream of one file: its first confirmed frame, its format
+// (that of its first audio frame, should it change later), its playing time
+// as a full decode gives it, and its bit rate.
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,8 @@ struct StreamInfo {
   FrameHeader format;          // the first audio frame (after an information frame)
   uint32_t bitrate = 0;        // bits per second: nominal, or the average of a variable stream
   uint64_t duration_ms = 0;
-  uint64_t samples = 0;        // per channel, as a decoder hands them out
+  uint64_t samples = 0;        // per channel, as a decoder hands them out, counted at the
+                               // first audio frame's rate when the stream changes rate
   uint64_t first_frame = 0;    // offset of the first frame (an information frame included)
   bool variable = false;
   Method method = Method::none;

@@ -2,6 +2,7 @@
 // Forward reading of a byte range in large chunks, so that walking the
 // frames of a whole file costs one read call per chunk, never one per frame.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,7 @@ class StreamReader {
   const uint8_t* at(uint64_t offset, size_t n, size_t* available = nullptr);
 
   uint64_t end() const { return end_; }
+  uint64_t next_data(uint64_t offset) { return std::min(end_, src_.next_data(offset)); }
 
   // How much a miss reads at once: large while walking, small for a probe.
   void set_read_ahead(size_t bytes) { read_ahead_ = bytes; }

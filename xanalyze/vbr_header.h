@@ -17,6 +17,11 @@ struct VbrHeader {
   bool has_bytes = false;
   uint32_t frames = 0;         // audio frames, the information frame not counted
   uint32_t bytes = 0;          // stream bytes, the information frame counted
+  // The encoder extension's own checksum over the frame up to it holds. An
+  // extension whose checksum fails vouches for nothing, its delay and
+  // padding included.
+  bool has_encoder_tag = false;
+  bool encoder_tag_intact = false;
   bool has_gapless = false;
   uint32_t encoder_delay = 0;  // samples the encoder put before the audio
   uint32_t end_padding = 0;    // samples it added after

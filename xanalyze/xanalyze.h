@@ -45,6 +45,26 @@ enum {
                                     refused without reading, so it never blocks */
 };
 
+/*
+ * Limits on tag reading. Whatever sizes and counts a file's tags claim, the
+ * analysis of one file reads at most twice XANALYZE_TAG_READ_BYTES bytes of
+ * tags in at most twice XANALYZE_TAG_READ_CALLS reads (once for finding the
+ * tags, once for reading them), looks at no more than XANALYZE_TAG_ITEMS
+ * frames or items of any one tag nor more ID3v2 tags in a row, and reads a
+ * compressed ID3v2 frame only XANALYZE_COMPRESSED_FRAME_BYTES far and
+ * inflates it no further than XANALYZE_INFLATED_FRAME_BYTES. A tag cut short
+ * by these limits gives what was read of it. Together with the search for
+ * the audio (a stream must begin within 4 MiB of its tags), this keeps any
+ * file, sparse giants included, well below 16 MiB of reading.
+ */
+enum {
+  XANALYZE_TAG_READ_BYTES = 4 << 20,
+  XANALYZE_TAG_READ_CALLS = 2048,
+  XANALYZE_TAG_ITEMS = 4096,
+  XANALYZE_COMPRESSED_FRAME_BYTES = 64 << 10,
+  XANALYZE_INFLATED_FRAME_BYTES = 4096
+};
+
 /* Values of channel_mode. */
 enum {
   XANALYZE_STEREO = 0,

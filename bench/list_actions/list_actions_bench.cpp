@@ -26,6 +26,7 @@
 namespace {
 
 using kav::Catalogue;
+using kav::Column;
 
 std::string word(std::mt19937& rng) {
   static const char* const parts[] = {"love", "Night", "rain", "Über", "dance", "BLUE", "heart",
@@ -43,23 +44,26 @@ Catalogue filled(int rows) {
   std::mt19937 rng(1234);
   std::array<std::string, kav::kColumnCount> cells;
   std::array<std::string_view, kav::kColumnCount> views;
+  const auto at = [&](Column column) -> std::string& {
+    return cells[static_cast<size_t>(kav::index_of(column))];
+  };
   for (int i = 0; i < rows; ++i) {
     const uint64_t bytes = 100000 + rng() % 20000000;
-    cells[0] = word(rng) + ".mp3";
-    cells[1] = kav::bytes_text(bytes, c.options);
-    cells[2] = kav::duration_text(bytes / 16000, c.options);
-    cells[3] = "MPEG1 layer 3";
-    cells[4] = std::to_string(32 * (1 + rng() % 10));
-    cells[5] = "Joint Stereo";
-    cells[6] = kav::frequency_text(44100);
-    cells[7] = word(rng);
-    cells[8] = word(rng);
-    cells[9] = word(rng);
-    cells[10] = std::to_string(1960 + rng() % 60);
-    cells[11] = "";
-    cells[12] = kav::genre_name(static_cast<uint32_t>(rng() % 80));
-    cells[13] = "/music/" + word(rng);
-    cells[14] = "DISC";
+    at(Column::FileName) = word(rng) + ".mp3";
+    at(Column::Bytes) = kav::bytes_text(bytes, c.options);
+    at(Column::Duration) = kav::duration_text(bytes / 16000, c.options);
+    at(Column::MpegLayer) = "MPEG1 layer 3";
+    at(Column::Kbps) = std::to_string(32 * (1 + rng() % 10));
+    at(Column::Mode) = "Joint Stereo";
+    at(Column::KHz) = kav::frequency_text(44100);
+    at(Column::Title) = word(rng);
+    at(Column::Artist) = word(rng);
+    at(Column::Album) = word(rng);
+    at(Column::Year) = std::to_string(1960 + rng() % 60);
+    at(Column::Comment) = "";
+    at(Column::Genre) = kav::genre_name(static_cast<uint32_t>(rng() % 80));
+    at(Column::Path) = "/music/" + word(rng);
+    at(Column::Label) = "DISC";
     for (size_t k = 0; k < cells.size(); ++k) views[k] = cells[k];
     c.table.add_row(static_cast<uint32_t>(i), views);
     c.totals.files++;
@@ -98,9 +102,9 @@ void sort_by(benchmark::State& state, int column) {
   state.SetComplexityN(state.range(0));
 }
 
-void BM_SortTitle(benchmark::State& state) { sort_by(state, 7); }
-void BM_SortBytes(benchmark::State& state) { sort_by(state, 1); }
-void BM_SortGenre(benchmark::State& state) { sort_by(state, 12); }
+void BM_SortTitle(benchmark::State& state) { sort_by(state, kav::index_of(Column::Title)); }
+void BM_SortBytes(benchmark::State& state) { sort_by(state, kav::index_of(Column::Bytes)); }
+void BM_SortGenre(benchmark::State& state) { sort_by(state, kav::index_of(Column::Genre)); }
 
 // Half the rows, scattered rather than in one block.
 void select_half(Catalogue& c) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -254,6 +255,24 @@ class WindowShellTest : public QObject {
     QCOMPARE(c.folder->text(), QString("/chosen/folder"));
     QCOMPARE(desktop_.folder_titles.back(),
              QString(" Select folder to find Audio Compressed Files"));
+  }
+
+  void help_opens_the_work_folder_file_else_the_installed_one() {
+    QTemporaryDir dir;
+    test::write_text(dir.path(), "share/Kavelmund.txt", "installed");
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    services.places.work_folder = QFile::encodeName(dir.filePath("work")).toStdString();
+    services.places.installed_help = QFile::encodeName(dir.filePath("share/Kavelmund.txt")).toStdString();
+    MainWindow window(plain_settings(), services);
+    desktop_ = {};
+    window.controls().help->click();
+    // Looked up at each click: a help file put in the work folder later counts.
+    test::write_text(dir.path(), "work/Kavelmund.txt", "own");
+    window.controls().help->click();
+    QCOMPARE(desktop_.opened, (std::vector<QString>{dir.filePath("share/Kavelmund.txt"),
+                                                    dir.filePath("work/Kavelmund.txt")}));
   }
 };
 

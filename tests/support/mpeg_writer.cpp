@@ -68,6 +68,15 @@ void put_be32(Bytes& out, size_t at, uint32_t v) {
   out[at + 3] = uint8_t(v);
 }
 
+uint16_t crc16(const uint8_t* p, size_t n) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
 struct Filler {
   uint32_t state = 12345;
   uint8_t next() {
@@ -141,18 +150,26 @@ Bytes make_stream(const StreamSpec& s) {
   } else {
     const size_t at = side_info_end(s, mode);
     std::memcpy(&info[at], s.info == StreamSpec::Info::xing ? "Xing" : "Info", 4);
-    put_be32(info, at + 4, 0x0F);  // frames, bytes, seek table, quality
+    // frames, bytes, seek table, quality
+    put_be32(info, at + 4, s.xing_byte_count ? 0x0F : 0x0D);
     put_be32(info, at + 8, frames);
-    put_be32(info, at + 12, bytes);
-    for (int k = 0; k < 100; ++k) info[at + 16 + k] = static_cast<uint8_t>(k * 255 / 100);
-    put_be32(info, at + 116, 78);
+    size_t next = at + 12;
+    if (s.xing_byte_count) {
+      put_be32(info, next, bytes);
+      next += 4;
+    }
+    for (int k = 0; k < 100; ++k) info[next + k] = static_cast<uint8_t>(k * 255 / 100);
+    put_be32(info, next + 100, 78);
     if (s.lame) {
-      const size_t e = at + 120;
+      const size_t e = next + 104;
       std::memcpy(&info[e], "LAME3.100", 9);
       const uint32_t v = (s.delay & 0xFFF) << 12 | (s.end_padding & 0xFFF);
       info[e + 21] = uint8_t(v >> 16);
       info[e + 22] = uint8_t(v >> 8);
       info[e + 23] = uint8_t(v);
+      const uint16_t crc = static_cast<uint16_t>(crc16(info.data(), e + 34) ^ (s.lame_crc_holds ? 0 : 1));
+      info[e + 34] = uint8_t(crc >> 8);
+      info[e + 35] = uint8_t(crc);
     }
   }
   Bytes out = join({info, audio});

@@ -30,10 +30,12 @@ struct StreamSpec {
   Info info = Info::none;
   std::optional<uint32_t> info_mode;  // the information frame's own mode
   bool lame = true;                   // Xing/Info: add the encoder extension
+  bool lame_crc_holds = true;         // its checksum over the frame matches
   uint32_t delay = 576;
   uint32_t end_padding = 1000;
   std::optional<uint32_t> info_frames;  // a header that lies: these numbers instead
   std::optional<uint32_t> info_bytes;
+  bool xing_byte_count = true;          // Xing/Info: the byte count is present
 
   uint32_t trailing_zeros = 0;  // bytes of zeros after the last frame
 };

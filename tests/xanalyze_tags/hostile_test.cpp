@@ -5,7 +5,9 @@
 
 #include <random>
 
+#include "tests/support/giant_source.h"
 #include "tests/xanalyze_tags/tag_builder.h"
+#include "xanalyze/xanalyze.h"
 
 using namespace tagtest;
 
@@ -205,6 +207,42 @@ TEST(ReadsLittle, PicturesAndAudioAreNotRead) {
   EXPECT_EQ(f.title.value_or(""), "After picture");
   EXPECT_EQ(f.album.value_or(""), "Ape album");
   EXPECT_LT(src.bytes_read, 2048u);
+}
+
+}  // namespace
+
+namespace {
+
+// Tags in sparse giants that claim sizes and counts driving the readers'
+// loops: each file costs a bounded amount of reading whatever it claims.
+TEST(ReadsLittle, GiantClaimsCostBoundedReading) {
+  constexpr uint64_t kGiant = 3'000'000'000ull;
+  // An APE footer claiming a tag of 4 GiB less a little and 2^32 - 1 items.
+  const Bytes ape_tail = ape_footer(0xFFFFFF00u, 0xFFFFFFFFu) + kV1;
+  // ID3v2.3 tags with unsynchronisation, 2^28 bytes each, each holding one
+  // unwanted frame as long as the tag: twelve in a row.
+  const uint32_t tag_body = (1u << 28) - 1;
+  Bytes unsync_tag = bytes("ID3\x03\0\x80"sv) + Bytes{0x7F, 0x7F, 0x7F, 0x7F} + bytes("PRIV") +
+                     Bytes{uint8_t((tag_body - 10) >> 24), uint8_t((tag_body - 10) >> 16),
+                           uint8_t((tag_body - 10) >> 8), uint8_t(tag_body - 10), 0, 0};
+  std::vector<kav::test::GiantSource::Part> twelve;
+  for (uint64_t i = 0; i < 12; ++i) twelve.push_back({i * (10 + uint64_t{tag_body}), unsync_tag});
+
+  struct Case {
+    const char* name;
+    kav::test::GiantSource src;
+  };
+  Case cases[] = {
+      {"ape_claims", kav::test::GiantSource(kGiant, {}, ape_tail)},
+      {"twelve_unsynchronised_tags", kav::test::GiantSource(kGiant, twelve)},
+  };
+  for (Case& c : cases) {
+    xan::TagLayout lay = xan::locate_tags(c.src);
+    xan::TagFields f;
+    xan::read_tags(c.src, lay, f);
+    EXPECT_LT(c.src.bytes_read, 16u << 20) << c.name;
+    EXPECT_LE(c.src.reads, 2u * XANALYZE_TAG_READ_CALLS) << c.name;
+  }
 }
 
 }  // namespace

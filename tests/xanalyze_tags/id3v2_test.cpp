@@ -2,6 +2,7 @@
 // footers, several tags, frame flags and the comment rule.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "tests/xanalyze_tags/tag_builder.h"
 
@@ -268,6 +269,52 @@ TEST(Id3v2, FrameFlagsGroupingLengthCompressionEncryption) {
   Bytes hidden4 = frame(4, "TIT2", Bytes{1} + title, {.flags = 0x04}) +
                   frame(4, "TIT2", text_frame_body(kLatin1, "Clear"));
   EXPECT_EQ(text(read_all(id3v2(4, hidden4)).fields.title), "Clear");
+}
+
+Bytes deflated(const Bytes& b) {
+  uLongf n = compressBound(static_cast<uLong>(b.size()));
+  Bytes out(n);
+  if (compress(out.data(), &n, b.data(), static_cast<uLong>(b.size())) != Z_OK) return {};
+  out.resize(n);
+  return out;
+}
+
+Bytes be32(uint32_t v) { return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+
+// Compressed frames are inflated, in both versions that have them, as far as
+// a text needs; an encrypted frame is passed over for a later one.
+TEST(Id3v2, CompressedFramesAreInflated) {
+  const Bytes title = text_frame_body(kUtf16, "Packed ÿ title");
+  const Bytes packed = deflated(title);
+  const uint32_t n = static_cast<uint32_t>(title.size());
+  struct Case {
+    const char* name;
+    Bytes tag;
+    std::string title;
+  };
+  const std::string long_title(511, 'a');
+  const Case cases[] = {
+      {"v23", id3v2(3, frame(3, "TIT2", be32(n) + packed, {.flags = 0x80})), "Packed ÿ title"},
+      {"v23_grouped", id3v2(3, frame(3, "TIT2", be32(n) + Bytes{5} + packed, {.flags = 0xA0})),
+       "Packed ÿ title"},
+      // 2.4: the data length indicator comes with compression.
+      {"v24", id3v2(4, frame(4, "TIT2", Bytes{0, 0, 0, uint8_t(n)} + packed, {.flags = 0x09})),
+       "Packed ÿ title"},
+      {"v24_unsynchronised",
+       id3v2(4, frame(4, "TIT2", Bytes{0, 0, 0, uint8_t(n)} + unsynchronise(packed), {.flags = 0x0B})),
+       "Packed ÿ title"},
+      // A frame that inflates to megabytes is inflated only as far as the
+      // record's text reaches.
+      {"inflates_to_megabytes",
+       id3v2(3, frame(3, "TIT2", be32(8u << 20) + deflated(Bytes{0} + Bytes(8u << 20, 'a')),
+                      {.flags = 0x80})),
+       long_title},
+      {"encrypted_passed_over",
+       id3v2(3, frame(3, "TIT2", Bytes{1} + packed, {.flags = 0x40}) +
+                    frame(3, "TIT2", text_frame_body(kLatin1, "Clear"))),
+       "Clear"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(read_all(c.tag + audio(100)).fields.title), c.title) << c.name;
 }
 
 TEST(Id3v2, TdrcAndTyerEitherGivesTheYearAndEmptyFramesGiveNothing) {

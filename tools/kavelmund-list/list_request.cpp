@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "common/columns.h"
+
 namespace kav {
 namespace {
 
@@ -41,7 +43,7 @@ std::optional<std::vector<int>> read_sort_clicks(const QString& text) {
   for (const QString& part : text.split(',')) {
     bool ok = false;
     const int index = part.trimmed().toInt(&ok);
-    if (!ok || index < 0 || index >= 15) return std::nullopt;
+    if (!ok || !valid_column(index)) return std::nullopt;
     clicks.push_back(index);
   }
   return clicks;

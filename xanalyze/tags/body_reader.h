@@ -1,7 +1,8 @@
 #pragma once
 // Reads an ID3v2 tag's body in order, undoing the whole-tag unsynchronisation
 // of versions 2.2 and 2.3 on the way (every 0xFF 0x00 is read as 0xFF). Without
-// it, skipping reads nothing, so large pictures cost no reading.
+// it, skipping reads nothing, so large pictures cost no reading; with it,
+// skipping reads a chunk at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@ class BodyReader {
  private:
   bool next(uint8_t& b);
   bool raw_next(uint8_t& b);
+  bool refill();
 
   ByteSource& src_;
   uint64_t pos_;  // the file position after the buffered bytes

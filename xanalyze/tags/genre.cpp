@@ -1,11 +1,35 @@
 #include "xanalyze/tags/genre.h"
 
-#include "common/genres.h"
+#include <array>
+#include <strings.h>
 
 namespace xan {
 namespace {
 
+// The ID3v1 list as it spells its names (AlternRock, Psychadelic...), for
+// telling a genre text that names an entry from one the number cannot carry.
+// The library keeps its own copy so that it stands alone.
+constexpr std::array<const char*, 80> kListNames = {
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop",
+    "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap",
+    "Reggae", "Rock", "Techno", "Industrial", "Alternative", "Ska", "Death Metal", "Pranks",
+    "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance",
+    "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise",
+    "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop",
+    "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic",
+    "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
+    "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave",
+    "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz",
+    "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock"};
+
 constexpr std::string_view kBlues = "Blues";
+
+// The list number of a name, ignoring ASCII case; -1 when it names none.
+int list_number(const char* name) {
+  for (size_t i = 0; i < kListNames.size(); ++i)
+    if (strcasecmp(kListNames[i], name) == 0) return static_cast<int>(i);
+  return -1;
+}
 
 Genre from_number(uint32_t n) {
   if (n == 0) return {true, 0, kBlues};
@@ -62,7 +86,7 @@ Genre parse_genre_text(std::string_view text) {
     char name[64];
     text.copy(name, text.size());
     name[text.size()] = '\0';
-    int listed = kav::genre_number(name);
+    int listed = list_number(name);
     if (listed == 0) return {true, 0, kBlues};
     if (listed > 0) return {true, static_cast<uint32_t>(listed), {}};
   }

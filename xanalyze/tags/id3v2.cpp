@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "xanalyze/byte_order.h"
 #include "xanalyze/tags/body_reader.h"
 #include "xanalyze/tags/field_fill.h"
 #include "xanalyze/tags/genre.h"
+#include "xanalyze/tags/inflate.h"
 #include "xanalyze/tags/text.h"
+#include "xanalyze/xanalyze.h"
 
 namespace xan {
 namespace {
@@ -22,14 +26,6 @@ struct Want {
   Wanted kind = Wanted::none;
   int field = -1;
 };
-
-uint32_t be32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-uint32_t syncsafe32(const uint8_t* p) {
-  return uint32_t{p[0]} << 21 | uint32_t{p[1]} << 14 | uint32_t{p[2]} << 7 | p[3];
-}
-bool is_syncsafe(const uint8_t* p) { return ((p[0] | p[1] | p[2] | p[3]) & 0x80) == 0; }
 
 bool id_char(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool valid_id(const uint8_t* p, size_t n) {
@@ -59,7 +55,7 @@ Want want_of(const uint8_t* id, uint8_t major) {
 }
 
 // What the head tags have given so far.
-struct WalkState {
+struct TagWalk {
   TagFields& out;
 
   bool needs(const Want& w) const {
@@ -81,7 +77,7 @@ TextEncoding encoding_of(uint8_t b) {
   return b <= 3 ? static_cast<TextEncoding>(b) : TextEncoding::latin1;
 }
 
-void take_frame(WalkState& st, const Want& w, const uint8_t* p, size_t n) {
+void take_frame(TagWalk& st, const Want& w, const uint8_t* p, size_t n) {
   if (n < 1) return;
   TextEncoding enc = encoding_of(p[0]);
   ++p;
@@ -137,15 +133,15 @@ bool frame_follows(ByteSource& src, uint64_t at, uint64_t tag_end) {
 
 uint64_t v24_frame_size(ByteSource& src, const uint8_t* size_bytes, uint64_t body_at,
                         uint64_t tag_end) {
-  uint32_t plain = be32(size_bytes);
+  uint32_t plain = read_be32(size_bytes);
   if (!is_syncsafe(size_bytes)) return plain;
-  uint32_t safe = syncsafe32(size_bytes);
+  uint32_t safe = read_syncsafe32(size_bytes);
   if (safe == plain || frame_follows(src, body_at + safe, tag_end)) return safe;
   if (frame_follows(src, body_at + plain, tag_end)) return plain;
   return safe;
 }
 
-void walk_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, WalkState& st) {
+void read_tag_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, TagWalk& st) {
   const uint8_t major = h.major;
   if (major < 2 || major > 4) return;
   const uint64_t body_begin = tag_at + 10;
@@ -158,7 +154,7 @@ void walk_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, WalkSta
     if (major == 2) return;  // compressed tag, with no way defined to undo it
     uint8_t sz[4];
     if (!body.read(sz, 4)) return;
-    uint64_t ext = major == 3 ? be32(sz) : syncsafe32(sz);
+    uint64_t ext = major == 3 ? read_be32(sz) : read_syncsafe32(sz);
     if (major == 4) {
       if (ext < 6) return;
       ext -= 4;
@@ -170,43 +166,50 @@ void walk_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, WalkSta
   const size_t id_len = major == 2 ? 3 : 4;
   uint8_t fh[10];
   uint8_t buf[kFrameCap];
-  while (!st.complete()) {
+  uint8_t inflated[XANALYZE_INFLATED_FRAME_BYTES];
+  std::vector<uint8_t> packed;  // a compressed frame, read further than kFrameCap
+  for (int items = 0; items < XANALYZE_TAG_ITEMS && !st.complete(); ++items) {
     if (!body.read(fh, header_len)) return;
     if (fh[0] == 0 || !valid_id(fh, id_len)) return;  // padding, or garbage
     uint64_t size;
     if (major == 2)
       size = uint32_t{fh[3]} << 16 | uint32_t{fh[4]} << 8 | fh[5];
     else if (major == 3)
-      size = be32(fh + 4);
+      size = read_be32(fh + 4);
     else
       size = v24_frame_size(src, fh + 4, body.raw_pos(), body_end);
     if (size > body.raw_left()) return;
 
+    // What lies between the frame header and the frame's data.
+    const uint8_t f = major == 2 ? 0 : fh[9];
+    const bool compressed = major == 3 ? (f & 0x80) != 0 : major == 4 && (f & 0x08) != 0;
+    const bool encrypted = major == 3 ? (f & 0x40) != 0 : major == 4 && (f & 0x04) != 0;
+    size_t extra = 0;
+    if (major == 3) extra = (compressed ? 4 : 0) + ((f & 0x20) ? 1 : 0);
+    if (major == 4) extra = ((f & 0x40) ? 1 : 0) + ((f & 0x01) ? 4 : 0);
+
     Want w = want_of(fh, major);
-    if (!st.needs(w)) {
+    // An encrypted frame cannot be read without its key: passed over.
+    if (!st.needs(w) || encrypted) {
       if (!body.skip(size)) return;
       continue;
     }
-    size_t n = static_cast<size_t>(std::min<uint64_t>(size, kFrameCap));
-    if (!body.read(buf, n) || !body.skip(size - n)) return;
-
-    const uint8_t* p = buf;
-    if (major == 3) {
-      uint8_t f = fh[9];
-      if (f & 0xC0) continue;  // compressed or encrypted
-      if (f & 0x20) {
-        if (n < 1) continue;
-        ++p;
-        --n;
-      }
-    } else if (major == 4) {
-      uint8_t f = fh[9];
-      if (f & 0x0C) continue;  // compressed or encrypted
-      size_t extra = ((f & 0x40) ? 1 : 0) + ((f & 0x01) ? 4 : 0);
-      if (n < extra) continue;
-      p += extra;
-      n -= extra;
-      if ((f & 0x02) || tag_unsync) n = undo_unsync(buf + (p - buf), n);
+    uint8_t* data = buf;
+    size_t cap = kFrameCap;
+    if (compressed) {
+      packed.resize(XANALYZE_COMPRESSED_FRAME_BYTES);
+      data = packed.data();
+      cap = packed.size();
+    }
+    size_t n = static_cast<size_t>(std::min<uint64_t>(size, cap));
+    if (!body.read(data, n) || !body.skip(size - n)) return;
+    if (n < extra) continue;
+    uint8_t* p = data + extra;
+    n -= extra;
+    if (major == 4 && ((f & 0x02) || tag_unsync)) n = undo_unsync(p, n);
+    if (compressed) {
+      n = inflate_frame(p, n, inflated, sizeof inflated);
+      p = inflated;
     }
     take_frame(st, w, p, n);
   }
@@ -219,7 +222,7 @@ bool parse_id3v2_header(const uint8_t* h, Id3v2Header& out) {
   if (h[3] == 0xFF || h[4] == 0xFF || !is_syncsafe(h + 6)) return false;
   out.major = h[3];
   out.flags = h[5];
-  out.body_size = syncsafe32(h + 6);
+  out.body_size = read_syncsafe32(h + 6);
   out.total_size = 10 + out.body_size + ((out.major >= 4 && (out.flags & 0x10)) ? 10 : 0);
   return true;
 }
@@ -229,7 +232,9 @@ uint64_t head_tags_end(ByteSource& src) {
   uint64_t pos = 0;
   uint8_t h[10];
   Id3v2Header hdr;
-  while (size - pos >= 10 && src.read_at(pos, h, 10) == 10 && parse_id3v2_header(h, hdr)) {
+  for (int tags = 0; tags < XANALYZE_TAG_ITEMS && size - pos >= 10 &&
+                     src.read_at(pos, h, 10) == 10 && parse_id3v2_header(h, hdr);
+       ++tags) {
     if (hdr.total_size > size - pos) return size;
     pos += hdr.total_size;
   }
@@ -237,23 +242,24 @@ uint64_t head_tags_end(ByteSource& src) {
 }
 
 void read_id3v2(ByteSource& src, uint64_t head_end, uint64_t appended_at, TagFields& out) {
-  WalkState st{out};
+  TagWalk st{out};
   uint64_t end = std::min(head_end, src.size());
   uint64_t pos = 0;
   uint8_t h[10];
   Id3v2Header hdr;
-  while (!st.complete() && end - pos >= 10 && src.read_at(pos, h, 10) == 10 &&
-         parse_id3v2_header(h, hdr)) {
+  for (int tags = 0; tags < XANALYZE_TAG_ITEMS && !st.complete() && end - pos >= 10 &&
+                     src.read_at(pos, h, 10) == 10 && parse_id3v2_header(h, hdr);
+       ++tags) {
     uint64_t tag_end = std::min(end, pos + hdr.total_size);
     if (hdr.body_size > tag_end - pos - 10) hdr.body_size = tag_end - pos - 10;
-    walk_frames(src, pos, hdr, st);
+    read_tag_frames(src, pos, hdr, st);
     pos = tag_end;
   }
   if (appended_at == kNoTag || st.complete() || src.size() - std::min(appended_at, src.size()) < 10)
     return;
   if (src.read_at(appended_at, h, 10) == 10 && parse_id3v2_header(h, hdr) &&
       hdr.total_size <= src.size() - appended_at)
-    walk_frames(src, appended_at, hdr, st);
+    read_tag_frames(src, appended_at, hdr, st);
 }
 
 }  // namespace xan

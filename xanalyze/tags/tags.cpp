@@ -1,11 +1,13 @@
 #include "xanalyze/tags/tags.h"
 
 #include "xanalyze/tags/id3v2.h"
+#include "xanalyze/tags/read_budget.h"
 #include "xanalyze/tags/tail_tags.h"
 
 namespace xan {
 
-TagLayout locate_tags(ByteSource& src) {
+TagLayout locate_tags(ByteSource& file) {
+  BudgetedSource src(file);
   TagLayout layout;
   layout.audio_begin = head_tags_end(src);
   TailTags tail = locate_tail(src, layout.audio_begin);
@@ -16,7 +18,8 @@ TagLayout locate_tags(ByteSource& src) {
   return layout;
 }
 
-void read_tags(ByteSource& src, const TagLayout& layout, TagFields& out) {
+void read_tags(ByteSource& file, const TagLayout& layout, TagFields& out) {
+  BudgetedSource src(file);
   out.clear();
   if (layout.audio_begin > 0 || layout.id3v2_tail_at != kNoTag)
     read_id3v2(src, layout.audio_begin, layout.id3v2_tail_at, out);

@@ -33,7 +33,7 @@ struct TagLayout {
 };
 
 // Never reads outside [0, src.size()); hostile sizes end the walk, they are
-// not trusted.
+// not trusted. Reads within the limits xanalyze.h states, as read_tags does.
 TagLayout locate_tags(ByteSource& src);
 
 // Texts are UTF-8, at most 511 bytes, cut on a character boundary; control

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <strings.h>
 
+#include "xanalyze/byte_order.h"
 #include "xanalyze/tags/field_fill.h"
 #include "xanalyze/tags/genre.h"
 #include "xanalyze/tags/id3v2.h"
 #include "xanalyze/tags/text.h"
+#include "xanalyze/xanalyze.h"
 
 namespace xan {
 namespace {
@@ -16,10 +18,6 @@ constexpr size_t kApeFooter = 32;
 constexpr uint32_t kApeHasHeader = 0x80000000u;
 // Lyrics3 v1 holds at most 5100 bytes of lyrics between its markers.
 constexpr size_t kLyrics1Span = 5100 + 11 + 9;
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 bool bytes_are(ByteSource& src, uint64_t at, const char* text) {
   size_t n = std::strlen(text);
@@ -37,9 +35,9 @@ bool read_ape_footer(ByteSource& src, uint64_t at, ApeFooter& f) {
   uint8_t b[kApeFooter];
   if (src.read_at(at, b, kApeFooter) != kApeFooter) return false;
   if (std::memcmp(b, "APETAGEX", 8) != 0) return false;
-  f.tag_size = le32(b + 12);
-  f.items = le32(b + 16);
-  f.flags = le32(b + 20);
+  f.tag_size = read_le32(b + 12);
+  f.items = read_le32(b + 16);
+  f.flags = read_le32(b + 20);
   return f.tag_size >= kApeFooter;
 }
 
@@ -169,11 +167,12 @@ void read_ape(ByteSource& src, uint64_t footer_at, TagFields& out) {
   uint64_t pos = footer_at + kApeFooter - f.tag_size;
   uint8_t head[8 + 256];
   uint8_t value[1024 + 4];
-  for (uint32_t item = 0; item < f.items && end - pos > 8 + 1; ++item) {
+  const uint32_t items = std::min<uint32_t>(f.items, XANALYZE_TAG_ITEMS);
+  for (uint32_t item = 0; item < items && end - pos > 8 + 1; ++item) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof head, end - pos));
     if (src.read_at(pos, head, n) != n) return;
-    uint32_t value_size = le32(head);
-    uint32_t flags = le32(head + 4);
+    uint32_t value_size = read_le32(head);
+    uint32_t flags = read_le32(head + 4);
     const uint8_t* key = head + 8;
     const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(key, 0, n - 8));
     if (!nul) return;
