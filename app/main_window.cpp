@@ -22,6 +22,7 @@
 #include "app/search_feedback.h"
 #include "app/table_selection.h"
 #include "catalogue/search.h"
+#include "common/version.h"
 #include "export/export.h"
 #include "list_actions/remove.h"
 #include "list_actions/send.h"
@@ -29,7 +30,6 @@
 namespace kav {
 namespace {
 
-const char* const kCaption = "Pelvarin - Kavelmund v1.57 : MP3 File Analyzer";
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
 const char* const kSaveTitle = " Select ouput file for custom list";
 
@@ -59,7 +59,8 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
       places_(std::move(services.places)),
       progress_interval_ms_(services.progress_interval_ms),
       search_workers_(services.search_workers) {
-  setWindowTitle(QString::fromLatin1(kCaption));
+  setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
+                     .arg(QString::fromLatin1(kVersion)));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -112,7 +113,7 @@ void MainWindow::apply_settings(const Settings& settings) {
   controls_.totals->setChecked(settings.totals);
   controls_.subfolders->setChecked(settings.subdirectories);
   controls_.only_mp3->setChecked(settings.only_mp3);
-  controls_.folder_mode->setChecked(settings.only_directories);
+  controls_.folder_mode->setChecked(settings.folder_mode);
   controls_.folder->setText(from_path(settings.starting_folder));
   controls_.on_top->setChecked(false);
   enqueue_command_ = settings.enqueue_command;
@@ -137,7 +138,7 @@ void MainWindow::search() {
   request.only_mp3 = controls_.only_mp3->isChecked();
   request.folder_mode = controls_.folder_mode->isChecked();
 
-  take_selection();  // kept if the search does not start
+  save_selection_in_table();  // kept if the search does not start
   search_ = std::make_unique<RunningSearch>(widths_, catalogue_->options);
   RunningSearch& running = *search_;
   running.feedback = std::make_unique<SearchFeedback>(*controls_.status, progress_interval_ms_);
@@ -241,7 +242,7 @@ void MainWindow::on_table_event(const TableEvent& event) {
 }
 
 void MainWindow::sort_by(int column) {
-  take_selection();
+  save_selection_in_table();
   model_->begin_change();
   on_header_click(*catalogue_, sort_state_, column);
   model_->end_change();
@@ -249,7 +250,7 @@ void MainWindow::sort_by(int column) {
 }
 
 void MainWindow::remove_selected_rows() {
-  take_selection();
+  save_selection_in_table();
   model_->begin_change();
   remove_selected(*catalogue_);
   model_->end_change();
@@ -258,12 +259,12 @@ void MainWindow::remove_selected_rows() {
 }
 
 void MainWindow::send_selected_rows() {
-  take_selection();
+  save_selection_in_table();
   const std::string message = send_selected(*catalogue_, enqueue_command_);
   if (!message.empty()) set_status(message);
 }
 
-void MainWindow::take_selection() {
+void MainWindow::save_selection_in_table() {
   copy_selection_to_table(*view_->selectionModel(), catalogue_->table);
 }
 

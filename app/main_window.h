@@ -76,7 +76,7 @@ class MainWindow : public QDialog {
   void remove_selected_rows();
   void send_selected_rows();
   // Copies the view's selection into the table's flags.
-  void take_selection();
+  void save_selection_in_table();
   // Shows the table anew and selects its flagged rows.
   void show_table();
   void set_status(const std::string& text);

@@ -5,13 +5,12 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+
 namespace kav {
 namespace {
 
-unsigned char folded(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-}
+unsigned char folded(char c) { return static_cast<unsigned char>(ascii_lower(c)); }
 
 }  // namespace
 

@@ -49,11 +49,6 @@ OpenFolder::~OpenFolder() {
   if (fd >= 0) close(fd);
 }
 
-bool ends_in_mp3(std::string_view name) {
-  if (name.size() < 4) return false;
-  const std::string_view tail = name.substr(name.size() - 4);
-  return tail[0] == '.' && (tail[1] | 0x20) == 'm' && (tail[2] | 0x20) == 'p' && tail[3] == '3';
-}
 
 struct FolderWalk::State {
   WalkOptions options;

@@ -66,7 +66,4 @@ class FolderWalk {
   std::unique_ptr<State> state_;
 };
 
-// Whether a name ends in ".mp3", ignoring the case of the letters.
-bool ends_in_mp3(std::string_view name);
-
 }  // namespace kav

@@ -10,15 +10,6 @@ constexpr size_t kChunkSize = 256 * 1024;
 // Garbage below this is not worth a compaction.
 constexpr size_t kCompactFloor = 1024 * 1024;
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Lengths are stored in the narrowest width that holds the longest cell.
 uint32_t length_at(const char* lengths, int width, int column) {
   switch (width) {
@@ -94,7 +85,7 @@ std::array<std::string_view, kColumnCount> block_cells(const char* block,
 
 ResultTable::ResultTable(const WidthList& widths) : widths_(widths) {}
 
-void ResultTable::set_captions(bool folder_mode) { folder_mode_ = folder_mode; }
+void ResultTable::set_folder_mode(bool folder_mode) { folder_mode_ = folder_mode; }
 
 std::string_view ResultTable::caption(int column) const {
   if (!valid_column(column)) return {};
@@ -110,8 +101,6 @@ int ResultTable::width(int column) const {
   if (!valid_column(column)) return 0;
   return widths_[static_cast<size_t>(column)];
 }
-
-bool ResultTable::folder_captions() const { return folder_mode_; }
 
 bool ResultTable::valid(int index) const {
   return index >= 0 && static_cast<size_t>(index) < rows_.size();
@@ -228,11 +217,6 @@ void ResultTable::compact_if_wasteful() {
   }
 }
 
-int ResultTable::add_row(uint32_t number) {
-  static constexpr std::array<std::string_view, kColumnCount> kEmpty{};
-  return add_row(number, kEmpty);
-}
-
 int ResultTable::add_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells) {
   rows_.push_back(new_row(number, cells));
   return static_cast<int>(rows_.size() - 1);
@@ -254,19 +238,6 @@ std::string_view ResultTable::cell(int index, int column) const {
   if (!valid(index) || !valid_column(column)) return {};
   const Row& row = rows_[static_cast<size_t>(index)];
   return block_cell(chunks_[row.chunk].bytes.get() + row.offset, column, shared_);
-}
-
-int ResultTable::find_by_first_cell(std::string_view text) const {
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (equal_ignoring_ascii_case(cells_of(rows_[i])[index_of(Column::FileName)], text)) return static_cast<int>(i);
-  return -1;
-}
-
-void ResultTable::remove_row(int index) {
-  if (!valid(index)) return;
-  note_dropped(rows_[static_cast<size_t>(index)]);
-  rows_.erase(rows_.begin() + index);
-  compact_if_wasteful();
 }
 
 void ResultTable::remove_all() {
@@ -329,7 +300,7 @@ void ResultTable::reorder(std::span<const int> order) {
   rows_ = std::move(reordered);
 }
 
-size_t ResultTable::text_bytes() const {
+size_t ResultTable::text_capacity() const {
   size_t held = 0;
   for (const Chunk& chunk : chunks_) held += chunk.capacity;
   return held + shared_bytes_;
@@ -340,7 +311,7 @@ size_t ResultTable::memory_bytes() const {
   // (counted as three pointers beside the key).
   const size_t shared = shared_.size() * (sizeof(std::string) + sizeof(std::string_view) +
                                           sizeof(uint32_t) + 3 * sizeof(void*));
-  return sizeof(*this) + text_bytes() + rows_.capacity() * sizeof(Row) +
+  return sizeof(*this) + text_capacity() + rows_.capacity() * sizeof(Row) +
          chunks_.capacity() * sizeof(Chunk) + shared;
 }
 

@@ -24,16 +24,13 @@ class ResultTable {
  public:
   explicit ResultTable(const WidthList& widths = kDefaultWidths);
 
-  // The folder mode's columns take their own captions and alignment.
-  void set_captions(bool folder_mode);
+  // In folder mode three columns take other captions and alignment.
+  void set_folder_mode(bool folder_mode);
   std::string_view caption(int column) const;
   Alignment alignment(int column) const;
   int width(int column) const;
-  bool folder_captions() const;
 
-  // Appends a row whose cells are all empty; returns its index.
-  int add_row(uint32_t number);
-  // Appends a row with its fifteen cells at once (the scan's fast path).
+  // Appends a row with its fifteen cells; returns its index.
   int add_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells);
 
   void set_cell(int index, int column, std::string_view text);
@@ -44,10 +41,6 @@ class ResultTable {
   std::string_view cell(int index, int column) const;
   std::string_view cell(int index, Column column) const { return cell(index, index_of(column)); }
 
-  // First row, from the top, whose cell 0 equals text ignoring ASCII case; -1 if none.
-  int find_by_first_cell(std::string_view text) const;
-
-  void remove_row(int index);
   void remove_all();
   // Removes every selected row in one pass, keeping the others' order.
   void remove_selected();
@@ -64,8 +57,9 @@ class ResultTable {
   // Reorders the rows: new row i is old row order[i]. order is a permutation.
   void reorder(std::span<const int> order);
 
-  // Arena bytes held, for measurements.
-  size_t text_bytes() const;
+  // Bytes reserved for the texts (the arena's chunks whole, used or not, and
+  // the shared texts), for measurements.
+  size_t text_capacity() const;
 
   // Bytes held by the rows and the arena together, for measurements.
   size_t memory_bytes() const;

@@ -214,7 +214,7 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   catalogue.scan.subfolders = request.subfolders;
   catalogue.scan.only_mp3 = request.only_mp3;
   catalogue.scan.folder_mode = request.folder_mode;
-  catalogue.table.set_captions(request.folder_mode);
+  catalogue.table.set_folder_mode(request.folder_mode);
   catalogue.totals = {};
   catalogue.table.remove_all();
 

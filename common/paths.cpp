@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+#include "common/ascii.h"
+
 namespace kav {
 
 std::string path_join(std::string_view a, std::string_view b) {
@@ -22,6 +24,12 @@ std::string display_path(std::string_view folder, std::string_view root, int dir
   if (!root.empty() && root.back() != '/' && !folder.empty() && folder.front() == '/')
     folder.remove_prefix(1);
   return std::string(folder);
+}
+
+bool ends_in_mp3(std::string_view name) {
+  constexpr std::string_view kExtension = ".mp3";
+  return name.size() >= kExtension.size() &&
+         equal_ignoring_ascii_case(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
 }  // namespace kav

@@ -12,4 +12,7 @@ std::string path_join(std::string_view a, std::string_view b);
 // not end in "/" and something remains.
 std::string display_path(std::string_view folder, std::string_view root, int directory_format);
 
+// Whether a file name ends in ".mp3", the extension in any ASCII case.
+bool ends_in_mp3(std::string_view name);
+
 }  // namespace kav

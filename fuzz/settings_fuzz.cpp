@@ -20,7 +20,7 @@ namespace {
 bool same(const kav::Settings& a, const kav::Settings& b) {
   return a.columns == b.columns && a.separator == b.separator && a.header == b.header &&
          a.totals == b.totals && a.subdirectories == b.subdirectories &&
-         a.only_mp3 == b.only_mp3 && a.only_directories == b.only_directories &&
+         a.only_mp3 == b.only_mp3 && a.folder_mode == b.folder_mode &&
          a.starting_folder == b.starting_folder && a.display.duration == b.display.duration &&
          a.display.bytes == b.display.bytes && a.display.mbytes == b.display.mbytes &&
          a.display.directory == b.display.directory && a.widths == b.widths &&

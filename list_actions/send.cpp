@@ -12,15 +12,6 @@ namespace kav {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ends_with_mp3(std::string_view name) {
-  constexpr std::string_view ext = ".mp3";
-  if (name.size() < ext.size()) return false;
-  const std::string_view tail = name.substr(name.size() - ext.size());
-  return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) { return lower(a) == b; });
-}
-
 // The folder's own regular files (links to them included) named *.mp3.
 std::vector<std::string> mp3_names(const std::string& folder) {
   std::vector<std::string> names;
@@ -31,7 +22,7 @@ std::vector<std::string> mp3_names(const std::string& folder) {
   for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     std::string name = it->path().filename().string();
-    if (!ends_with_mp3(name)) continue;
+    if (!ends_in_mp3(name)) continue;
     std::error_code type_ec;
     if (it->is_regular_file(type_ec)) names.push_back(std::move(name));
   }

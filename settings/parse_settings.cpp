@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/ascii.h"
 #include "common/number_reader.h"
 #include "settings/settings.h"
 
@@ -11,15 +12,6 @@ namespace kav {
 namespace {
 
 constexpr uint64_t kMaxColumnWidth = 1000;
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_one(std::string_view value) { return value == "1"; }
 
@@ -39,7 +31,7 @@ void read_widths(WidthList& widths, std::string_view value) {
 }
 
 void apply_line(Settings& s, std::string_view key, std::string_view value, bool& columns_seen) {
-  auto is = [&](std::string_view name) { return equals_ignoring_ascii_case(key, name); };
+  auto is = [&](std::string_view name) { return equal_ignoring_ascii_case(key, name); };
   if (is("Columns")) {
     s.columns.emplace_back(value);
     columns_seen = true;
@@ -54,7 +46,7 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
   } else if (is("OnlyMp3")) {
     s.only_mp3 = is_one(value);
   } else if (is("OnlyDirectories")) {
-    s.only_directories = is_one(value);
+    s.folder_mode = is_one(value);
   } else if (is("StartingFolder")) {
     s.starting_folder = value;
   } else if (is("FormatDuration")) {

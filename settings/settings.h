@@ -26,7 +26,7 @@ struct Settings {
   bool totals = false;            // "Add Totals"
   bool subdirectories = true;     // "Search &subdirectories"
   bool only_mp3 = true;           // "Search &only .mp3 files"
-  bool only_directories = false;  // "Show only &directories" (folder mode)
+  bool folder_mode = false;  // OnlyDirectories: the "Show only &directories" box
   std::string starting_folder;    // the folder box; default_settings() puts the current folder here
   DisplayOptions display;
   WidthList widths = kDefaultWidths;

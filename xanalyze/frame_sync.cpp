@@ -25,9 +25,13 @@ bool valid_at(StreamReader& r, uint64_t offset, FrameHeader& out) {
   return p && parse_frame_header(p, out);
 }
 
-// Free format: the frame length is wherever the next matching header stands.
+// Free format: the frame length is where the next matching header stands,
+// the first such place after which the frame after that also stands where
+// the length says. Audio data can hold a header's bit pattern; a length
+// taken from one would lose the stream.
 bool measure_free_format(StreamReader& r, const SyncedFrame& f, uint32_t& base) {
-  const uint32_t pad = f.header.padding ? (f.header.layer == 1 ? 4 : 1) : 0;
+  const uint32_t unit = f.header.layer == 1 ? 4 : 1;
+  const uint32_t pad = f.header.padding ? unit : 0;
   const uint32_t longest = longest_free_frame(f.header);
   for (uint32_t d = kMinFrame; d <= longest; ++d) {
     FrameHeader next;
@@ -36,6 +40,12 @@ bool measure_free_format(StreamReader& r, const SyncedFrame& f, uint32_t& base) 
       continue;
     }
     if (!same_stream(f.header, next) || next.mode != f.header.mode || d <= pad) continue;
+    const uint64_t after = f.offset + d + (d - pad) + (next.padding ? unit : 0);
+    FrameHeader third;
+    // A stream of two frames ends where the second one does.
+    if (after + 4 > r.end() ? after != r.end()
+                            : !(valid_at(r, after, third) && same_stream(f.header, third)))
+      continue;
     base = d - pad;
     return true;
   }

@@ -1,5 +1,6 @@
 #include "xanalyze/vbr_header.h"
 
+#include <array>
 #include <cstring>
 
 #include "xanalyze/byte_order.h"
@@ -15,13 +16,21 @@ constexpr size_t kEncoderTagCrcAt = 34;
 // frame's layout (where the extension of a stereo MPEG 1 frame ends).
 constexpr size_t kFixedCrcSpan = 190;
 
-// CRC-16 with the reflected polynomial 0x8005 (0xA001) and no initial value.
+// CRC-16 with the reflected polynomial 0x8005 (0xA001) and no initial value,
+// a byte at a time: it runs over nearly every file's first frame.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+  std::array<uint16_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t crc = i;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    t[i] = static_cast<uint16_t>(crc);
+  }
+  return t;
+}();
+
 uint16_t crc16(const uint8_t* p, size_t n) {
   uint16_t crc = 0;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-  }
+  for (size_t i = 0; i < n; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ p[i]) & 0xFF]);
   return crc;
 }
 

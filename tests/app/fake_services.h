@@ -1,9 +1,7 @@
 #pragma once
-// Stand-ins for the analyzer and the desktop, so the window can be driven
-// without real MP3 files, dialogs or a file manager.
-//
-// The fake analyzer reads each file's text: "<seconds> <title>" describes a
-// stream of that length; a file starting with "x" is refused.
+// A stand-in for the desktop, so the window can be driven without dialogs or
+// a file manager; with the fake analyzer of tests/support, without real MP3
+// files either.
 
 #include <QString>
 #include <functional>
@@ -11,20 +9,8 @@
 #include <vector>
 
 #include "app/desktop.h"
-#include "catalogue/analyzer_api.h"
 
 namespace kav::test {
-
-struct FakeAnalyzerLog {
-  int32_t create_status = 0;  // what the next xanalyzer_new answers
-  int creates = 0;
-  int deletes = 0;
-  std::vector<std::string> offered;  // names, as the search's one worker took them
-  std::function<void()> on_file;  // runs for each file offered, on the search's worker
-};
-
-FakeAnalyzerLog& fake_analyzer_log();  // reset with fake_analyzer_log() = {}
-const AnalyzerApi& fake_analyzer();
 
 class FakeDesktop : public Desktop {
  public:

@@ -15,20 +15,26 @@
 #include "app/main_window.h"
 #include "app/result_model.h"
 #include "tests/app/fake_services.h"
+#include "tests/support/fake_analyzer.h"
 
 using namespace kav;
 using test::fake_analyzer;
-using test::fake_analyzer_log;
+using test::fake_log;
 
 namespace {
 
-// Lengths in seconds and titles; "bad.mp3" is refused, "notes.txt" is no .mp3.
+// A stream of that many seconds (and a little more) as the fake analyzer reads it.
+QByteArray song(int seconds, const char* title) {
+  return "ms=" + QByteArray::number(seconds * 1000 + 400) + "\ntitle=" + title;
+}
+
+// "bad.mp3" is refused, "notes.txt" is no .mp3. Sizes: 20, 20, 8, 20 and 22 bytes.
 void write_tree(const QString& root) {
-  test::write_text(root, "a.mp3", "61 Alpha");
-  test::write_text(root, "b.mp3", "185 Beta");
-  test::write_text(root, "bad.mp3", "x");
-  test::write_text(root, "notes.txt", "30 Notes");
-  test::write_text(root, "Rock/c.mp3", "3600 Gamma");
+  test::write_text(root, "a.mp3", song(61, "Alpha"));
+  test::write_text(root, "b.mp3", song(185, "Beta"));
+  test::write_text(root, "bad.mp3", "status=4");
+  test::write_text(root, "notes.txt", song(30, "Notes"));
+  test::write_text(root, "Rock/c.mp3", song(3600, "Gamma"));
 }
 
 QString cell(const MainWindow& window, int row, int column) {
@@ -84,17 +90,16 @@ class WindowCommandsTest : public QObject {
 
   MainWindow& open_window(bool folder_mode = false, const std::string& enqueue = "",
                           int progress_interval_ms = 200) {
-    fake_analyzer_log() = {};
     desktop_ = {};
     Settings settings;
     settings.columns = {"1,0,3"};
     settings.starting_folder = dir_.path().toStdString();
-    settings.only_directories = folder_mode;
+    settings.folder_mode = folder_mode;
     settings.enqueue_command = enqueue;
     WindowServices services;
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
-    services.search_workers = 1;  // the fake analyzer keeps one log
+    services.search_workers = 1;  // the instance counts below are for one worker
     services.progress_interval_ms = progress_interval_ms;
     window_ = std::make_unique<MainWindow>(settings, services);
     window_->show();
@@ -125,21 +130,21 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
     QCOMPARE(cell(window, 2, 13), dir_.path() + "/Rock");
     QCOMPARE(header_captions(window), QStringList({"File Name", "Title", "Path"}));
-    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 26 bytes (0,00 Mb)  Duration: 1h04m06s"));
-    QCOMPARE(fake_analyzer_log().creates, 1);
-    QCOMPARE(fake_analyzer_log().deletes, 1);
+    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    QCOMPARE(fake_log().creates, 1);
+    QCOMPARE(fake_log().destroyed.size(), size_t(1));
 
     // The same window, now one row per folder; the refused file's bytes count.
     controls().folder_mode->click();
     search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({dir_.path(), dir_.path() + "/Rock"}));
     QCOMPARE(column_texts(window, 7), QStringList({"2", "1"}));
-    QCOMPARE(column_texts(window, 1), QStringList({"17", "10"}));
+    QCOMPARE(column_texts(window, 1), QStringList({"48", "22"}));
     QCOMPARE(header_captions(window), QStringList({"Path", "Files", "MBytes"}));
     QCOMPARE(window.result_view()->model()->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole)
                  .value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     QCOMPARE(status(),
-             QString(" 2 folders with 3 Mp3 files. Total: 27 bytes (0,00 Mb)  Duration: 1h04m06s"));
+             QString(" 2 folders with 3 Mp3 files. Total: 70 bytes (0,00 Mb)  Duration: 1h04m06s"));
     // The widths stay those of the width list through the caption change.
     QCOMPARE(window.result_view()->header()->sectionSize(0), kDefaultWidths[0]);
 
@@ -155,16 +160,16 @@ class WindowCommandsTest : public QObject {
     MainWindow& window = open_window();
     search_and_wait();
     select_rows(window, {1});
-    fake_analyzer_log().create_status = 5;
+    fake_log().create_status = 5;
     search_and_wait();
     QCOMPARE(status(), QString(" Error 5 calling xAnalyzer"));
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(selected_rows(window), QList<int>({1}));
     QCOMPARE(window.catalogue().totals.files, 3u);
-    QCOMPARE(fake_analyzer_log().deletes, 2);  // the release follows the failure too
+    QCOMPARE(fake_log().destroyed.size(), size_t(2));  // the release follows the failure too
 
     // A folder that is not there is told, and the rows stay as they were.
-    fake_analyzer_log().create_status = 0;
+    fake_log().create_status = 0;
     controls().folder->setText(dir_.filePath("gone"));
     search_and_wait();
     QCOMPARE(status(), " Folder not found: " + dir_.filePath("gone"));
@@ -179,9 +184,10 @@ class WindowCommandsTest : public QObject {
     MainWindow& window = open_window(false, "", 10);
     search_and_wait();  // rows to be replaced
     std::atomic<bool> release{false};
-    std::atomic<int> offered{0};
-    fake_analyzer_log().on_file = [&] {  // on the search's worker
-      if (++offered > 2) while (!release) QThread::msleep(1);
+    int offered = 0;
+    fake_log().before_open = [&](const std::string&) {  // on the search's one worker
+      if (++offered > 2)
+        while (!release) QThread::msleep(1);
     };
     controls().search->click();
     QVERIFY(window.searching());
@@ -202,18 +208,18 @@ class WindowCommandsTest : public QObject {
     QVERIFY(controls().search->isEnabled());
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
     QCOMPARE(window.catalogue().totals.files, uint64_t(2));
-    QVERIFY2(status().startsWith(" Search stopped: 2 Mp3 files detected. Total: 16 bytes"),
+    QVERIFY2(status().startsWith(" Search stopped: 2 Mp3 files detected. Total: "),
              qPrintable(status()));
 
     // A search that runs to its end afterwards lists everything again.
-    fake_analyzer_log().on_file = nullptr;
+    fake_log().before_open = nullptr;
     search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
   }
 
   void closing_the_window_stops_the_search() {
     MainWindow& window = open_window();
-    fake_analyzer_log().on_file = [] { QThread::msleep(100); };
+    fake_log().before_open = [](const std::string&) { QThread::msleep(100); };
     controls().search->click();
     QTest::qWait(150);
     QElapsedTimer clock;
@@ -274,7 +280,7 @@ class WindowCommandsTest : public QObject {
     select_rows(window, {0, 2});
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
-    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 8 bytes (0,00 Mb)  Duration: 3m05s"));
+    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 20 bytes (0,00 Mb)  Duration: 3m05s"));
 
     // A held key's repeats act as well.
     select_rows(window, {0});

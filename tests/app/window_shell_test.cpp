@@ -14,10 +14,11 @@
 #include "app/dialog_units.h"
 #include "app/main_window.h"
 #include "tests/app/fake_services.h"
+#include "tests/support/fake_analyzer.h"
 
 using namespace kav;
 using test::fake_analyzer;
-using test::fake_analyzer_log;
+using test::fake_log;
 
 namespace {
 
@@ -69,11 +70,10 @@ class WindowShellTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<MainWindow> make_window(const Settings& settings = plain_settings()) {
-    fake_analyzer_log() = {};
     WindowServices services;
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
-    services.search_workers = 1;  // the fake analyzer keeps one log
+    services.search_workers = 1;  // one instance per search in the counts below
     auto window = std::make_unique<MainWindow>(settings, services);
     window->show();
     window->activateWindow();
@@ -148,7 +148,7 @@ class WindowShellTest : public QObject {
     settings.totals = true;
     settings.subdirectories = false;
     settings.only_mp3 = false;
-    settings.only_directories = true;
+    settings.folder_mode = true;
     settings.starting_folder = "/music/Ä";
     settings.widths[0] = 33;
     settings.widths[14] = 0;
@@ -190,12 +190,12 @@ class WindowShellTest : public QObject {
       c.columns->setEditText("7,8");
       QTest::keyClick(c.columns, Qt::Key_Enter);
       columns_after_enter = c.columns->count();
-      searches_after_enter_in_box = fake_analyzer_log().creates;
+      searches_after_enter_in_box = fake_log().creates;
 
       c.search->setFocus();
       QTest::keyClick(c.search, Qt::Key_Return);
       (void)QTest::qWaitFor([&] { return !window->searching(); }, 20000);
-      searches_after_enter_on_button = fake_analyzer_log().creates;
+      searches_after_enter_on_button = fake_log().creates;
 
       c.exit->click();
     });

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/empty_row.h"
+
 namespace kav {
 namespace {
 
@@ -41,14 +43,13 @@ TEST(ResultTable, CaptionsFollowTheMode) {
   };
   EXPECT_EQ(captions(), "File Name,Title,Path");
   EXPECT_EQ(t.alignment(7), Alignment::Left);
-  t.set_captions(true);
+  t.set_folder_mode(true);
   EXPECT_EQ(captions(), "Path,Files,MBytes");
-  EXPECT_TRUE(t.folder_captions());
   EXPECT_EQ(t.alignment(0), Alignment::Left);
   EXPECT_EQ(t.alignment(7), Alignment::Right);
   EXPECT_EQ(t.alignment(13), Alignment::Right);
   EXPECT_EQ(t.caption(12), "Genre");
-  t.set_captions(false);
+  t.set_folder_mode(false);
   EXPECT_EQ(captions(), "File Name,Title,Path");
   EXPECT_EQ(t.alignment(13), Alignment::Left);
   EXPECT_EQ(t.alignment(1), Alignment::Right);
@@ -59,7 +60,7 @@ TEST(ResultTable, CaptionsFollowTheMode) {
 
 TEST(ResultTable, CellsOfEveryLength) {
   ResultTable t;
-  const int row = t.add_row(42);
+  const int row = test::add_empty_row(t, 42);
   for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(t.cell(row, c), "");
   // One cell per length class of the block's length table.
   const std::string mid(300, 'm'), big(70000, 'b');
@@ -85,16 +86,6 @@ TEST(ResultTable, CellsOfEveryLength) {
   EXPECT_EQ(t.row_count(), 1);
 }
 
-TEST(ResultTable, FindByFirstCellIgnoresCaseFromTheTop) {
-  ResultTable t;
-  for (const char* name : {"Rock", "Pop", "rock", "ROCKS"}) t.set_cell(t.add_row(0), 0, name);
-  EXPECT_EQ(t.find_by_first_cell("ROCK"), 0);
-  EXPECT_EQ(t.find_by_first_cell("rocks"), 3);
-  EXPECT_EQ(t.find_by_first_cell("Roc"), -1);
-  t.remove_row(0);
-  EXPECT_EQ(t.find_by_first_cell("rock"), 1);
-}
-
 TEST(ResultTable, SelectionAndRemoval) {
   ResultTable t = table_of(6);
   for (int i : {1, 2, 4}) t.set_selected(i, true);
@@ -106,14 +97,15 @@ TEST(ResultTable, SelectionAndRemoval) {
   EXPECT_EQ(numbers(t), (std::vector<uint32_t>{0, 3, 5}));
   EXPECT_EQ(t.cell(1, 9), "r3c9");
   EXPECT_EQ(t.next_selected(-1), -1);
-  t.remove_row(0);
+  t.set_selected(0, true);
+  t.remove_selected();
   EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 5}));
   t.set_selected(1, true);
   t.clear_selection();
   EXPECT_FALSE(t.selected(1));
   t.remove_all();
   EXPECT_EQ(t.row_count(), 0);
-  EXPECT_EQ(t.add_row(9), 0);
+  EXPECT_EQ(test::add_empty_row(t, 9), 0);
 }
 
 TEST(ResultTable, ReorderMovesRowsWithTheirCellsAndSelection) {
@@ -139,7 +131,7 @@ TEST(ResultTable, ArenaStaysBoundedUnderEdits) {
   const std::string filler(200, 'f');
   for (int round = 0; round < 20; ++round)
     for (int i = 0; i < t.row_count(); ++i) t.set_cell(i, 11, filler + std::to_string(round));
-  EXPECT_LT(t.text_bytes(), 3u * 2000u * (filler.size() + 200u));
+  EXPECT_LT(t.text_capacity(), 3u * 2000u * (filler.size() + 200u));
   for (int i = 0; i < t.row_count(); i += 2) t.set_selected(i, true);
   t.remove_selected();
   ASSERT_EQ(t.row_count(), 1000);
@@ -227,7 +219,7 @@ TEST(ResultTable, RepeatsCostLittle) {
     t.add_row(static_cast<uint32_t>(i), cells);
   }
   EXPECT_EQ(t.cell(999, 14), texts[14]);
-  EXPECT_LT(t.text_bytes(), 1000u * 14u * 200u / 4u);
+  EXPECT_LT(t.text_capacity(), 1000u * 14u * 200u / 4u);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "catalogue/scan.h"
-#include "fake_analyzer.h"
-#include "temp_tree.h"
+#include "tests/support/fake_analyzer.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/permission_guard.h"
 
 namespace kav {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "fake_analyzer.h"
-#include "temp_tree.h"
+#include "tests/support/fake_analyzer.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {

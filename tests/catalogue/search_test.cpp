@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "fake_analyzer.h"
-#include "temp_tree.h"
+#include "tests/support/empty_row.h"
+#include "tests/support/fake_analyzer.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -15,7 +16,7 @@ using test::fake_log;
 
 TEST(Search, FailedCreationLeavesTableAndTotalsAndStillReleases) {
   Catalogue cat;
-  cat.table.set_cell(cat.table.add_row(0), 0, "kept");
+  cat.table.set_cell(test::add_empty_row(cat.table, 0), 0, "kept");
   cat.totals = {1, 0, 5, 9};
   cat.scan.root = "/before";
   const AnalyzerApi& api = fake_analyzer();
@@ -61,7 +62,7 @@ TEST(Search, OneInstancePerWorker) {
 
 TEST(Search, RootProblemIsToldAndNothingChanges) {
   Catalogue cat;
-  cat.table.set_cell(cat.table.add_row(0), 0, "kept");
+  cat.table.set_cell(test::add_empty_row(cat.table, 0), 0, "kept");
   const AnalyzerApi& api = fake_analyzer();
   xanalyzer_handle handle = 0;
   const SearchResult result = run_search(cat, {"/nowhere/at/all", true, true, false}, api, handle);

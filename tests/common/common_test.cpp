@@ -56,5 +56,16 @@ TEST(Paths, DisplayPath) {
     EXPECT_EQ(display_path(c.folder, c.root, c.format), c.shown) << c.folder << " " << c.root;
 }
 
+// The scan offers these to the analyzer and F12 hands them to the player by
+// the same test.
+TEST(Paths, EndsInMp3) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"a.mp3", true},   {"A.MP3", true},      {".Mp3", true},     {"mp3", false},
+      {"a.mp4", false},  {"a.mp3.txt", false}, {"a_mp3", false},   {"", false},
+      {"a.mP3", true},
+  };
+  for (const auto& [name, ends] : cases) EXPECT_EQ(ends_in_mp3(name), ends) << name;
+}
+
 }  // namespace
 }  // namespace kav

@@ -12,6 +12,8 @@
 
 #include "export/export.h"
 #include "tests/export/sample_catalogues.h"
+#include "tests/support/empty_row.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -44,7 +46,7 @@ std::string expected_text(const Catalogue& c, const ExportOptions& o = kOptions)
 Catalogue big_catalogue() {
   Catalogue c = file_mode_catalogue();
   for (int i = 0; i < 4000; ++i) {
-    c.table.set_cell(c.table.add_row(uint32_t(i + 2)), 0,
+    c.table.set_cell(test::add_empty_row(c.table, uint32_t(i + 2)), 0,
                      "a rather long file name number " + std::to_string(i) + ".mp3");
   }
   return c;
@@ -52,14 +54,8 @@ Catalogue big_catalogue() {
 
 class ExportFile : public testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/kav-export-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
   void TearDown() override {
     if (mounted_) umount2(mount_point().c_str(), MNT_DETACH);
-    fs::remove_all(dir_);
   }
   fs::path mount_point() const { return dir_ / "small"; }
   // A 64 KiB file system to fill; false where mounting is not allowed.
@@ -68,7 +64,8 @@ class ExportFile : public testing::Test {
     mounted_ = ::mount("tmpfs", mount_point().c_str(), "tmpfs", 0, "size=64k") == 0;
     return mounted_;
   }
-  fs::path dir_;
+  test::TempTree tree_;
+  fs::path dir_ = tree_.root();
   bool mounted_ = false;
 };
 

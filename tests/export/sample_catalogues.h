@@ -15,7 +15,7 @@ inline Catalogue file_mode_catalogue() {
   Catalogue c;
   c.scan.root = "/music";
   c.scan.label = "CD1";
-  c.table.set_captions(false);
+  c.table.set_folder_mode(false);
   const Cells rows[] = {
       {"b.mp3", "1.234", "3m05s", "MPEG1 layer 3", "128", "Joint Stereo", "44,100", "Titel B",
        "Artist", "Album", "1999", "Comment", "Rock", "/music/x", "CD1"},
@@ -33,7 +33,7 @@ inline Catalogue folder_mode_catalogue() {
   c.scan.root = "/music";
   c.scan.label = "CD1";
   c.scan.folder_mode = true;
-  c.table.set_captions(true);
+  c.table.set_folder_mode(true);
   const Cells rows[] = {
       {"/music/x", "2.097.152", "1h00m00s", "", "", "", "", "2", "", "", "", "", "", "2,00", "CD1"},
       {"/music", "1.048.576", "2m05s", "", "", "", "", "1", "", "", "", "", "", "1,00", "CD1"},

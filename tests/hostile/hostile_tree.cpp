@@ -56,7 +56,7 @@ void write_sparse_file(const std::string& path, SparseHead head) {
   must(ok, "write sparse tail");
 }
 
-HostileTree::HostileTree() : root(dir.path + "/music") {
+HostileTree::HostileTree() : root(dir.root() + "/music") {
   auto add = [&](const std::string& folder, const std::string& name, const Bytes& bytes) {
     const fs::path where = folder.empty() ? fs::path(root) : fs::path(root) / folder;
     fs::create_directories(where);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav::test {
 
@@ -22,8 +23,8 @@ struct ListedFile {
 
 struct HostileTree {
   HostileTree();
-  TempDir dir;
-  std::string root;              // dir.path + "/music"
+  TempTree dir;
+  std::string root;              // dir.root() + "/music"
   std::vector<ListedFile> listed;
   uint64_t total_bytes() const;
   uint64_t total_seconds() const;

@@ -34,10 +34,10 @@ struct ToolRun {
 };
 
 ToolRun run_tool(const test::HostileTree& tree, const QStringList& extra) {
-  const std::string settings = tree.dir.path + "/settings.ini";
+  const std::string settings = tree.dir.root() + "/settings.ini";
   std::ofstream(settings, std::ios::binary) << "FormatBytes=1\rFormatDuration=4\rFormatDirectory=1\r";
   QProcess p;
-  p.setWorkingDirectory(QString::fromStdString(tree.dir.path));
+  p.setWorkingDirectory(QString::fromStdString(tree.dir.root()));
   p.start(KAVELMUND_LIST, QStringList{"--settings", QString::fromStdString(settings), "--files",
                                       "--subdirs", "--only-mp3", "--columns", "14,1,2,3",
                                       "--separator", "|", "--totals"}
@@ -75,7 +75,7 @@ TEST(HostileListTool, EndsAndListsEveryReachableStream) {
 // fails, and the earlier list of that name is as it was, with no leftovers.
 TEST(HostileListTool, FullDiskKeepsTheEarlierList) {
   test::HostileTree tree;
-  const std::string small = tree.dir.path + "/small";
+  const std::string small = tree.dir.root() + "/small";
   std::filesystem::create_directory(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "cannot mount a small tmpfs here";

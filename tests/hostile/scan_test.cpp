@@ -103,11 +103,11 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.head));
-    test::TempDir dir;
-    test::write_sparse_file(dir.path + "/sparse.mp3", c.head);
+    test::TempTree dir;
+    test::write_sparse_file(dir.root() + "/sparse.mp3", c.head);
     Scanned s;
     const uint64_t before = bytes_read_so_far();
-    scan_with(s.cat, dir.path, real_analyzer());
+    scan_with(s.cat, dir.root(), real_analyzer());
     EXPECT_LT(bytes_read_so_far() - before, uint64_t{8} << 20);
     EXPECT_LT(peak_memory_bytes(), uint64_t{512} << 20);
     if (c.seconds == 0) {
@@ -135,35 +135,35 @@ const AnalyzerApi& vanishing_analyzer() {
 }
 
 TEST(HostileScan, FileDeletedBeforeItsAnalysisIsPassedOver) {
-  test::TempDir dir;
+  test::TempTree dir;
   const test::Bytes stream = test::stream_file(200, "Stays");
-  ASSERT_TRUE(test::write_file(dir.path + "/a.mp3", stream));
-  ASSERT_TRUE(test::write_file(dir.path + "/gone.mp3", stream));
-  ASSERT_TRUE(test::write_file(dir.path + "/z.mp3", stream));
+  ASSERT_TRUE(test::write_file(dir.root() + "/a.mp3", stream));
+  ASSERT_TRUE(test::write_file(dir.root() + "/gone.mp3", stream));
+  ASSERT_TRUE(test::write_file(dir.root() + "/z.mp3", stream));
   Scanned s;
-  scan_with(s.cat, dir.path, vanishing_analyzer());
+  scan_with(s.cat, dir.root(), vanishing_analyzer());
   EXPECT_EQ(rows_of(s.cat), (std::vector<std::string>{"|a.mp3", "|z.mp3"}));
   EXPECT_EQ(s.cat.totals.bytes, 2 * stream.size());
-  EXPECT_EQ(s.cat.totals.seconds, 2 * test::analyzer_seconds(dir.path + "/a.mp3"));
+  EXPECT_EQ(s.cat.totals.seconds, 2 * test::analyzer_seconds(dir.root() + "/a.mp3"));
 }
 
 TEST(HostileScan, LockedFolderAndFileAreLeftOutTheRestListed) {
-  test::TempDir dir;
+  test::TempTree dir;
   const test::Bytes stream = test::stream_file(200, "Open");
-  std::filesystem::create_directories(dir.path + "/locked");
-  ASSERT_TRUE(test::write_file(dir.path + "/locked/in.mp3", stream));
-  ASSERT_TRUE(test::write_file(dir.path + "/sealed.mp3", stream));
-  ASSERT_TRUE(test::write_file(dir.path + "/open.mp3", stream));
-  ASSERT_EQ(chmod((dir.path + "/locked").c_str(), 0), 0);
-  ASSERT_EQ(chmod((dir.path + "/sealed.mp3").c_str(), 0), 0);
+  std::filesystem::create_directories(dir.root() + "/locked");
+  ASSERT_TRUE(test::write_file(dir.root() + "/locked/in.mp3", stream));
+  ASSERT_TRUE(test::write_file(dir.root() + "/sealed.mp3", stream));
+  ASSERT_TRUE(test::write_file(dir.root() + "/open.mp3", stream));
+  ASSERT_EQ(chmod((dir.root() + "/locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod((dir.root() + "/sealed.mp3").c_str(), 0), 0);
   Scanned s;
   {
     test::WithoutPermissionOverride guard;
-    if (test::can_open((dir.path + "/sealed.mp3").c_str()))
+    if (test::can_open((dir.root() + "/sealed.mp3").c_str()))
       GTEST_SKIP() << "this user reads files without permission";
-    scan_with(s.cat, dir.path, real_analyzer());
+    scan_with(s.cat, dir.root(), real_analyzer());
   }
-  chmod((dir.path + "/locked").c_str(), 0755);
+  chmod((dir.root() + "/locked").c_str(), 0755);
   EXPECT_EQ(rows_of(s.cat), (std::vector<std::string>{"|open.mp3"}));
   EXPECT_EQ(s.cat.totals.bytes, stream.size());
 }
@@ -227,8 +227,8 @@ void remove_deep_tree(const std::string& top) {
 }
 
 struct DeepDir {
-  test::TempDir dir;
-  ~DeepDir() { remove_deep_tree(dir.path); }
+  test::TempTree dir;
+  ~DeepDir() { remove_deep_tree(dir.root()); }
 };
 
 // Everything a search shows, as text, to compare searches.
@@ -291,7 +291,7 @@ TEST(HostileScan, DeepLongAndDoublyLinkedTreesListEveryFileOnce) {
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     DeepDir deep;
-    const int top = open(deep.dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int top = open(deep.dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(top, 0);
     std::vector<std::string> expected;  // "folder|name", folders relative to the root
     std::string folder;
@@ -329,9 +329,11 @@ TEST(HostileScan, DeepLongAndDoublyLinkedTreesListEveryFileOnce) {
     close(top);
     std::sort(expected.begin(), expected.end());
     Catalogue cat;
-    search_alike_for_any_workers(deep.dir.path, cat);
+    search_alike_for_any_workers(deep.dir.root(), cat);
     EXPECT_EQ(rows_of(cat), expected);
-    if (shape.levels == 30) EXPECT_GT(folder.size(), 4096u + 3000u);
+    if (shape.levels == 30) {
+      EXPECT_GT(folder.size(), 4096u + 3000u);
+    }
   }
 }
 

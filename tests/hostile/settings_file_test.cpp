@@ -13,6 +13,7 @@
 #include "tests/settings/settings_text.h"
 #include "tests/support/permission_guard.h"
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -61,10 +62,10 @@ TEST(HostileSettings, ReadsWhatItCanOfStrangeFiles) {
       {"last line without an end", "Totals=1\rHeader=1", header_totals},
       {"one line, no end", "Header=1", header},
   };
-  test::TempDir dir;
+  test::TempTree dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.path + "/Kavelmund.ini";
+    const std::string path = dir.root() + "/Kavelmund.ini";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
     const SettingsRead r = read_settings_file(path, defaults(), false);
     EXPECT_TRUE(r.read) << r.problem;
@@ -75,8 +76,8 @@ TEST(HostileSettings, ReadsWhatItCanOfStrangeFiles) {
 // 100 MB: read up to the limit, the lines before it applied, memory bounded
 // by the limit rather than the file.
 TEST(HostileSettings, HundredMegabytesAreReadUpToTheLimit) {
-  test::TempDir dir;
-  const std::string path = dir.path + "/Kavelmund.ini";
+  test::TempTree dir;
+  const std::string path = dir.root() + "/Kavelmund.ini";
   {
     std::ofstream out(path, std::ios::binary);
     out << "Header=1\rSeparator=";
@@ -95,20 +96,20 @@ TEST(HostileSettings, HundredMegabytesAreReadUpToTheLimit) {
 // The window's start in a folder where Kavelmund.ini is a directory, or a
 // file nobody may read: defaults, and the file is left as it is.
 TEST(HostileSettings, StartWithAFolderOrALockedFileInThePlaceOfTheSettings) {
-  test::TempDir dir;
+  test::TempTree dir;
   const fs::path old_cwd = fs::current_path();
   Settings expected = default_settings();
   expected.columns = {std::string(kDefaultColumns)};
 
-  fs::create_directory(dir.path + "/as_dir");
-  fs::create_directory(dir.path + "/as_dir/Kavelmund.ini");
-  fs::current_path(dir.path + "/as_dir");
+  fs::create_directory(dir.root() + "/as_dir");
+  fs::create_directory(dir.root() + "/as_dir/Kavelmund.ini");
+  fs::current_path(dir.root() + "/as_dir");
   expected.starting_folder = fs::current_path().string();
   EXPECT_EQ(settings_text(load_settings()), settings_text(expected));
   EXPECT_TRUE(fs::is_directory("Kavelmund.ini"));
 
-  fs::create_directory(dir.path + "/locked");
-  fs::current_path(dir.path + "/locked");
+  fs::create_directory(dir.root() + "/locked");
+  fs::current_path(dir.root() + "/locked");
   std::ofstream("Kavelmund.ini", std::ios::binary) << "Header=1\r";
   ASSERT_EQ(chmod("Kavelmund.ini", 0), 0);
   expected.starting_folder = fs::current_path().string();

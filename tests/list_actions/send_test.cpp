@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "table_rows.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -27,9 +28,6 @@ void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 class Send : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kav_send_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     root_ = (base_ / "music").string();
     fs::create_directories(fs::path(root_) / "Rock" / "deeper");
     fs::create_directories(fs::path(root_) / "Odd");
@@ -45,7 +43,6 @@ class Send : public ::testing::Test {
   }
   void TearDown() override {
     setenv("PATH", saved_path_.c_str(), 1);
-    fs::remove_all(base_);
   }
 
   static Paths hostile() {
@@ -100,7 +97,8 @@ class Send : public ::testing::Test {
     return args;
   }
 
-  fs::path base_;
+  test::TempTree tree_;
+  fs::path base_ = tree_.root();
   std::string root_;
   std::string saved_path_;
 };

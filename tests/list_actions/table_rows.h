@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "tests/support/empty_row.h"
 
 namespace kav::test {
 
 // Appends a row numbered by its index, with the given (column, text) cells.
 inline int add_row(Catalogue& c, std::initializer_list<std::pair<int, std::string>> cells) {
-  const int i = c.table.add_row(static_cast<uint32_t>(c.table.row_count()));
+  const int i = add_empty_row(c.table, static_cast<uint32_t>(c.table.row_count()));
   for (const auto& [column, text] : cells) c.table.set_cell(i, column, text);
   return i;
 }
@@ -19,7 +20,7 @@ inline int add_row(Catalogue& c, std::initializer_list<std::pair<int, std::strin
 inline Catalogue catalogue(bool folder_mode, DisplayOptions options = {}) {
   Catalogue c(kDefaultWidths, options);
   c.scan.folder_mode = folder_mode;
-  c.table.set_captions(folder_mode);
+  c.table.set_folder_mode(folder_mode);
   return c;
 }
 

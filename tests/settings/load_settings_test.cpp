@@ -8,6 +8,7 @@
 
 #include "settings/settings.h"
 #include "tests/settings/settings_text.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -24,17 +25,14 @@ std::string read_all(const fs::path& p) {
 class SettingsFile : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/kav-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  test::TempTree tree_;
+  fs::path dir_ = tree_.root();
   fs::path old_cwd_;
 };
 

@@ -46,7 +46,7 @@ const Case kCases[] = {
     {"BoxesCheckedByOne",
      "Header=1\rTotals=1\rSubDirectories=0\rOnlyMp3=no\rOnlyDirectories=1",
      [](Settings& s) {
-       s.header = s.totals = s.only_directories = true;
+       s.header = s.totals = s.folder_mode = true;
        s.subdirectories = s.only_mp3 = false;
      }},
     {"HeaderYesUnchecks", "Header=1\rHeader=yes", [](Settings&) {}},

@@ -15,8 +15,8 @@ inline std::string settings_text(const Settings& s) {
   for (const auto& c : s.columns) out << " [" << c << "]";
   out << "\nseparator: [" << s.separator << "]"
       << "\nheader " << s.header << " totals " << s.totals << " subdirectories "
-      << s.subdirectories << " only_mp3 " << s.only_mp3 << " only_directories "
-      << s.only_directories << "\nstarting_folder: [" << s.starting_folder << "]"
+      << s.subdirectories << " only_mp3 " << s.only_mp3 << " folder_mode "
+      << s.folder_mode << "\nstarting_folder: [" << s.starting_folder << "]"
       << "\nformats " << s.display.duration << " " << s.display.bytes << " " << s.display.mbytes
       << " " << s.display.directory << "\nwidths";
   for (int w : s.widths) out << " " << w;

@@ -1,9 +1,9 @@
 #include "tests/support/mpeg_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 namespace kav::test {
@@ -129,6 +129,9 @@ Bytes make_stream(const StreamSpec& s) {
     const bool free_format = s.kbps == 0 && s.vbr_kbps.empty();
     put_header(audio, s, free_format ? 0 : kbps, pad, s.mode);
     while (audio.size() < start + length) audio.push_back(fill.next());
+    if (s.false_header_at && s.false_header_at + 4 <= length)
+      std::copy(audio.begin() + static_cast<ptrdiff_t>(start), audio.begin() + static_cast<ptrdiff_t>(start) + 4,
+                audio.begin() + static_cast<ptrdiff_t>(start + s.false_header_at));
   }
   if (s.info == StreamSpec::Info::none) {
     audio.resize(audio.size() + s.trailing_zeros, 0);
@@ -229,17 +232,6 @@ bool write_file(const std::string& path, const Bytes& bytes) {
   if (!f) return false;
   const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
-}
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  path = std::string(base && *base ? base : "/tmp") + "/kav-test-XXXXXX";
-  if (!mkdtemp(path.data())) throw std::runtime_error("mkdtemp failed");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
 }
 
 }  // namespace kav::test

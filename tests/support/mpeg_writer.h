@@ -38,6 +38,9 @@ struct StreamSpec {
   bool xing_byte_count = true;          // Xing/Info: the byte count is present
 
   uint32_t trailing_zeros = 0;  // bytes of zeros after the last frame
+  // Audio data that holds the bit pattern of the frame's own header this
+  // far into each frame (0: nowhere), as real audio data now and then does.
+  uint32_t false_header_at = 0;
 };
 
 // The frames of a stream as described.
@@ -62,15 +65,5 @@ Bytes join(std::initializer_list<Bytes> parts);
 
 // Writes bytes to a file; false on failure.
 bool write_file(const std::string& path, const Bytes& bytes);
-
-// A fresh, empty directory under the system's temporary folder, removed
-// with everything in it when the object goes.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path;
-};
 
 }  // namespace kav::test

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "catalogue/search.h"
 #include "export/export.h"
 #include "list_actions/sort.h"
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -61,9 +63,8 @@ ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd,
 class KavelmundList : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char templ[] = "/tmp/kavelmund-list-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    base_ = templ;
+    tree_ = std::make_unique<test::TempTree>();
+    base_ = tree_->root();
     root_ = base_ / "music";
     fs::create_directories(root_ / "sub" / "deeper");
     fs::create_directories(base_ / "cwd");
@@ -86,10 +87,12 @@ class KavelmundList : public testing::Test {
                                  test::id3v1_tag({"Gamma", "Other", "", "2001", "", ""}, 17)}));
     test::write_file((root_ / "sub" / "deeper" / "d.MP3").string(), test::make_stream(mono));
   }
-  static void TearDownTestSuite() { fs::remove_all(base_); }
+  static void TearDownTestSuite() { tree_.reset(); }
 
+  static std::unique_ptr<test::TempTree> tree_;
   static fs::path base_, root_;
 };
+std::unique_ptr<test::TempTree> KavelmundList::tree_;
 fs::path KavelmundList::base_;
 fs::path KavelmundList::root_;
 

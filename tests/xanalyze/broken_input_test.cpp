@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
 #include "xanalyze/xanalyze.h"
 
 namespace {
@@ -88,8 +89,8 @@ const Case kCases[] = {
 class BrokenInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BrokenInput, IsNotListed) {
-  const kav::test::TempDir dir;
-  const std::string path = GetParam().make(dir.path);
+  const kav::test::TempTree dir;
+  const std::string path = GetParam().make(dir.root());
   xanalyzer_handle h = 0;
   ASSERT_EQ(xanalyzer_new(&h), XANALYZE_OK);
   xanalyze_record r;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
 #include "xanalyze/xanalyze.h"
 
 namespace {
@@ -23,7 +24,7 @@ class Library : public ::testing::Test {
   void TearDown() override { xanalyzer_delete(handle_); }
 
   std::string file(const std::string& name, const Bytes& bytes) {
-    const std::string path = dir_.path + "/" + name;
+    const std::string path = dir_.root() + "/" + name;
     EXPECT_TRUE(kav::test::write_file(path, bytes));
     return path;
   }
@@ -36,7 +37,7 @@ class Library : public ::testing::Test {
   static std::string text(const char* s) { return s ? s : "<null>"; }
 
   xanalyzer_handle handle_ = 0;
-  kav::test::TempDir dir_;
+  kav::test::TempTree dir_;
   xanalyze_record record_{};
 };
 

@@ -133,6 +133,15 @@ const Case kCases[] = {
      14400, 12000, 0, 40000, Method::constant_bytes},
     {"free_mpeg25_layer2", [] { return stream(free_format(25, 2, 64, 11025, 1, 200)); }, 20897,
      11025, 1, 64000, Method::constant_bytes},
+    {"free_mpeg25_layer2_long_frames", [] { return stream(free_format(25, 2, 448, 8000, 0, 100)); },
+     14400, 8000, 0, 448000, Method::frame_walk},  // 8064-byte frames: the end probe holds none whole
+    {"free_format_with_false_headers_in_audio",
+     [] {
+       StreamSpec s = free_format(1, 2, 320, 48000, 1, 300);
+       s.false_header_at = 300;
+       return stream(s);
+     },
+     7200, 48000, 1, 320000, Method::constant_bytes},
 };
 
 class EdgeStream : public ::testing::TestWithParam<Case> {};

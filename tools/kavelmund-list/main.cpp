@@ -4,13 +4,14 @@
 #include <QCoreApplication>
 #include <iostream>
 
+#include "common/version.h"
 #include "tools/kavelmund-list/list_request.h"
 #include "tools/kavelmund-list/run_list.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("kavelmund-list");
-  QCoreApplication::setApplicationVersion(KAV_VERSION);
+  QCoreApplication::setApplicationVersion(kav::kVersion);
   std::ios::sync_with_stdio(false);
 
   const kav::ParsedArguments parsed = kav::parse_arguments(app);

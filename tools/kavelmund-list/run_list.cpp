@@ -62,7 +62,7 @@ int run_list(const ListRequest& request) {
   scan.folder = request.folder.value_or(settings->starting_folder);
   scan.subfolders = request.subdirectories.value_or(settings->subdirectories);
   scan.only_mp3 = request.only_mp3.value_or(settings->only_mp3);
-  scan.folder_mode = request.folder_mode.value_or(settings->only_directories);
+  scan.folder_mode = request.folder_mode.value_or(settings->folder_mode);
 
   ExportOptions list;
   list.columns = request.columns.value_or(settings->columns.front());

@@ -1,8 +1,8 @@
-#include "temp_tree.h"
+#include "tests/support/temp_tree.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 namespace kav::test {
 
 TempTree::TempTree() {
-  std::string templ = (fs::temp_directory_path() / "kav-scan-XXXXXX").string();
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/kav-test-XXXXXX";
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
   root_ = templ;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A folder tree under /tmp for one test, removed afterwards.
+// A fresh folder under $TMPDIR (default /tmp) for one test, removed with
+// everything in it afterwards, locked subfolders included.
 
 #include <string>
 

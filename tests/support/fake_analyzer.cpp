@@ -1,4 +1,4 @@
-#include "fake_analyzer.h"
+#include "tests/support/fake_analyzer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
