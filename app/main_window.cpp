@@ -12,6 +12,8 @@
 #include <QTreeView>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "app/app_icon.h"
 #include "app/desktop.h"
@@ -39,12 +41,25 @@ std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
 
+// A search in flight: it fills a catalogue of its own, which replaces the
+// window's only once the search ends, so the view never reads a table that
+// another thread is writing.
+struct MainWindow::RunningSearch {
+  RunningSearch(const WidthList& widths, DisplayOptions options) : catalogue(widths, options) {}
+  Catalogue catalogue;
+  std::atomic<bool> stop{false};
+  SearchResult result;
+  std::unique_ptr<SearchFeedback> feedback;
+  std::thread thread;
+};
+
 MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidget* parent)
     : QDialog(parent),
       analyzer_(services.analyzer ? services.analyzer : &real_analyzer()),
       desktop_(services.desktop ? services.desktop : &real_desktop()),
       places_(std::move(services.places)),
-      progress_interval_ms_(services.progress_interval_ms) {
+      progress_interval_ms_(services.progress_interval_ms),
+      search_workers_(services.search_workers) {
   setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
                      .arg(QString::fromLatin1(kVersion)));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -77,6 +92,10 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
 }
 
 MainWindow::~MainWindow() {
+  if (search_) {
+    search_->stop = true;
+    search_->thread.join();
+  }
   // The view goes before the model and the table it reads.
   delete view_;
   view_ = nullptr;
@@ -101,6 +120,7 @@ void MainWindow::apply_settings(const Settings& settings) {
   controls_.folder->setText(given_folder_.shown);
   controls_.on_top->setChecked(false);
   enqueue_command_ = settings.enqueue_command;
+  widths_ = settings.widths;
   catalogue_ = std::make_unique<Catalogue>(settings.widths, settings.display);
 }
 
@@ -114,6 +134,7 @@ void MainWindow::connect_commands() {
 }
 
 void MainWindow::search() {
+  if (search_) return;
   ScanRequest request;
   const QString folder = controls_.folder->text();
   request.folder = folder == given_folder_.shown ? given_folder_.bytes : to_path(folder);
@@ -121,19 +142,46 @@ void MainWindow::search() {
   request.only_mp3 = controls_.only_mp3->isChecked();
   request.folder_mode = controls_.folder_mode->isChecked();
 
-  save_selection_in_table();  // kept if the analyzer cannot start
-  searching_ = true;
-  SearchResult result;
-  {
-    SearchFeedback feedback(*controls_.status, [this] { model_->hide_rows(); },
-                            progress_interval_ms_);
-    result = run_search(*catalogue_, request, *analyzer_, analyzer_handle_, feedback.callback());
-  }
-  searching_ = false;
+  save_selection_in_table();  // kept if the search does not start
+  search_ = std::make_unique<RunningSearch>(widths_, catalogue_->options);
+  RunningSearch& running = *search_;
+  running.feedback = std::make_unique<SearchFeedback>(*controls_.status, progress_interval_ms_);
+  SearchOptions options;
+  options.workers = search_workers_;
+  options.control.progress = running.feedback->callback();
+  options.control.stop = &running.stop;
+  model_->hide_rows();
+  set_commands_enabled(false);
+  // The handle variable is the search thread's until it ends.
+  running.thread = std::thread([this, &running, request, options] {
+    running.result = run_search(running.catalogue, request, *analyzer_, analyzer_handle_, options);
+    QMetaObject::invokeMethod(this, &MainWindow::finish_search, Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::stop_search() {
+  if (search_) search_->stop = true;
+}
+
+void MainWindow::finish_search() {
+  if (!search_) return;
+  search_->thread.join();
+  const SearchResult result = search_->result;
+  // A search that could not start leaves the rows as they were.
+  if (result.ok) *catalogue_ = std::move(search_->catalogue);
+  search_.reset();
   // The rows come in the walk's order now.
   if (result.ok) view_->header()->setSortIndicator(-1, Qt::AscendingOrder);
-  if (result.ok || model_->rows_hidden()) show_table();
+  set_commands_enabled(true);
+  show_table();
   set_status(result.status);
+}
+
+void MainWindow::set_commands_enabled(bool on) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           controls_.folder, controls_.browse, controls_.subfolders, controls_.only_mp3,
+           controls_.folder_mode, controls_.search, controls_.save, view_})
+    w->setEnabled(on);
 }
 
 void MainWindow::browse_folder() {
@@ -262,7 +310,8 @@ void MainWindow::set_status(const std::string& text) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
-      event->accept();  // the window stays
+      stop_search();  // and the window stays
+      event->accept();
       return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -276,10 +325,11 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // A search lets paint events through; a close request must wait for its end.
-  if (searching_) {
-    event->ignore();
-    return;
+  // Closing stops a running search; its files in flight end within moments.
+  if (search_) {
+    search_->stop = true;
+    search_->thread.join();
+    search_.reset();
   }
   QDialog::closeEvent(event);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The program's one window: the search options, the result table, the
 // status field and the custom list's options. Every command runs to its end
-// on this thread before the next event is taken.
+// on this thread before the next event is taken, but for the search: it runs
+// on a thread of its own while the window stays live, and the other commands
+// wait (their controls are disabled) until it ends.
 
 #include <QDialog>
 #include <memory>
@@ -25,7 +27,8 @@ class ResultModel;
 struct WindowServices {
   const AnalyzerApi* analyzer = nullptr;
   Desktop* desktop = nullptr;
-  int progress_interval_ms = 200;  // how often a search repaints its progress
+  int progress_interval_ms = 100;  // how often a search repaints its progress
+  int search_workers = 0;          // analyzer instances at work; 0: the search's default
   Places places;                   // where Help looks; the current folder by default
 };
 
@@ -41,14 +44,18 @@ class MainWindow : public QDialog {
  public:
   explicit MainWindow(const Settings& settings, WindowServices services = {},
                       QWidget* parent = nullptr);
-  ~MainWindow() override;
+  ~MainWindow() override;  // stops a running search
 
   const Catalogue& catalogue() const { return *catalogue_; }
   const Controls& controls() const { return controls_; }
   QTreeView* result_view() const { return view_; }
 
-  // The commands of the buttons.
+  // The commands of the buttons. search() starts the search and returns;
+  // searching() says whether it still runs.
   void search();
+  bool searching() const { return search_ != nullptr; }
+  // Escape: the running search stops, keeping the rows found so far.
+  void stop_search();
   void browse_folder();
   void open_help();
   void set_on_top(bool on);
@@ -73,6 +80,10 @@ class MainWindow : public QDialog {
   // Shows the table anew and selects its flagged rows.
   void show_table();
   void set_status(const std::string& text);
+  // On the window's thread once the search's thread is done.
+  void finish_search();
+  // The commands that must wait while a search runs.
+  void set_commands_enabled(bool on);
 
   Controls controls_;
   std::unique_ptr<Catalogue> catalogue_;
@@ -82,6 +93,7 @@ class MainWindow : public QDialog {
   Desktop* desktop_;
   Places places_;
   int progress_interval_ms_;
+  int search_workers_;
   SortState sort_state_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;
@@ -95,7 +107,9 @@ class MainWindow : public QDialog {
   GivenBytes given_folder_;
   GivenBytes given_separator_;
   QString save_filter_;  // the save dialog's filter chosen last
-  bool searching_ = false;
+  WidthList widths_;     // for the catalogue each search fills
+  struct RunningSearch;
+  std::unique_ptr<RunningSearch> search_;
 };
 
 }  // namespace kav

@@ -11,32 +11,32 @@ QString progress_text(const ScanProgress& progress) {
       .arg(progress.listed);
 }
 
-SearchFeedback::SearchFeedback(QLineEdit& status, std::function<void()> before_first_repaint,
-                               int interval_ms)
-    : status_(status),
-      before_first_repaint_(std::move(before_first_repaint)),
-      interval_ms_(interval_ms) {
+SearchFeedback::SearchFeedback(QLineEdit& status, int interval_ms) : status_(status) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  since_repaint_.start();
+  timer_.setInterval(interval_ms);
+  connect(&timer_, &QTimer::timeout, this, &SearchFeedback::show_progress);
+  timer_.start();
 }
 
 SearchFeedback::~SearchFeedback() { QApplication::restoreOverrideCursor(); }
 
 ProgressFn SearchFeedback::callback() {
-  return [this](const ScanProgress& progress) { on_progress(progress); };
+  return [this](const ScanProgress& progress) {
+    looked_at_.store(progress.looked_at, std::memory_order_relaxed);
+    listed_.store(progress.listed, std::memory_order_relaxed);
+    started_.store(true, std::memory_order_relaxed);
+  };
 }
 
-void SearchFeedback::on_progress(const ScanProgress& progress) {
-  if (since_repaint_.elapsed() < interval_ms_) return;
-  if (before_first_repaint_) {
-    before_first_repaint_();
-    before_first_repaint_ = nullptr;
-  }
+void SearchFeedback::show_progress() {
+  // Until the first file is looked at, the status field keeps what it said.
+  if (!started_.load(std::memory_order_relaxed)) return;
+  ScanProgress progress;
+  progress.looked_at = looked_at_.load(std::memory_order_relaxed);
+  progress.listed = listed_.load(std::memory_order_relaxed);
   status_.setText(progress_text(progress));
   status_.repaint();
   ++repaints_;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  since_repaint_.restart();
 }
 
 }  // namespace kav

@@ -1,10 +1,12 @@
 #pragma once
-// What the user sees while a search runs: a busy cursor, and in the status
-// field how many files have been looked at and listed so far, repainted a few
-// times a second. Input stays blocked until the search ends.
+// What the user sees while a search runs on its own thread: a busy cursor,
+// and in the status field how many files have been looked at and listed so
+// far, repainted a few times a second by the window's thread.
 
-#include <QElapsedTimer>
-#include <functional>
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
 
 #include "catalogue/scan.h"
 
@@ -12,28 +14,27 @@ class QLineEdit;
 
 namespace kav {
 
-class SearchFeedback {
+class SearchFeedback : public QObject {
  public:
-  // before_first_repaint runs once, before the first time events are let
-  // through, so the caller can stop views from reading a half-built table.
-  SearchFeedback(QLineEdit& status, std::function<void()> before_first_repaint,
-                 int interval_ms = 200);
-  ~SearchFeedback();
+  SearchFeedback(QLineEdit& status, int interval_ms = 100);
+  ~SearchFeedback() override;
   SearchFeedback(const SearchFeedback&) = delete;
   SearchFeedback& operator=(const SearchFeedback&) = delete;
 
-  // The scan's progress callback.
+  // The scan's progress callback; it runs on the search's thread and only
+  // stores the counts.
   ProgressFn callback();
   // How many times the status field was repainted.
   int repaints() const { return repaints_; }
 
  private:
-  void on_progress(const ScanProgress& progress);
+  void show_progress();
 
   QLineEdit& status_;
-  std::function<void()> before_first_repaint_;
-  int interval_ms_;
-  QElapsedTimer since_repaint_;
+  QTimer timer_;
+  std::atomic<uint64_t> looked_at_{0};
+  std::atomic<uint64_t> listed_{0};
+  std::atomic<bool> started_{false};
   int repaints_ = 0;
 };
 

@@ -35,4 +35,5 @@ set -- --warmup "${WARMUP:-3}" --runs "${RUNS:-15}"
 hyperfine "$@" \
   -n floor "'$floor' < '$work/candidates'" \
   -n list-files "'$list' '$corpus' --subdirs --only-mp3 --files -o /dev/null" \
+  -n list-files-jobs1 "'$list' '$corpus' --subdirs --only-mp3 --files --jobs 1 -o /dev/null" \
   -n list-folders "'$list' '$corpus' --subdirs --only-mp3 --folders -o /dev/null"

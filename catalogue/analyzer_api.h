@@ -1,6 +1,7 @@
 #pragma once
-// The analyzer as the catalogue sees it: the three calls of its C interface,
-// behind function pointers so that tests can put a fake in its place.
+// The analyzer as the catalogue sees it: the calls of its C interface that a
+// search makes, behind function pointers so that tests can put a fake in its
+// place.
 
 #include "xanalyze/xanalyze.h"
 
@@ -8,8 +9,10 @@ namespace kav {
 
 struct AnalyzerApi {
   int32_t (*create)(xanalyzer_handle* handle);
-  int32_t (*process_file)(xanalyzer_handle handle, const char* path, xanalyze_record* record,
-                          int32_t flags_a, int32_t flags_b, int32_t flags_c);
+  // The file `name` of the open folder dirfd; called on the search's worker
+  // threads, one thread per handle.
+  int32_t (*process_file_at)(xanalyzer_handle handle, int dirfd, const char* name,
+                             xanalyze_record* record);
   int32_t (*destroy)(xanalyzer_handle handle);
 };
 

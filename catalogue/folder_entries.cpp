@@ -25,15 +25,20 @@ bool name_before(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-std::vector<FolderEntry> read_folder(int dirfd) {
+std::vector<FolderEntry> read_folder(int dirfd, bool* complete) {
   std::vector<FolderEntry> entries;
+  if (complete) *complete = false;
   // Straight from the kernel: a directory stream would cost a copy of the
   // descriptor and a rewind per folder, a tenth of a whole walk.
   alignas(dirent64) char buffer[32768];
   if (lseek(dirfd, 0, SEEK_SET) != 0) return entries;
   for (;;) {
     const ssize_t n = getdents64(dirfd, buffer, sizeof buffer);
-    if (n <= 0) break;  // the end, or a folder that cannot be read further
+    if (n < 0) {
+      entries.clear();  // a folder that cannot be read is not half listed
+      return entries;
+    }
+    if (n == 0) break;
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -44,6 +49,7 @@ std::vector<FolderEntry> read_folder(int dirfd) {
   }
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return name_before(a.name, b.name); });
+  if (complete) *complete = true;
   return entries;
 }
 

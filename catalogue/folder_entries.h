@@ -17,7 +17,8 @@ struct FolderEntry {
 bool name_before(std::string_view a, std::string_view b);
 
 // The entries of the open folder dirfd, less "." and "..", in name order.
-// dirfd stays open. Empty when it cannot be read.
-std::vector<FolderEntry> read_folder(int dirfd);
+// dirfd stays open. Empty when it cannot be read; *complete (when given)
+// then says false, so that an empty folder and an unreadable one differ.
+std::vector<FolderEntry> read_folder(int dirfd, bool* complete = nullptr);
 
 }  // namespace kav

@@ -1,43 +1,21 @@
 #include "catalogue/scan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "catalogue/cell_formats.h"
-#include "catalogue/folder_entries.h"
+#include "catalogue/folder_walk.h"
 #include "catalogue/record_cells.h"
+#include "catalogue/scan_pipeline.h"
 #include "common/paths.h"
 #include "platform/volume_label.h"
 
 namespace kav {
 namespace {
-
-struct FolderId {
-  dev_t device;
-  ino_t inode;
-};
-
-// What one search carries through the walk.
-struct Walk {
-  Catalogue& catalogue;
-  const ScanRequest& request;
-  const AnalyzerApi& analyzer;
-  xanalyzer_handle handle;
-  const ProgressFn& progress;
-  ScanProgress counts;
-  xanalyze_record record{};
-  // The folders from the root down to the one being walked: a folder met
-  // again through a link is on this path and is not entered twice.
-  std::vector<FolderId> path;
-};
 
 // Kept per folder in folder mode; a subfolder's files never count here.
 struct FolderSums {
@@ -46,15 +24,6 @@ struct FolderSums {
   uint64_t files = 0;
   int row = -1;  // the row this folder added with its first accepted file
 };
-
-// Seconds of an accepted file; 0 when the analyzer refuses it or it lasts
-// one second or less.
-uint64_t analyse(Walk& walk, const std::string& path) {
-  const int32_t status =
-      walk.analyzer.process_file(walk.handle, path.c_str(), &walk.record, 0, 0, 4);
-  if (status != XANALYZE_OK || walk.record.valid == 0 || walk.record.duration_ms <= 1000) return 0;
-  return walk.record.duration_ms / 1000;
-}
 
 // One cell of a file row. No default: a new column must be given its cell here.
 std::string file_cell(Column column, const Catalogue& cat, const xanalyze_record& r,
@@ -105,117 +74,141 @@ std::string folder_cell(Column column, const Catalogue& cat, const xanalyze_reco
   return {};
 }
 
-void add_file_row(Walk& walk, const std::string& folder, const std::string& name, uint64_t size,
-                  uint64_t seconds) {
-  Catalogue& cat = walk.catalogue;
-  std::array<std::string, kColumnCount> texts;
-  std::array<std::string_view, kColumnCount> cells;
-  for (const Column column : kAllColumns) {
-    const auto c = static_cast<size_t>(index_of(column));
-    texts[c] = file_cell(column, cat, walk.record, folder, name, size, seconds);
-    cells[c] = texts[c];
-  }
-  cat.table.add_row(static_cast<uint32_t>(cat.totals.files), cells);
-  cat.totals.files += 1;
-  cat.totals.bytes += size;
-  cat.totals.seconds += seconds;
-}
-
-int add_folder_row(Walk& walk, const std::string& folder) {
-  Catalogue& cat = walk.catalogue;
-  std::array<std::string, kColumnCount> texts;
-  std::array<std::string_view, kColumnCount> cells;
-  for (const Column column : kAllColumns) {
-    const auto c = static_cast<size_t>(index_of(column));
-    texts[c] = folder_cell(column, cat, walk.record, folder);
-    cells[c] = texts[c];
-  }
-  const int row = cat.table.add_row(static_cast<uint32_t>(cat.totals.folders), cells);
-  cat.totals.folders += 1;
-  return row;
-}
-
-void complete_folder_row(Catalogue& cat, const FolderSums& sums) {
-  cat.table.set_cell(sums.row, Column::Bytes, bytes_text(sums.bytes, cat.options));
-  cat.table.set_cell(sums.row, Column::Duration, duration_text(sums.seconds, cat.options));
-  cat.table.set_cell(sums.row, kFolderFilesColumn, std::to_string(sums.files));
-  cat.table.set_cell(sums.row, kFolderMBytesColumn, megabytes_text(sums.bytes, cat.options));
-  cat.totals.bytes += sums.bytes;
-  cat.totals.seconds += sums.seconds;
-}
-
-void offer_file(Walk& walk, int dirfd, const std::string& folder, const std::string& name,
-                FolderSums& sums) {
-  struct stat st;
-  // Only regular files: a pipe or a device could block the analyzer.
-  if (fstatat(dirfd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return;
-  const auto size = static_cast<uint64_t>(st.st_size);
-  const uint64_t seconds = [&] {
-    const std::string path = path_join(folder, name);
-    if (!walk.request.folder_mode) return analyse(walk, path);
-    sums.bytes += size;  // refused files count toward the folder's bytes too
-    const uint64_t s = analyse(walk, path);
-    if (s > 0 && sums.row < 0) sums.row = add_folder_row(walk, folder);
-    return s;
-  }();
-  if (seconds > 0) {
-    if (walk.request.folder_mode) {
-      sums.seconds += seconds;
-      sums.files += 1;
-      walk.catalogue.totals.files += 1;
-    } else {
-      add_file_row(walk, folder, name, size, seconds);
-    }
-  }
-  walk.counts.looked_at += 1;
-  walk.counts.listed = walk.catalogue.totals.files;
-  if (walk.progress) walk.progress(walk.counts);
-}
-
-bool on_path(const Walk& walk, const struct stat& st) {
-  for (const FolderId& id : walk.path)
-    if (id.device == st.st_dev && id.inode == st.st_ino) return true;
-  return false;
-}
-
-void walk_folder(Walk& walk, int dirfd, const std::string& folder);
-
-void enter_folder(Walk& walk, int parent_fd, const std::string& folder, const std::string& name) {
-  const int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // unreadable or gone: passed over in silence
-  struct stat st;
-  if (fstat(fd, &st) == 0 && !on_path(walk, st)) {
-    walk.path.push_back({st.st_dev, st.st_ino});
-    walk_folder(walk, fd, path_join(folder, name));
-    walk.path.pop_back();
-  }
-  close(fd);
-}
-
-void walk_folder(Walk& walk, int dirfd, const std::string& folder) {
+// A folder of the walk as the assembly sees it.
+struct Level {
+  std::string name;
+  std::optional<std::string> path;  // worked out when a row first needs it
   FolderSums sums;
-  for (const FolderEntry& entry : read_folder(dirfd)) {
-    bool is_folder = entry.type == DT_DIR;
-    if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-      struct stat st;
-      if (fstatat(dirfd, entry.name.c_str(), &st, 0) != 0) continue;  // dangling link
-      is_folder = S_ISDIR(st.st_mode);
-    }
-    if (is_folder) {
-      if (walk.request.subfolders && entry.name.front() != '.')
-        enter_folder(walk, dirfd, folder, entry.name);
-      continue;
-    }
-    if (walk.request.only_mp3 && !ends_in_mp3(entry.name)) continue;
-    offer_file(walk, dirfd, folder, entry.name, sums);
+};
+
+// Turns the walk's steps, in walk order, into rows and totals.
+struct Assembly {
+  Catalogue& catalogue;
+  const ScanRequest& request;
+  const ScanControl& control;
+  ScanProgress counts;
+  std::vector<Level> levels;
+
+  // Paths only for the folders that get rows: a tree thousands of levels
+  // deep would otherwise hold a path per level.
+  const std::string& path_of_top() {
+    Level& top = levels.back();
+    if (top.path) return *top.path;
+    size_t from = levels.size() - 1;
+    while (from > 0 && !levels[from].path) --from;
+    std::string path = from == 0 ? levels[0].name : *levels[from].path;
+    for (size_t i = from + 1; i < levels.size(); ++i) path = path_join(path, levels[i].name);
+    top.path = std::move(path);
+    return *top.path;
   }
-  if (sums.row >= 0 && sums.seconds > 0) complete_folder_row(walk.catalogue, sums);
+
+  void add_file_row(const std::string& name, const FileResult& file) {
+    Catalogue& cat = catalogue;
+    const xanalyze_record r = file.with_texts();
+    const std::string& folder = path_of_top();
+    std::array<std::string, kColumnCount> texts;
+    std::array<std::string_view, kColumnCount> cells;
+    for (const Column column : kAllColumns) {
+      const auto c = static_cast<size_t>(index_of(column));
+      texts[c] = file_cell(column, cat, r, folder, name, file.size, file.seconds);
+      cells[c] = texts[c];
+    }
+    cat.table.add_row(static_cast<uint32_t>(cat.totals.files), cells);
+    cat.totals.files += 1;
+    cat.totals.bytes += file.size;
+    cat.totals.seconds += file.seconds;
+  }
+
+  int add_folder_row(const FileResult& file) {
+    Catalogue& cat = catalogue;
+    const xanalyze_record r = file.with_texts();
+    const std::string& folder = path_of_top();
+    std::array<std::string, kColumnCount> texts;
+    std::array<std::string_view, kColumnCount> cells;
+    for (const Column column : kAllColumns) {
+      const auto c = static_cast<size_t>(index_of(column));
+      texts[c] = folder_cell(column, cat, r, folder);
+      cells[c] = texts[c];
+    }
+    const int row = cat.table.add_row(static_cast<uint32_t>(cat.totals.folders), cells);
+    cat.totals.folders += 1;
+    return row;
+  }
+
+  void complete_folder_row(const FolderSums& sums) {
+    Catalogue& cat = catalogue;
+    if (sums.row < 0 || sums.seconds == 0) return;
+    cat.table.set_cell(sums.row, Column::Bytes, bytes_text(sums.bytes, cat.options));
+    cat.table.set_cell(sums.row, Column::Duration, duration_text(sums.seconds, cat.options));
+    cat.table.set_cell(sums.row, kFolderFilesColumn, std::to_string(sums.files));
+    cat.table.set_cell(sums.row, kFolderMBytesColumn, megabytes_text(sums.bytes, cat.options));
+    cat.totals.bytes += sums.bytes;
+    cat.totals.seconds += sums.seconds;
+  }
+
+  void take_file(const std::string& name, const FileResult& file) {
+    if (!file.regular) return;
+    if (!request.folder_mode) {
+      if (file.seconds > 0) add_file_row(name, file);
+    } else {
+      FolderSums& sums = levels.back().sums;
+      sums.bytes += file.size;  // refused files count toward the folder's bytes too
+      if (file.seconds > 0) {
+        if (sums.row < 0) sums.row = add_folder_row(file);
+        sums.seconds += file.seconds;
+        sums.files += 1;
+        catalogue.totals.files += 1;
+      }
+    }
+    counts.looked_at += 1;
+    counts.listed = catalogue.totals.files;
+    if (control.progress) control.progress(counts);
+  }
+
+  void take(const ScanItem& item) {
+    switch (item.step.kind) {
+      case WalkStep::Kind::enter:
+        levels.push_back({item.step.name, {}, {}});
+        return;
+      case WalkStep::Kind::leave:
+        complete_folder_row(levels.back().sums);
+        levels.pop_back();
+        return;
+      case WalkStep::Kind::unreadable:
+        if (control.unreadable) control.unreadable(item.step.name);
+        return;
+      case WalkStep::Kind::file:
+        take_file(item.step.name, item.result);
+        return;
+    }
+  }
+
+  // After a stop, the folders still open keep rows for the files they gave.
+  void close_open_folders() {
+    while (!levels.empty()) {
+      complete_folder_row(levels.back().sums);
+      levels.pop_back();
+    }
+  }
+};
+
+ScanEnd end_for(RootProblem problem) {
+  switch (problem) {
+    case RootProblem::missing: return ScanEnd::root_missing;
+    case RootProblem::not_folder: return ScanEnd::root_not_folder;
+    case RootProblem::unreadable: return ScanEnd::root_unreadable;
+    case RootProblem::none: break;
+  }
+  return ScanEnd::complete;
 }
 
 }  // namespace
 
-void scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,
-          xanalyzer_handle handle, const ProgressFn& progress) {
+ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,
+             std::span<const xanalyzer_handle> workers, const ScanControl& control) {
+  FolderWalk walk(request.folder, {request.subfolders, request.only_mp3});
+  if (walk.root_problem() != RootProblem::none) return end_for(walk.root_problem());
+
   catalogue.scan.root = request.folder;
   catalogue.scan.label = volume_label(request.folder);
   catalogue.scan.subfolders = request.subfolders;
@@ -225,14 +218,17 @@ void scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& a
   catalogue.totals = {};
   catalogue.table.remove_all();
 
-  const char* root = request.folder.empty() ? "." : request.folder.c_str();
-  const int fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  Walk walk{catalogue, request, analyzer, handle, progress, {}, {}, {}};
-  struct stat st;
-  if (fstat(fd, &st) == 0) walk.path.push_back({st.st_dev, st.st_ino});
-  walk_folder(walk, fd, request.folder);
-  close(fd);
+  Assembly assembly{catalogue, request, control, {}, {}};
+  bool stopped = false;
+  {
+    ScanPipeline pipeline(walk, analyzer, workers, control.stop);
+    ScanItem item;
+    while (pipeline.next(item)) assembly.take(item);
+    stopped = control.stop && control.stop->load();
+  }
+  if (!stopped) return ScanEnd::complete;
+  assembly.close_open_folders();
+  return ScanEnd::stopped;
 }
 
 std::string status_line(const Catalogue& catalogue) {
@@ -251,6 +247,26 @@ std::string status_line(const Catalogue& catalogue) {
                   " %" PRIu64 " Mp3 files detected. Total: %s bytes (%s Mb)  Duration: %s",
                   t.files, bytes.c_str(), mbytes.c_str(), duration.c_str());
   return line;
+}
+
+}  // namespace kav
+
+namespace kav {
+
+std::string stopped_status_line(const Catalogue& catalogue) {
+  return " Search stopped:" + status_line(catalogue);
+}
+
+std::string root_problem_line(ScanEnd end, const std::string& folder) {
+  const std::string shown = folder.empty() ? "." : folder;
+  switch (end) {
+    case ScanEnd::root_missing: return " Folder not found: " + shown;
+    case ScanEnd::root_not_folder: return " Not a folder: " + shown;
+    case ScanEnd::root_unreadable: return " Folder cannot be read: " + shown;
+    case ScanEnd::complete:
+    case ScanEnd::stopped: break;
+  }
+  return {};
 }
 
 }  // namespace kav

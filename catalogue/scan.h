@@ -1,6 +1,8 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "catalogue/analyzer_api.h"
@@ -20,17 +22,48 @@ struct ScanProgress {
   uint64_t listed = 0;     // files accepted so far
 };
 
-// Called after each candidate file; it must return quickly.
+// Called on the scan's thread after each candidate file; it must return quickly.
 using ProgressFn = std::function<void(const ScanProgress&)>;
 
-// The whole search with an analyzer instance the caller created: stores the
-// scan state, reads the volume label, sets the captions, zeroes the totals,
-// empties the table, walks the folder and fills the table.
-void scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,
-          xanalyzer_handle handle, const ProgressFn& progress = {});
+// What the caller hears of a running scan and how it stops it.
+struct ScanControl {
+  ProgressFn progress;
+  // Set from any thread: the scan stops at the next file, keeping the rows
+  // (and folder rows completed with their files so far) it has added.
+  const std::atomic<bool>* stop = nullptr;
+  // Each subfolder that cannot be read, by its full path, in walk order.
+  std::function<void(const std::string& path)> unreadable;
+};
+
+enum class ScanEnd { complete, stopped, root_missing, root_not_folder, root_unreadable };
+
+inline bool root_failed(ScanEnd end) {
+  return end != ScanEnd::complete && end != ScanEnd::stopped;
+}
+
+// The whole search with analyzer instances the caller created, one per
+// worker thread: stores the scan state, reads the volume label, sets the
+// captions, zeroes the totals, empties the table, walks the folder and fills
+// the table in walk order, whatever the number of workers. A root that
+// cannot be walked changes nothing in the catalogue.
+ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,
+             std::span<const xanalyzer_handle> workers, const ScanControl& control = {});
+
+inline ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,
+                    xanalyzer_handle handle, const ProgressFn& progress = {}) {
+  ScanControl control;
+  control.progress = progress;
+  return scan(catalogue, request, analyzer, std::span(&handle, 1), control);
+}
 
 // The status line for the current totals and mode, e.g.
 // " 12 Mp3 files detected. Total: 1.234 bytes (0,00 Mb)  Duration: 3m05s".
 std::string status_line(const Catalogue& catalogue);
+
+// The status line after a stopped scan: " Search stopped: 12 Mp3 files ...".
+std::string stopped_status_line(const Catalogue& catalogue);
+
+// " Folder not found: PATH" and the like, for a root that cannot be walked.
+std::string root_problem_line(ScanEnd end, const std::string& folder);
 
 }  // namespace kav

@@ -65,8 +65,10 @@ struct ExportResult {
 
 // Writes the list to path through a temporary file beside it, which replaces
 // path only once every byte is written. On any failure an earlier file of that
-// name is left as it was. No file is made when check_list is not Ready.
+// name is left as it was. No file is made when check_list is not Ready,
+// unless even_empty asks for the list of an empty table (header and totals
+// lines only, when asked for).
 ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
-                         const std::string& path);
+                         const std::string& path, bool even_empty = false);
 
 }  // namespace kav

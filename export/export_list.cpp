@@ -101,11 +101,14 @@ std::string save_into_special(const Catalogue& catalogue, const ListLayout& layo
 }  // namespace
 
 ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
-                         const std::string& path) {
+                         const std::string& path, bool even_empty) {
   ExportResult result;
   const ListLayout layout = make_layout(options);
   result.check = check_list(catalogue, layout);
-  if (result.check != ListCheck::Ready) return result;
+  const bool wanted = result.check == ListCheck::Ready ||
+                      (even_empty && result.check == ListCheck::EmptyTable &&
+                       !layout.entries.empty());
+  if (!wanted) return result;
 
   struct stat target {};  // follows symbolic links
   const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&

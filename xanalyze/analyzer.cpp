@@ -21,8 +21,8 @@ int32_t open_status(FileSource::OpenResult r) {
 
 }  // namespace
 
-int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record) {
-  const int32_t opened = open_status(a.file.open(path));
+int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record, int dirfd) {
+  const int32_t opened = open_status(a.file.open(dirfd, path));
   if (opened != XANALYZE_OK) return opened;
   const int32_t status = analyze_source(a, a.file, record);
   a.file.close();

@@ -2,6 +2,8 @@
 // One analyzer instance: everything it keeps between files (buffers, texts),
 // and the analysis of one file into the record.
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +20,9 @@ struct Analyzer {
 };
 
 // Fills *record (already cleared by the caller) and returns its status.
-int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record);
+// path is opened relative to the open folder dirfd, as openat() does.
+int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record,
+                     int dirfd = AT_FDCWD);
 
 // The same analysis of bytes from any source (a buffer, in tests and fuzzing);
 // the record's texts point into a.tags.

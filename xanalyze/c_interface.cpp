@@ -1,5 +1,9 @@
 // The library's C interface: instances live in a table and are named by
-// number, so that a stale or made-up handle can never reach memory.
+// number, so that a stale or made-up handle can never reach memory. The
+// table is shared by every thread; a call holds its instance for its whole
+// length, so a release from another thread cannot pull it away mid-call.
+
+#include <fcntl.h>
 
 #include <cstring>
 #include <memory>
@@ -18,7 +22,7 @@ constexpr size_t kMaxInstances = 256;
 
 struct Slot {
   xanalyzer_handle number = 0;
-  std::unique_ptr<xan::Analyzer> analyzer;
+  std::shared_ptr<xan::Analyzer> analyzer;
 };
 
 struct Table {
@@ -49,8 +53,12 @@ extern "C" XANALYZE_EXPORT int32_t xanalyzer_new(xanalyzer_handle* handle) {
   Table& t = table();
   std::lock_guard<std::mutex> guard(t.lock);
   if (t.slots.size() >= kMaxInstances) return XANALYZE_ERR_TOO_MANY;
-  std::unique_ptr<xan::Analyzer> a(new (std::nothrow) xan::Analyzer);
-  if (!a) return XANALYZE_ERR_NO_MEMORY;
+  std::shared_ptr<xan::Analyzer> a;
+  try {
+    a = std::make_shared<xan::Analyzer>();
+  } catch (const std::bad_alloc&) {
+    return XANALYZE_ERR_NO_MEMORY;
+  }
   // Numbers are not reused while the process lives, short of 2^32 creations.
   do {
     ++t.last_number;
@@ -60,30 +68,49 @@ extern "C" XANALYZE_EXPORT int32_t xanalyzer_new(xanalyzer_handle* handle) {
   return XANALYZE_OK;
 }
 
+namespace {
+
+std::shared_ptr<xan::Analyzer> instance(xanalyzer_handle handle) {
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  Slot* s = find(t, handle);
+  return s ? s->analyzer : nullptr;
+}
+
+int32_t process(xanalyzer_handle handle, int dirfd, const char* name, xanalyze_record& record) {
+  const std::shared_ptr<xan::Analyzer> a = instance(handle);
+  if (!a) return XANALYZE_ERR_HANDLE;
+  try {
+    return xan::analyze_file(*a, name, record, dirfd);
+  } catch (const std::bad_alloc&) {
+    std::memset(&record, 0, sizeof record);
+    return XANALYZE_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace
+
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_process_file(xanalyzer_handle handle, const char* path,
                                           xanalyze_record* record, int32_t flags_a,
                                           int32_t flags_b, int32_t flags_c) {
   if (!record) return XANALYZE_ERR_ARGUMENT;
   std::memset(record, 0, sizeof *record);
   if (!path || flags_a != 0 || flags_b != 0 || flags_c != 4) return XANALYZE_ERR_ARGUMENT;
-  xan::Analyzer* a = nullptr;
-  {
-    Table& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    Slot* s = find(t, handle);
-    if (!s) return XANALYZE_ERR_HANDLE;
-    a = s->analyzer.get();
-  }
-  try {
-    return xan::analyze_file(*a, path, *record);
-  } catch (const std::bad_alloc&) {
-    std::memset(record, 0, sizeof *record);
-    return XANALYZE_ERR_NO_MEMORY;
-  }
+  return process(handle, AT_FDCWD, path, *record);
+}
+
+extern "C" XANALYZE_EXPORT int32_t xanalyzer_process_file_at(xanalyzer_handle handle, int dirfd,
+                                                             const char* name,
+                                                             xanalyze_record* record) {
+  if (!record) return XANALYZE_ERR_ARGUMENT;
+  std::memset(record, 0, sizeof *record);
+  if (!name) return XANALYZE_ERR_ARGUMENT;
+  return process(handle, dirfd, name, *record);
 }
 
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_delete(xanalyzer_handle handle) {
-  std::unique_ptr<xan::Analyzer> gone;
+  // Freed after the lock is let go, or later by a call still using it.
+  std::shared_ptr<xan::Analyzer> gone;
   Table& t = table();
   std::lock_guard<std::mutex> guard(t.lock);
   for (size_t i = 0; i < t.slots.size(); ++i) {

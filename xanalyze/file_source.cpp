@@ -21,12 +21,13 @@ void FileSource::close() {
   head_len_ = 0;
   tail_offset_ = 0;
   tail_len_ = 0;
+  told_sequential_ = false;
 }
 
-FileSource::OpenResult FileSource::open(const char* path) {
+FileSource::OpenResult FileSource::open(int dirfd, const char* name) {
   close();
   // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
-  fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  fd_ = ::openat(dirfd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) return OpenResult::cannot_open;
   struct stat st;
   if (fstat(fd_, &st) != 0) {
@@ -38,6 +39,11 @@ FileSource::OpenResult FileSource::open(const char* path) {
     return OpenResult::not_regular_file;
   }
   size_ = static_cast<uint64_t>(st.st_size);
+  // Ask for the tail while the head is being read: on a cold disk both
+  // reads are then in flight at once instead of one after the other.
+  if (size_ > kHeadBytes)
+    posix_fadvise(fd_, static_cast<off_t>(size_ - std::min<uint64_t>(size_, kTailBytes)),
+                  static_cast<off_t>(kTailBytes), POSIX_FADV_WILLNEED);
 
   const size_t head_want = static_cast<size_t>(std::min<uint64_t>(size_, kHeadBytes));
   head_len_ = pread_full(0, head_.data(), head_want);
@@ -99,6 +105,12 @@ size_t FileSource::read_at(uint64_t offset, void* out, size_t n) {
     return n;
   }
   if (fd_ < 0) return 0;
+  if (!told_sequential_) {
+    // Reads beyond the head and tail are frame walks, which go through the
+    // file in order: let the kernel read ahead further.
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    told_sequential_ = true;
+  }
   return pread_full(offset, static_cast<uint8_t*>(out), n);
 }
 

@@ -22,9 +22,10 @@ class FileSource final : public ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  // Closes the previous file, if any. Never blocks on a FIFO or a device:
+  // Closes the previous file, if any, and opens name relative to the open
+  // folder dirfd (openat rules). Never blocks on a FIFO or a device:
   // anything but a regular file is refused.
-  OpenResult open(const char* path);
+  OpenResult open(int dirfd, const char* name);
   void close();
 
   uint64_t size() const override { return size_; }
@@ -42,6 +43,7 @@ class FileSource final : public ByteSource {
   size_t head_len_ = 0;
   uint64_t tail_offset_ = 0;
   size_t tail_len_ = 0;
+  bool told_sequential_ = false;
 };
 
 }  // namespace xan

@@ -1,16 +1,24 @@
 /*
  * libxanalyze: reads the stream properties and tags of one MP3 file at a time.
  *
- * Call order: xanalyzer_new() once, xanalyzer_process_file() for each file
- * (always into the same record, if the caller likes), xanalyzer_delete() once.
- * xanalyzer_delete() accepts 0 and unknown handles and then does nothing, so
- * it may follow a failed xanalyzer_new().
+ * Call order: xanalyzer_new() once, xanalyzer_process_file() or
+ * xanalyzer_process_file_at() for each file (always into the same record, if
+ * the caller likes), xanalyzer_delete() once. xanalyzer_delete() accepts 0
+ * and unknown handles and then does nothing, so it may follow a failed
+ * xanalyzer_new().
  *
  * The handle is a 32-bit instance number, never an address.
  *
  * Texts handed back in the record are UTF-8, terminated, at most 511 bytes
  * (cut on a character boundary), owned by the instance, and stay readable
  * until the next call on that instance.
+ *
+ * Threads: every function may be called from any thread, and different
+ * instances may analyse files at the same time, one instance per thread.
+ * One instance serves one thread at a time: two calls on the same handle
+ * must not overlap. A handle deleted while another thread is still inside a
+ * call on it stays valid until that call returns; the call's texts are then
+ * gone with the instance.
  */
 #ifndef XANALYZE_H
 #define XANALYZE_H
@@ -97,6 +105,16 @@ int32_t xanalyzer_new(xanalyzer_handle *handle);
 int32_t xanalyzer_process_file(xanalyzer_handle handle, const char *path,
                                xanalyze_record *record, int32_t flags_a,
                                int32_t flags_b, int32_t flags_c);
+
+/*
+ * As xanalyzer_process_file(), for the file `name` of the open folder
+ * `dirfd` (openat() rules: an absolute name ignores dirfd, AT_FDCWD means the
+ * current folder). No path is built, so a file deep in a tree is reached
+ * however long its full path is. dirfd stays open and is not moved.
+ * XANALYZE_ERR_ARGUMENT for a null record or name.
+ */
+int32_t xanalyzer_process_file_at(xanalyzer_handle handle, int dirfd, const char *name,
+                                  xanalyze_record *record);
 
 /* Releases the instance. Returns 0, or XANALYZE_ERR_HANDLE for 0 or an
  * unknown handle (which is otherwise harmless). */

@@ -5,6 +5,7 @@
 // DIR defaults to $KAV_CORPUS, then /work/data/corpus.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -106,9 +107,12 @@ std::vector<std::string>& candidates() {
   return paths;
 }
 
-int32_t note_path(xanalyzer_handle, const char* path, xanalyze_record*, int32_t, int32_t,
-                  int32_t) {
-  candidates().emplace_back(path);
+// The candidate's full path, from its open folder.
+int32_t note_path(xanalyzer_handle, int dirfd, const char* name, xanalyze_record*) {
+  char folder[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
+  const ssize_t n = readlink(link.c_str(), folder, sizeof folder);
+  if (n > 0) candidates().push_back(std::string(folder, static_cast<size_t>(n)) + "/" + name);
   return XANALYZE_ERR_NOT_MPEG;
 }
 
@@ -148,11 +152,12 @@ void BM_AnalyzerAlone(benchmark::State& state) {
 }
 
 void BM_WalkOnly(benchmark::State& state) {
-  static constexpr kav::AnalyzerApi refuse_all{no_instance, [](xanalyzer_handle, const char*,
-                                                               xanalyze_record*, int32_t, int32_t,
-                                                               int32_t) -> int32_t {
-    return XANALYZE_ERR_NOT_MPEG;
-  }, no_release};
+  static constexpr kav::AnalyzerApi refuse_all{
+      no_instance,
+      [](xanalyzer_handle, int, const char*, xanalyze_record*) -> int32_t {
+        return XANALYZE_ERR_NOT_MPEG;
+      },
+      no_release};
   for (auto _ : state) {
     kav::Catalogue catalogue;
     kav::scan(catalogue, {g_corpus, true, true, state.range(0) != 0}, refuse_all, 1);

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   clock.start();
   controls.status->installEventFilter(&paints);
   window.search();
+  while (window.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 search_end = clock.nsecsElapsed();
   // The rows on screen: the view lays itself out for the new rows and paints.
   QTreeView* view = window.result_view();

@@ -29,7 +29,8 @@
 
 namespace {
 
-std::string g_title;
+// One per worker: the search runs several at once.
+thread_local std::string g_title;
 
 uint32_t hash_of(const char* text) {
   uint32_t h = 2166136261u;
@@ -42,9 +43,8 @@ int32_t stub_create(xanalyzer_handle* handle) {
   return 0;
 }
 
-int32_t stub_process(xanalyzer_handle, const char* path, xanalyze_record* record, int32_t,
-                     int32_t, int32_t) {
-  const uint32_t h = hash_of(path);
+int32_t stub_process(xanalyzer_handle, int, const char* name, xanalyze_record* record) {
+  const uint32_t h = hash_of(name);
   g_title = "Title " + std::to_string(h % 100000);
   *record = xanalyze_record{};
   record->mpeg_version = 1;

@@ -56,6 +56,7 @@ class WindowAnalyzerTest : public QObject {
     MainWindow window(settings);  // the real analyzer and desktop
     window.show();
     window.controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
 
     const QString root = dir_.path();
     const QString one_bytes = row_texts(window, 0)[1];
@@ -74,6 +75,7 @@ class WindowAnalyzerTest : public QObject {
 
     window.controls().folder_mode->click();
     window.controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
     QCOMPARE(window.result_view()->model()->rowCount(), 2);
     QCOMPARE(row_texts(window, 0)[0], root);
     QCOMPARE(row_texts(window, 0)[1], one_bytes);

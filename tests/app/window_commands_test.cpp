@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -113,6 +114,7 @@ class WindowCommandsTest : public QObject {
     WindowServices services;
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
+    services.search_workers = 1;  // the instance counts below are for one worker
     services.progress_interval_ms = progress_interval_ms;
     window_ = std::make_unique<MainWindow>(settings, services);
     window_->show();
@@ -120,6 +122,11 @@ class WindowCommandsTest : public QObject {
   }
 
   const Controls& controls() { return window_->controls(); }
+  // Clicks Search and lets the window run until the search has ended.
+  void search_and_wait() {
+    controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window_->searching(); }, 20000));
+  }
   QString status() { return controls().status->text(); }
 
  private slots:
@@ -132,7 +139,7 @@ class WindowCommandsTest : public QObject {
 
   void search_lists_files_then_folders() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(column_texts(window, 2), QStringList({"1m01s", "3m05s", "1h00m00s"}));
     QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
@@ -144,7 +151,7 @@ class WindowCommandsTest : public QObject {
 
     // The same window, now one row per folder; the refused file's bytes count.
     controls().folder_mode->click();
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({dir_.path(), dir_.path() + "/Rock"}));
     QCOMPARE(column_texts(window, 7), QStringList({"2", "1"}));
     QCOMPARE(column_texts(window, 1), QStringList({"48", "22"}));
@@ -160,40 +167,82 @@ class WindowCommandsTest : public QObject {
     controls().folder_mode->click();
     controls().only_mp3->click();
     controls().subfolders->click();
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "notes.txt"}));
   }
 
   void a_failed_analyzer_start_keeps_rows_selection_and_totals() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     select_rows(window, {1});
     fake_log().create_status = 5;
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(status(), QString(" Error 5 calling xAnalyzer"));
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
     QCOMPARE(selected_rows(window), QList<int>({1}));
     QCOMPARE(window.catalogue().totals.files, 3u);
     QCOMPARE(fake_log().destroyed.size(), size_t(2));  // the release follows the failure too
+
+    // A folder that is not there is told, and the rows stay as they were.
+    fake_log().create_status = 0;
+    controls().folder->setText(dir_.filePath("gone"));
+    search_and_wait();
+    QCOMPARE(status(), " Folder not found: " + dir_.filePath("gone"));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({1}));
   }
 
-  void a_long_search_shows_progress_and_a_busy_cursor() {
-    MainWindow& window = open_window(false, "", 0);
-    controls().search->click();  // rows to be replaced while paint events run
-    QStringList seen;
-    bool busy = true;
-    fake_log().before_open = [&](const std::string&) {
-      seen << controls().status->text();
-      busy = busy && QApplication::overrideCursor() &&
-             QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-      window.result_view()->repaint();  // the view must not read a half-built table
+  // The search runs off the window's thread: the progress is repainted, the
+  // cursor is busy, the other commands wait, and Escape stops it with the
+  // rows found so far listed and their totals.
+  void a_search_runs_beside_the_window_and_escape_stops_it() {
+    MainWindow& window = open_window(false, "", 10);
+    search_and_wait();  // rows to be replaced
+    std::atomic<bool> release{false};
+    int offered = 0;
+    fake_log().before_open = [&](const std::string&) {  // on the search's one worker
+      if (++offered > 2)
+        while (!release) QThread::msleep(1);
     };
     controls().search->click();
-    QVERIFY(busy);
+    QVERIFY(window.searching());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return status() == " Searching... 2 files looked at, 2 listed so far"; }, 5000));
+    QVERIFY(QApplication::overrideCursor() &&
+            QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    QVERIFY(!controls().search->isEnabled());
+    QVERIFY(!controls().save->isEnabled());
+    QVERIFY(!window.result_view()->isEnabled());
+    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    window.move(window.pos() + QPoint(5, 5));  // the window answers meanwhile
+    QTest::keyClick(&window, Qt::Key_Escape);
+    release = true;
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 5000));
+    QVERIFY(window.isVisible());
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY2(seen.contains(" Searching... 2 files looked at, 2 listed so far"),
-             qPrintable(seen.join('|')));
+    QVERIFY(controls().search->isEnabled());
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+    QCOMPARE(window.catalogue().totals.files, uint64_t(2));
+    QVERIFY2(status().startsWith(" Search stopped: 2 Mp3 files detected. Total: "),
+             qPrintable(status()));
+
+    // A search that runs to its end afterwards lists everything again.
+    fake_log().before_open = nullptr;
+    search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
+  void closing_the_window_stops_the_search() {
+    MainWindow& window = open_window();
+    fake_log().before_open = [](const std::string&) { QThread::msleep(100); };
+    controls().search->click();
+    QTest::qWait(150);
+    QElapsedTimer clock;
+    clock.start();
+    window.close();
+    QVERIFY(!window.searching());
+    QVERIFY(!window.isVisible());
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
   }
 
   void save_offers_the_dialog_only_with_rows_and_writes_the_list() {
@@ -201,7 +250,7 @@ class WindowCommandsTest : public QObject {
     controls().save->click();
     QVERIFY(desktop_.save_requests.empty());
 
-    controls().search->click();
+    search_and_wait();
     controls().separator->setText("|");
     controls().header->click();
     const QString target = dir_.filePath("list.out");
@@ -233,7 +282,7 @@ class WindowCommandsTest : public QObject {
 
   void header_clicks_sort_and_the_selection_follows_its_rows() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     select_rows(window, {0});  // a.mp3
     click_header(window, 2);   // Duration, ascending: already in order
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
@@ -248,7 +297,7 @@ class WindowCommandsTest : public QObject {
   void the_sort_arrow_shows_the_last_click_and_the_current_row_follows_its_row() {
     MainWindow& window = open_window();
     QHeaderView* header = window.result_view()->header();
-    controls().search->click();
+    search_and_wait();
     QVERIFY(header->isSortIndicatorShown());
     QCOMPARE(header->sortIndicatorSection(), -1);  // nothing sorted yet
     select_rows(window, {0, 2});  // a.mp3, c.mp3
@@ -276,13 +325,13 @@ class WindowCommandsTest : public QObject {
       QCOMPARE(cell(window, window.result_view()->currentIndex().row(), 0), QString("b.mp3"));
     }
     // A new search lists the rows in the walk's order: no arrow.
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(header->sortIndicatorSection(), -1);
   }
 
   void delete_and_backspace_remove_the_selected_rows() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     QTreeView* view = window.result_view();
 
     select_rows(window, {0, 2});
@@ -304,7 +353,7 @@ class WindowCommandsTest : public QObject {
       test::write_text(many.path(), QString("f%1.mp3").arg(i, 2, 10, QChar('0')), song(61, "T"));
     MainWindow& window = open_window();
     controls().folder->setText(many.path());
-    controls().search->click();
+    search_and_wait();
     QTreeView* view = window.result_view();
     const struct {
       QList<int> selected;
@@ -330,7 +379,7 @@ class WindowCommandsTest : public QObject {
 
   void path_cells_are_cut_in_the_middle() {
     MainWindow& window = open_window();
-    controls().search->click();
+    search_and_wait();
     const auto elide = [&](int column) {
       auto* delegate = qobject_cast<ResultDelegate*>(window.result_view()->itemDelegate());
       QStyleOptionViewItem option;
@@ -341,7 +390,7 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(elide(13), Qt::ElideMiddle);  // Path
     QCOMPARE(elide(0), Qt::ElideRight);    // File Name
     controls().folder_mode->click();
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(elide(0), Qt::ElideMiddle);   // Path
     QCOMPARE(elide(13), Qt::ElideRight);   // MBytes
   }
@@ -355,7 +404,7 @@ class WindowCommandsTest : public QObject {
     QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     MainWindow& window = open_window(false, ("'" + player + "' --queue").toStdString());
-    controls().search->click();
+    search_and_wait();
     select_rows(window, {2, 0});
     QTest::keyClick(window.result_view(), Qt::Key_F12);
     const auto recorded = [&] {
@@ -367,7 +416,7 @@ class WindowCommandsTest : public QObject {
 
     // No player to be found: the status field says so.
     MainWindow& lost = open_window(false, "/nonexistent/player");
-    controls().search->click();
+    search_and_wait();
     select_rows(lost, {0});
     const QString before = status();
     QTest::keyClick(lost.result_view(), Qt::Key_F12);
@@ -388,7 +437,7 @@ class WindowCommandsTest : public QObject {
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
     window_ = std::make_unique<MainWindow>(settings, services);
-    controls().search->click();
+    search_and_wait();
     QCOMPARE(window_->result_view()->model()->rowCount(), 1);
     desktop_.save_answer = base.filePath("list.txt");
     controls().save->click();
@@ -415,7 +464,7 @@ class WindowCommandsTest : public QObject {
 
     MainWindow& window = open_window(false, ("'" + base.filePath("names-player.sh") + "'").toStdString());
     controls().folder->setText(base.filePath("names"));
-    controls().search->click();
+    search_and_wait();
     // Shown readably: a byte that is not UTF-8 as U+FFFD.
     QCOMPARE(cell(window, 3, 0), QString::fromUtf8("latin\xef\xbf\xbdok.mp3"));
 

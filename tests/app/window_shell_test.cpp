@@ -73,6 +73,7 @@ class WindowShellTest : public QObject {
     WindowServices services;
     services.analyzer = &fake_analyzer();
     services.desktop = &desktop_;
+    services.search_workers = 1;  // one instance per search in the counts below
     auto window = std::make_unique<MainWindow>(settings, services);
     window->show();
     window->activateWindow();
@@ -209,6 +210,7 @@ class WindowShellTest : public QObject {
 
       c.search->setFocus();
       QTest::keyClick(c.search, Qt::Key_Return);
+      (void)QTest::qWaitFor([&] { return !window->searching(); }, 20000);
       searches_after_enter_on_button = fake_log().creates;
 
       c.exit->click();

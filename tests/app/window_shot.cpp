@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   controls.folder_mode->setChecked(args.contains("--folders"));
   window.show();
   window.search();
+  while (window.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QTreeView* view = window.result_view();
   view->selectionModel()->select(view->model()->index(2, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -27,7 +27,9 @@ std::vector<std::string> names_and_paths(const Catalogue& cat) {
   return rows;
 }
 
-TEST(ScanHostile, LinksAreFollowedButNeverIntoAFolderOnThePath) {
+// Each folder is entered once per search, however many links lead to it:
+// the first way in, in walk order, is the one listed.
+TEST(ScanHostile, LinksAreFollowedButEachFolderEnteredOnce) {
   TempTree tree;
   tree.file("a/x.mp3", "ms=2000");
   tree.link("a/self", ".");
@@ -40,9 +42,9 @@ TEST(ScanHostile, LinksAreFollowedButNeverIntoAFolderOnThePath) {
   Catalogue cat({}, DisplayOptions{.directory = 1});
   scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
   EXPECT_EQ(names_and_paths(cat),
-            (std::vector<std::string>{"x.mp3|a", "y.mp3|b/to_c", "y.mp3|c", "l.mp3|"}));
-  EXPECT_EQ(cat.totals.files, 4u);
-  EXPECT_EQ(cat.totals.bytes, 28u);
+            (std::vector<std::string>{"x.mp3|a", "y.mp3|b/to_c", "l.mp3|"}));
+  EXPECT_EQ(cat.totals.files, 3u);
+  EXPECT_EQ(cat.totals.bytes, 21u);
 }
 
 TEST(ScanHostile, PipesAreNotOffered) {
@@ -69,7 +71,12 @@ TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
     GTEST_SKIP() << "this user reads folders without permission";
   }
   Catalogue cat({}, DisplayOptions{.directory = 1});
-  scan(cat, {tree.root(), true, true, true}, fake_analyzer(), 7, {});
+  std::vector<std::string> unreadable;
+  ScanControl control;
+  control.unreadable = [&](const std::string& path) { unreadable.push_back(path); };
+  const xanalyzer_handle workers[] = {7, 8};
+  scan(cat, {tree.root(), true, true, true}, fake_analyzer(), workers, control);
+  EXPECT_EQ(unreadable, (std::vector<std::string>{tree.path("locked")}));
   // The sealed file's size counts toward its folder, as any refused file's.
   EXPECT_EQ(names_and_paths(cat), (std::vector<std::string>{"|0,00", "z|0,00"}));
   EXPECT_EQ(cat.table.cell(0, 1), "14");

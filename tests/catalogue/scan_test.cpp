@@ -2,7 +2,10 @@
 #include "catalogue/scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <string>
 #include <utility>
@@ -94,24 +97,24 @@ const ScanCase kCases[] = {
      {{{"a.mp3", "ms=2000"}, {"sub/b.mp3", "ms=2000"}}},
      "/", true, true, false, {"a.mp3|7|0m02s||", "b.mp3|7|0m02s||sub"},
      " 2 Mp3 files detected. Total: 14 bytes (0,00 Mb)  Duration: 0m04s"},
-    {"RootThatNamesNothing",
-     {{{"a.mp3", "ms=2000"}}},
-     "/nothing", true, true, true, {},
-     " 0 folders with 0 Mp3 files. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"},
 };
 
 class ScanCases : public testing::TestWithParam<ScanCase> {};
 
-TEST_P(ScanCases, RowsAndStatus) {
+TEST_P(ScanCases, RowsAndStatusWithOneWorkerOrMany) {
   const ScanCase& c = GetParam();
   TempTree tree;
   for (const auto& [path, content] : c.tree.files) tree.file(path, content);
-  Catalogue cat({}, DisplayOptions{.directory = 1});
   const ScanRequest request{tree.root() + c.root_suffix, c.subfolders, c.only_mp3, c.folder_mode};
-  scan(cat, request, fake_analyzer(), 7, {});
-  EXPECT_EQ(rows_of(cat), c.rows);
-  EXPECT_EQ(status_line(cat), c.status);
-  EXPECT_EQ(cat.table.caption(7), c.folder_mode ? "Files" : "Title");
+  for (const std::vector<xanalyzer_handle>& workers :
+       {std::vector<xanalyzer_handle>{7}, std::vector<xanalyzer_handle>{7, 8, 9, 10}}) {
+    SCOPED_TRACE(workers.size());
+    Catalogue cat({}, DisplayOptions{.directory = 1});
+    EXPECT_EQ(scan(cat, request, fake_analyzer(), workers), ScanEnd::complete);
+    EXPECT_EQ(rows_of(cat), c.rows);
+    EXPECT_EQ(status_line(cat), c.status);
+    EXPECT_EQ(cat.table.caption(7), c.folder_mode ? "Files" : "Title");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scan, ScanCases, testing::ValuesIn(kCases),
@@ -203,7 +206,7 @@ TEST(Scan, EmptyFolderTextSearchesCurrentFolderWithRelativePaths) {
   scan(cat, {"", true, true, false}, fake_analyzer(), 7, {});
   const std::vector<std::string> offered = fake_log().offered;
   ASSERT_EQ(chdir(previous), 0);
-  EXPECT_EQ(offered, (std::vector<std::string>{"a.mp3", "sub/b.mp3"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{tree.path("a.mp3"), tree.path("sub/b.mp3")}));
   EXPECT_EQ(rows_of(cat), (std::vector<std::string>{"a.mp3|7|0m02s||", "b.mp3|7|0m02s||sub"}));
 }
 
@@ -218,6 +221,120 @@ TEST(Scan, ProgressAfterEachCandidate) {
   scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7,
        [&](const ScanProgress& p) { seen.emplace_back(p.looked_at, p.listed); });
   EXPECT_EQ(seen, (std::vector<std::pair<uint64_t, uint64_t>>{{1, 1}, {2, 1}, {3, 2}}));
+}
+
+// A folder text that names no folder, or one that cannot be read, is told
+// and leaves the earlier search's rows, totals and scan state alone.
+TEST(Scan, RootThatCannotBeWalkedChangesNothing) {
+  TempTree tree;
+  tree.file("a.mp3", "ms=2000");
+  tree.file("locked/b.mp3", "ms=2000");
+  ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+  const bool reads_anything = access(tree.path("locked").c_str(), R_OK) == 0;
+  const struct {
+    std::string folder;
+    ScanEnd end;
+    std::string line;
+  } cases[] = {
+      {tree.path("nothing"), ScanEnd::root_missing, " Folder not found: " + tree.path("nothing")},
+      {tree.path("a.mp3"), ScanEnd::root_not_folder, " Not a folder: " + tree.path("a.mp3")},
+      {tree.path("locked"), ScanEnd::root_unreadable,
+       " Folder cannot be read: " + tree.path("locked")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    if (c.end == ScanEnd::root_unreadable && reads_anything) continue;
+    Catalogue cat;
+    scan(cat, {tree.root(), false, true, false}, fake_analyzer(), 7, {});
+    ASSERT_EQ(cat.table.row_count(), 1);
+    EXPECT_EQ(scan(cat, {c.folder, true, true, true}, fake_analyzer(), 7, {}), c.end);
+    EXPECT_EQ(root_problem_line(c.end, c.folder), c.line);
+    EXPECT_EQ(cat.table.row_count(), 1);
+    EXPECT_EQ(cat.totals.files, 1u);
+    EXPECT_EQ(cat.scan.root, tree.root());
+    EXPECT_FALSE(cat.scan.folder_mode);
+  }
+  chmod(tree.path("locked").c_str(), 0755);
+}
+
+// Many folders and files of every kind: the table, its row numbers, the
+// totals and the status line are the same for any number of workers.
+TEST(Scan, SameOutcomeForAnyNumberOfWorkers) {
+  TempTree tree;
+  unsigned seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int f = 0; f < 40; ++f) {
+    const std::string folder = "f" + std::to_string(f % 7) + (f % 3 ? "/s" + std::to_string(f % 5) : "");
+    for (int i = 0; i < 12; ++i) {
+      const unsigned kind = next() % 10;
+      std::string content = kind == 0   ? "status=4"
+                            : kind == 1 ? "ms=900"
+                                        : "ms=" + std::to_string(1500 + next() % 400000) +
+                                              "\ntitle=T" + std::to_string(next() % 50) +
+                                              "\nbitrate=" + std::to_string(32000 + next() % 9 * 16000);
+      content += std::string(next() % 300, ' ');
+      tree.file(folder + "/" + std::to_string(next() % 1000) + (kind == 2 ? ".txt" : ".mp3"), content);
+    }
+  }
+  auto dump = [](const Catalogue& cat) {
+    std::string out = status_line(cat) + "\n";
+    for (int r = 0; r < cat.table.row_count(); ++r) {
+      out += std::to_string(cat.table.row_number(r));
+      for (int c = 0; c < kColumnCount; ++c) (out += '|') += cat.table.cell(r, c);
+      out += '\n';
+    }
+    return out;
+  };
+  for (const bool folder_mode : {false, true}) {
+    for (const bool only_mp3 : {true, false}) {
+      std::string one;
+      for (const size_t n : {1u, 2u, 5u, 16u}) {
+        std::vector<xanalyzer_handle> workers;
+        for (size_t i = 0; i < n; ++i) workers.push_back(static_cast<xanalyzer_handle>(100 + i));
+        Catalogue cat;
+        scan(cat, {tree.root(), true, only_mp3, folder_mode}, fake_analyzer(), workers);
+        const std::string outcome = dump(cat);
+        if (n == 1) {
+          one = outcome;
+          EXPECT_GT(cat.table.row_count(), 6);
+        }
+        EXPECT_EQ(outcome, one) << n << " workers, folder mode " << folder_mode;
+      }
+    }
+  }
+}
+
+// A stop ends the scan at a file boundary: the rows added so far stay, with
+// totals that are their sums, and an open folder's row is completed with
+// the files it gave.
+TEST(Scan, StopKeepsRowsFoundSoFarWithTheirTotals) {
+  TempTree tree;
+  for (int i = 0; i < 9; ++i) tree.file("a/" + std::to_string(i) + ".mp3", "ms=2000");
+  for (int i = 0; i < 9; ++i) tree.file("b/" + std::to_string(i) + ".mp3", "ms=3000");
+  for (const bool folder_mode : {false, true}) {
+    SCOPED_TRACE(folder_mode);
+    std::atomic<bool> stop{false};
+    ScanControl control;
+    control.stop = &stop;
+    control.progress = [&](const ScanProgress& p) {
+      if (p.looked_at == 12) stop = true;
+    };
+    Catalogue cat({}, DisplayOptions{.directory = 1});
+    const std::vector<xanalyzer_handle> workers{7, 8, 9};
+    EXPECT_EQ(scan(cat, {tree.root(), true, true, folder_mode}, fake_analyzer(), workers, control),
+              ScanEnd::stopped);
+    EXPECT_EQ(cat.totals.files, 12u);
+    EXPECT_EQ(cat.totals.seconds, 9u * 2 + 3u * 3);
+    if (folder_mode) {
+      EXPECT_EQ(rows_of(cat), (std::vector<std::string>{"a|63|0m18s|9|0,00", "b|21|0m09s|3|0,00"}));
+    } else {
+      EXPECT_EQ(cat.table.row_count(), 12);
+      EXPECT_EQ(cat.table.cell(11, 13), "b");
+    }
+    const std::string line = stopped_status_line(cat);
+    EXPECT_EQ(line.rfind(" Search stopped: ", 0), 0u) << line;
+    EXPECT_NE(line.find(" 12 Mp3 files"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

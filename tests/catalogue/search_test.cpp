@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/empty_row.h"
 #include "tests/support/fake_analyzer.h"
 #include "tests/support/temp_tree.h"
@@ -31,19 +33,44 @@ TEST(Search, FailedCreationLeavesTableAndTotalsAndStillReleases) {
   EXPECT_TRUE(fake_log().offered.empty());
 }
 
-TEST(Search, OneInstancePerSearch) {
+// One instance per worker, each released; creations that fail after the
+// first leave fewer workers, not a failed search.
+TEST(Search, OneInstancePerWorker) {
   test::TempTree tree;
-  tree.file("a.mp3", "ms=2000");
+  for (int i = 0; i < 20; ++i) tree.file(std::to_string(i) + ".mp3", "ms=2000");
+  const struct {
+    int workers, limit;
+    std::vector<xanalyzer_handle> destroyed;
+  } cases[] = {{1, 100, {31}}, {3, 100, {33, 32, 31}}, {4, 2, {32, 31}}};
+  for (const auto& c : cases) {
+    Catalogue cat;
+    const AnalyzerApi& api = fake_analyzer();
+    fake_log().next_handle = 31;
+    fake_log().create_limit = c.limit;
+    xanalyzer_handle handle = 0;
+    SearchOptions options;
+    options.workers = c.workers;
+    const SearchResult result = run_search(cat, {tree.root(), true, true, false}, api, handle, options);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.status, " 20 Mp3 files detected. Total: 140 bytes (0,00 Mb)  Duration: 0m40s");
+    EXPECT_EQ(fake_log().destroyed, c.destroyed);
+    for (xanalyzer_handle used : fake_log().used)
+      EXPECT_NE(std::find(c.destroyed.begin(), c.destroyed.end(), used), c.destroyed.end());
+    EXPECT_EQ(handle, 0u);
+  }
+}
+
+TEST(Search, RootProblemIsToldAndNothingChanges) {
   Catalogue cat;
+  cat.table.set_cell(test::add_empty_row(cat.table, 0), 0, "kept");
   const AnalyzerApi& api = fake_analyzer();
-  fake_log().next_handle = 31;
   xanalyzer_handle handle = 0;
-  const SearchResult result = run_search(cat, {tree.root(), true, true, false}, api, handle);
-  EXPECT_TRUE(result.ok);
-  EXPECT_EQ(result.status, " 1 Mp3 files detected. Total: 7 bytes (0,00 Mb)  Duration: 0m02s");
-  EXPECT_EQ(fake_log().creates, 1);
-  EXPECT_EQ(fake_log().destroyed, (std::vector<xanalyzer_handle>{31}));
-  EXPECT_EQ(handle, 0u);
+  const SearchResult result = run_search(cat, {"/nowhere/at/all", true, true, false}, api, handle);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.end, ScanEnd::root_missing);
+  EXPECT_EQ(result.status, " Folder not found: /nowhere/at/all");
+  EXPECT_EQ(cat.table.row_count(), 1);
+  EXPECT_EQ(fake_log().destroyed.size(), static_cast<size_t>(fake_log().creates));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The scan with the real analyzer over hostile trees: it ends, lists every
 // real stream it can reach, passes over what cannot be read or would block,
 // and its totals are the sums of what it listed.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,9 +128,9 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
 const AnalyzerApi& vanishing_analyzer() {
   static const AnalyzerApi api{
       real_analyzer().create,
-      [](xanalyzer_handle h, const char* path, xanalyze_record* r, int32_t a, int32_t b, int32_t c) {
-        if (std::string_view(path).ends_with("/gone.mp3")) unlink(path);
-        return real_analyzer().process_file(h, path, r, a, b, c);
+      [](xanalyzer_handle h, int dirfd, const char* name, xanalyze_record* r) {
+        if (std::string_view(name) == "gone.mp3") unlinkat(dirfd, name, 0);
+        return real_analyzer().process_file_at(h, dirfd, name, r);
       },
       real_analyzer().destroy};
   return api;
@@ -166,6 +168,175 @@ TEST(HostileScan, LockedFolderAndFileAreLeftOutTheRestListed) {
   chmod((dir.root() + "/locked").c_str(), 0755);
   EXPECT_EQ(rows_of(s.cat), (std::vector<std::string>{"|open.mp3"}));
   EXPECT_EQ(s.cat.totals.bytes, stream.size());
+}
+
+// Folders made and removed by names relative to open folders, so that no
+// path handed to the kernel is longer than one name, however deep the tree.
+int make_folder_at(int parent, const std::string& name) {
+  mkdirat(parent, name.c_str(), 0755);
+  return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool write_at(int folder, const std::string& name, const test::Bytes& bytes) {
+  const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  return ok;
+}
+
+// Removes a tree of any depth: every subfolder is first moved up to the top,
+// so the removal never goes deeper than one level.
+void remove_deep_tree(const std::string& top) {
+  const int root = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return;
+  std::vector<std::string> pending;
+  int moved = 0;
+  for (DIR* d = fdopendir(dup(root)); d; closedir(d), d = nullptr) {
+    while (dirent* e = readdir(d))
+      if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+        pending.emplace_back(e->d_name);
+  }
+  while (!pending.empty()) {
+    const std::string name = pending.back();
+    pending.pop_back();
+    struct stat st;
+    if (fstatat(root, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) {
+      unlinkat(root, name.c_str(), 0);
+      continue;
+    }
+    const int fd = openat(root, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> inner;
+    if (DIR* d = fdopendir(fd)) {
+      while (dirent* e = readdir(d))
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+          inner.emplace_back(e->d_name);
+      for (const std::string& n : inner) {
+        if (fstatat(dirfd(d), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+          const std::string up = "moved-" + std::to_string(moved++);
+          renameat(dirfd(d), n.c_str(), root, up.c_str());
+          pending.push_back(up);
+        } else {
+          unlinkat(dirfd(d), n.c_str(), 0);
+        }
+      }
+      closedir(d);
+    }
+    unlinkat(root, name.c_str(), AT_REMOVEDIR);
+  }
+  close(root);
+}
+
+struct DeepDir {
+  test::TempTree dir;
+  ~DeepDir() { remove_deep_tree(dir.root()); }
+};
+
+// Everything a search shows, as text, to compare searches.
+std::string outcome_of(const Catalogue& cat) {
+  std::string out = status_line(cat) + "\n";
+  for (int r = 0; r < cat.table.row_count(); ++r) {
+    out += std::to_string(cat.table.row_number(r));
+    for (int c = 0; c < kColumnCount; ++c) (out += '|') += cat.table.cell(r, c);
+    out += '\n';
+  }
+  return out;
+}
+
+// Searches with one worker and with many, in both modes, and checks that
+// each pair is alike; returns the file-mode search with one worker.
+std::string search_alike_for_any_workers(const std::string& root, Catalogue& one) {
+  std::string first;
+  for (const bool folders : {false, true}) {
+    std::string single;
+    for (const int workers : {1, 6}) {
+      Catalogue cat{{}, DisplayOptions{.bytes = 1, .directory = 1}};
+      std::vector<xanalyzer_handle> handles(static_cast<size_t>(workers));
+      for (xanalyzer_handle& h : handles) EXPECT_EQ(xanalyzer_new(&h), XANALYZE_OK);
+      EXPECT_EQ(scan(cat, {root, true, true, folders}, real_analyzer(), handles), ScanEnd::complete);
+      for (xanalyzer_handle h : handles) xanalyzer_delete(h);
+      const std::string outcome = outcome_of(cat);
+      if (workers == 1) single = outcome;
+      EXPECT_EQ(outcome, single) << "folder mode " << folders;
+      if (!folders && workers == 1) {
+        first = outcome;
+        one = std::move(cat);
+      }
+    }
+  }
+  return first;
+}
+
+TEST(HostileScan, TreeOfTrapsGivesTheSameOutcomeForAnyNumberOfWorkers) {
+  HostileTree tree;
+  Catalogue cat;
+  search_alike_for_any_workers(tree.root, cat);
+  EXPECT_EQ(rows_of(cat), rows_of(tree.listed));
+}
+
+// Each hostile shape, made at test time: every file is listed once, by the
+// first way the walk meets it, and the search ends.
+TEST(HostileScan, DeepLongAndDoublyLinkedTreesListEveryFileOnce) {
+  const test::Bytes stream = test::stream_file(100, "Deep");
+  const std::string long_name(250, 'n');
+  const struct {
+    const char* name;
+    int levels;
+    std::string folder_name;
+    bool two_links_down;  // each level reaches the next through two links
+  } shapes[] = {
+      {"7300 levels deep", 7300, "d", false},
+      {"paths over 4096 bytes", 30, long_name, false},
+      {"two links to each next level", 24, "L", true},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    DeepDir deep;
+    const int top = open(deep.dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    std::vector<std::string> expected;  // "folder|name", folders relative to the root
+    std::string folder;
+    if (!shape.two_links_down) {
+      int at = dup(top);
+      for (int level = 0; level < shape.levels; ++level) {
+        const int next = make_folder_at(at, shape.folder_name);
+        close(at);
+        ASSERT_GE(next, 0) << level;
+        at = next;
+        folder += (level ? "/" : "") + shape.folder_name;
+        if (level % 1000 == 999 || level == shape.levels - 1 || level == 0) {
+          ASSERT_TRUE(write_at(at, "f.mp3", stream));
+          expected.push_back(folder + "|f.mp3");
+        }
+      }
+      close(at);
+    } else {
+      // L0 ... Ln side by side; Lk holds a file and links a and b to Lk+1.
+      for (int level = 0; level < shape.levels; ++level) {
+        const std::string name = shape.folder_name + std::to_string(level);
+        const int at = make_folder_at(top, name);
+        ASSERT_GE(at, 0);
+        ASSERT_TRUE(write_at(at, "f" + std::to_string(level) + ".mp3", stream));
+        if (level + 1 < shape.levels) {
+          const std::string next = "../" + shape.folder_name + std::to_string(level + 1);
+          ASSERT_EQ(symlinkat(next.c_str(), at, "a"), 0);
+          ASSERT_EQ(symlinkat(next.c_str(), at, "b"), 0);
+        }
+        close(at);
+        expected.push_back((level ? folder : name) + "|f" + std::to_string(level) + ".mp3");
+        folder = level ? folder + "/a" : name + "/a";
+      }
+    }
+    close(top);
+    std::sort(expected.begin(), expected.end());
+    Catalogue cat;
+    search_alike_for_any_workers(deep.dir.root(), cat);
+    EXPECT_EQ(rows_of(cat), expected);
+    if (shape.levels == 30) {
+      EXPECT_GT(folder.size(), 4096u + 3000u);
+    }
+  }
 }
 
 }  // namespace

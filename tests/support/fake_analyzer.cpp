@@ -1,19 +1,34 @@
 #include "tests/support/fake_analyzer.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
 #include <map>
-#include <sstream>
+#include <mutex>
 
 namespace kav::test {
 namespace {
 
-struct Texts {
-  std::map<std::string, std::string> values;
-};
+// Each instance's texts, kept until its next call as the real ones are;
+// instances run on several threads at once.
+std::mutex g_lock;
+std::map<xanalyzer_handle, std::map<std::string, std::string>> g_texts;
 
-Texts& texts() {
-  static Texts t;
-  return t;
+// The path a test would have passed: the open folder's path and the name.
+std::string path_of(int dirfd, const char* name) {
+  char folder[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
+  const ssize_t n = readlink(link.c_str(), folder, sizeof folder);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof folder)) return name;
+  return std::string(folder, static_cast<size_t>(n)) + "/" + name;
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  return text;
 }
 
 std::string unescaped(const std::string& value) {
@@ -30,23 +45,37 @@ std::string unescaped(const std::string& value) {
 }
 
 int32_t fake_new(xanalyzer_handle* handle) {
+  std::lock_guard<std::mutex> guard(g_lock);
   fake_log().creates += 1;
   if (fake_log().create_status != XANALYZE_OK) return fake_log().create_status;
-  *handle = fake_log().next_handle;
+  if (fake_log().create_limit == 0) return XANALYZE_ERR_TOO_MANY;
+  fake_log().create_limit -= 1;
+  *handle = fake_log().next_handle++;
   return XANALYZE_OK;
 }
 
-int32_t fake_process(xanalyzer_handle, const char* path, xanalyze_record* record, int32_t a,
-                     int32_t b, int32_t c) {
-  if (a != 0 || b != 0 || c != 4) return XANALYZE_ERR_ARGUMENT;
-  fake_log().offered.emplace_back(path);
-  if (fake_log().before_open) fake_log().before_open(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return XANALYZE_ERR_OPEN;
-  auto& v = texts().values;
+int32_t fake_process(xanalyzer_handle handle, int dirfd, const char* name,
+                     xanalyze_record* record) {
+  const std::string path = path_of(dirfd, name);
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    fake_log().offered.push_back(path);
+    fake_log().used.insert(handle);
+    if (fake_log().before_open) fake_log().before_open(path);
+  }
+  const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return XANALYZE_ERR_OPEN;
+  const std::string content = read_all(fd);
+  close(fd);
+  std::unique_lock<std::mutex> guard(g_lock);
+  auto& v = g_texts[handle];
+  guard.unlock();  // std::map nodes stay put; only this instance's thread uses them
   v.clear();
-  std::string line;
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < content.size();) {
+    size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    const std::string line = content.substr(at, end - at);
+    at = end + 1;
     const size_t eq = line.find('=');
     if (eq != std::string::npos) v[line.substr(0, eq)] = unescaped(line.substr(eq + 1));
   }
@@ -78,6 +107,7 @@ int32_t fake_process(xanalyzer_handle, const char* path, xanalyze_record* record
 }
 
 int32_t fake_delete(xanalyzer_handle handle) {
+  std::lock_guard<std::mutex> guard(g_lock);
   fake_log().destroyed.push_back(handle);
   return XANALYZE_OK;
 }

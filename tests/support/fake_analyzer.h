@@ -6,6 +6,7 @@
 // values; a file that cannot be opened gives XANALYZE_ERR_OPEN.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,15 @@ namespace kav::test {
 
 struct FakeLog {
   int32_t create_status = XANALYZE_OK;
-  xanalyzer_handle next_handle = 7;
+  int create_limit = 1000;  // creations that succeed; later ones say too many
+  xanalyzer_handle next_handle = 7;  // then 8, 9...
   int creates = 0;
   std::vector<xanalyzer_handle> destroyed;
-  std::vector<std::string> offered;  // paths, in order
-  // Runs before the file is opened, to change the tree mid-scan.
+  // Paths (the open folder's real path and the name), in the order the
+  // workers took them: walk order with one worker.
+  std::vector<std::string> offered;
+  std::set<xanalyzer_handle> used;  // instances that analysed a file
+  // Runs before the file is opened, to change the tree mid-scan; one call at a time.
   std::function<void(const std::string& path)> before_open;
 };
 

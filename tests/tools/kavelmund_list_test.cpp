@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QProcess>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -230,13 +236,105 @@ TEST_F(KavelmundList, AnalyzerThatCannotStartIsAFailure) {
   EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(KavelmundList, NothingFoundWritesNoList) {
+// SIGINT and SIGTERM stop the search: no list, the earlier one kept, and
+// the status a shell gives a command that the signal ended.
+TEST_F(KavelmundList, StopSignalsWriteNoList) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", SLOW_ANALYZER);
+  env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    const fs::path target = base_ / "stopped.txt";
+    write_text(target, "earlier");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(KAVELMUND_LIST, {QString::fromStdString(root_.string()), "-o",
+                             QString::fromStdString(target.string()), "--jobs", "1"});
+    ASSERT_TRUE(p.waitForStarted());
+    p.waitForFinished(400);  // into the search
+    ASSERT_EQ(p.state(), QProcess::Running);
+    QElapsedTimer clock;
+    clock.start();
+    kill(static_cast<pid_t>(p.processId()), signal);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(read_all(target), "earlier");
+  }
+}
+
+// A stale list never survives: a fine root with nothing found writes the
+// empty list; a root that cannot be walked is told and writes nothing.
+TEST_F(KavelmundList, EmptySearchWritesTheEmptyListABadRootWritesNothing) {
   fs::create_directories(base_ / "empty");
-  const fs::path target = base_ / "nothing.txt";
-  const ToolRun r = run_tool({(base_ / "empty").string(), "-o", target.string()}, base_);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("0 Mp3 files"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(target));
+  fs::create_directories(base_ / "locked");
+  write_text(base_ / "a-file", "x");
+  fs::permissions(base_ / "locked", fs::perms::none);
+  const struct {
+    std::string folder;
+    int status;
+    std::string told;  // on standard error
+    std::string list;  // "": the earlier list stays
+  } cases[] = {
+      {"empty", 0, "0 Mp3 files", "File Name;Bytes;Duration\r\n;0;0m00s\r\n"},
+      {"nowhere", 1, "Folder not found: " + (base_ / "nowhere").string(), ""},
+      {"a-file", 1, "Not a folder: " + (base_ / "a-file").string(), ""},
+      {"locked", 1, "Folder cannot be read: " + (base_ / "locked").string(), ""},
+  };
+  const bool root_reads_anything = access((base_ / "locked").c_str(), R_OK) == 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    if (c.folder == "locked" && root_reads_anything) continue;
+    const fs::path target = base_ / "earlier.txt";
+    write_text(target, "earlier");
+    const ToolRun r = run_tool({(base_ / c.folder).string(), "-o", target.string(), "--columns",
+                                "1,2,3", "--header", "--totals"},
+                               base_);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_EQ(read_all(target), c.list.empty() ? "earlier" : c.list);
+  }
+  fs::permissions(base_ / "locked", fs::perms::owner_all);
+}
+
+TEST_F(KavelmundList, UnreadableSubfoldersAreNamed) {
+  const fs::path top = base_ / "with-locked";
+  fs::create_directories(top / "b-locked");
+  fs::create_directories(top / "c-locked");
+  fs::permissions(top / "b-locked", fs::perms::none);
+  fs::permissions(top / "c-locked", fs::perms::none);
+  const bool readable = access((top / "b-locked").c_str(), R_OK) == 0;
+  const ToolRun r = run_tool({top.string()}, base_);
+  fs::permissions(top / "b-locked", fs::perms::owner_all);
+  fs::permissions(top / "c-locked", fs::perms::owner_all);
+  if (readable) GTEST_SKIP() << "this user reads folders without permission";
+  EXPECT_EQ(r.status, 0);
+  const std::string b = "cannot read the folder " + (top / "b-locked").string() + "\n";
+  const std::string c = "cannot read the folder " + (top / "c-locked").string() + "\n";
+  ASSERT_NE(r.err.find(b), std::string::npos) << r.err;
+  EXPECT_GT(r.err.find(c), r.err.find(b)) << r.err;
+}
+
+// The list is the same whatever the number of files analysed at once.
+TEST_F(KavelmundList, SameListForAnyNumberOfJobs) {
+  const std::vector<std::string> base = {root_.string(), "--columns", "1,2,3,4,5,6,7,8,14",
+                                         "--header", "--totals"};
+  std::map<std::string, std::string> one_job;  // by mode
+  for (const char* jobs : {"1", "3", "16"}) {
+    for (const char* mode : {"--files", "--folders"}) {
+      std::vector<std::string> args = base;
+      args.insert(args.end(), {"--jobs", jobs, mode});
+      const ToolRun r = run_tool(args, base_);
+      ASSERT_EQ(r.status, 0) << r.err;
+      if (!one_job.count(mode)) one_job[mode] = r.out;
+      EXPECT_EQ(r.out, one_job[mode]) << jobs << mode;
+    }
+  }
+  EXPECT_NE(one_job["--files"].find("c.mp3"), std::string::npos);
+  for (const char* bad : {"0", "x", "65"}) {
+    const ToolRun r = run_tool({root_.string(), "--jobs", bad}, base_);
+    EXPECT_EQ(r.status, 2) << bad;
+  }
 }
 
 TEST_F(KavelmundList, HelpSaysEveryOption) {
@@ -244,7 +342,7 @@ TEST_F(KavelmundList, HelpSaysEveryOption) {
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--settings", "--subdirs", "--no-subdirs", "--only-mp3", "--all-files",
                              "--folders", "--columns", "--separator", "--header", "--totals",
-                             "--sort", "--output", "Exit status"}) {
+                             "--sort", "--output", "--jobs", "SIGINT", "Exit status"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

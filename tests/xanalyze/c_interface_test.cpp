@@ -1,7 +1,13 @@
 // The library through its C interface: instance numbers, argument checks,
 // the record cleared on every call, and whole files with tags around the audio.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstring>
 #include <string>
@@ -158,6 +164,80 @@ TEST_F(Library, LongVariableStreamWithoutHeader) {
   EXPECT_EQ(record_.duration_ms, 522448u);  // 20000 × 1152 / 44100
   EXPECT_EQ(record_.bitrate, 160000u);
   EXPECT_EQ(record_.channel_mode, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The entry that takes an open folder and a name: the same record as by
+// path, names reached however deep their folder, arguments checked.
+TEST_F(Library, FileInAnOpenFolder) {
+  kav::test::SimpleTag tag{"In Folder", "A", "", "", "", ""};
+  const std::string path =
+      file("f.mp3", kav::test::join({kav::test::id3v2_tag(tag), kav::test::make_stream(cbr(300))}));
+  ASSERT_EQ(process(path), XANALYZE_OK);
+  const uint32_t by_path = record_.duration_ms;
+  const int folder = open(dir_.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::memset(&record_, 0xAB, sizeof record_);
+  ASSERT_EQ(xanalyzer_process_file_at(handle_, folder, "f.mp3", &record_), XANALYZE_OK);
+  EXPECT_EQ(record_.duration_ms, by_path);
+  EXPECT_EQ(text(record_.title), "In Folder");
+  EXPECT_EQ(xanalyzer_process_file_at(handle_, folder, "missing.mp3", &record_), XANALYZE_ERR_OPEN);
+  EXPECT_EQ(xanalyzer_process_file_at(handle_, folder, ".", &record_), XANALYZE_ERR_NOT_FILE);
+  EXPECT_EQ(xanalyzer_process_file_at(handle_, folder, nullptr, &record_), XANALYZE_ERR_ARGUMENT);
+  EXPECT_EQ(xanalyzer_process_file_at(handle_, folder, "f.mp3", nullptr), XANALYZE_ERR_ARGUMENT);
+  EXPECT_EQ(xanalyzer_process_file_at(0, folder, "f.mp3", &record_), XANALYZE_ERR_HANDLE);
+  close(folder);
+}
+
+// Instances on several threads at once give what one thread gives, while
+// another thread makes and releases instances of its own; a release from
+// another thread during a call does not pull the instance away.
+TEST_F(Library, InstancesOnSeveralThreadsAtOnce) {
+  std::vector<std::string> files;
+  std::vector<uint32_t> alone;
+  for (uint32_t frames : {100u, 250u, 400u, 1000u}) {
+    StreamSpec spec = cbr(frames);
+    spec.info = frames % 200 ? StreamSpec::Info::none : StreamSpec::Info::xing;
+    files.push_back(file(std::to_string(frames) + ".mp3", kav::test::make_stream(spec)));
+    ASSERT_EQ(process(files.back()), XANALYZE_OK);
+    alone.push_back(record_.duration_ms);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      xanalyzer_handle h = 0;
+      if (xanalyzer_new(&h) != XANALYZE_OK) return void(++wrong);
+      xanalyze_record r;
+      for (int round = 0; round < 30; ++round) {
+        const size_t i = static_cast<size_t>(round + t) % files.size();
+        if (xanalyzer_process_file(h, files[i].c_str(), &r, 0, 0, 4) != XANALYZE_OK ||
+            r.duration_ms != alone[i])
+          ++wrong;
+      }
+      xanalyzer_delete(h);
+    });
+  }
+  threads.emplace_back([] {
+    for (int i = 0; i < 200; ++i) {
+      xanalyzer_handle h = 0;
+      if (xanalyzer_new(&h) == XANALYZE_OK) xanalyzer_delete(h);
+    }
+  });
+  // Released while in use: the call still ends well.
+  xanalyzer_handle shared = 0;
+  ASSERT_EQ(xanalyzer_new(&shared), XANALYZE_OK);
+  threads.emplace_back([&] {
+    xanalyze_record r;
+    for (int i = 0; i < 20; ++i) xanalyzer_process_file(shared, files[3].c_str(), &r, 0, 0, 4);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  xanalyzer_delete(shared);
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

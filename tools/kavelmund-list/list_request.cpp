@@ -9,6 +9,9 @@
 namespace kav {
 namespace {
 
+// More files at once than this only adds threads waiting on the same disk.
+constexpr int kMaxJobs = 64;
+
 const char* const kDescription =
     "Catalogues the MP3 files of FOLDER and writes a custom list of them, as the\n"
     "window's \"Save Custom List...\" would.\n"
@@ -21,16 +24,19 @@ const char* const kDescription =
     "else the current folder.\n"
     "\n"
     "The list goes to standard output, or to FILE with -o (replaced only once it is\n"
-    "written whole). The search's status line goes to standard error. No list is\n"
-    "written when nothing was found.\n"
+    "written whole; when nothing was found, with its header and totals lines only).\n"
+    "The search's status line, and each subfolder that cannot be read, go to\n"
+    "standard error. On SIGINT or SIGTERM the search stops and no list is written.\n"
     "\n"
     "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
     "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
     "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
     "--sort takes the same numbers.\n"
     "\n"
-    "Exit status: 0 on success, 1 when the analyzer cannot start or the list cannot\n"
-    "be written, 2 on a usage error.";
+    "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
+    "cannot be read, when the analyzer cannot start or when the list cannot be\n"
+    "written (no list is written then, and an earlier -o FILE stays as it was);\n"
+    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM.";
 
 // "3,-3" to header clicks on column indexes: N is one click on column N
 // (numbered as in --columns), -N two clicks, which sort descending. Empty
@@ -92,9 +98,12 @@ ParsedArguments parse_arguments(int argc, char** argv) {
       "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
       "artist's rows by album (the last click decides first).",
       "N[,N...]");
+  const QCommandLineOption jobs(
+      "jobs", "Analyse N files at once (default: 4).",
+      "N");
   for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files, &folders,
                         &files, &columns, &separator, &header, &no_header, &totals, &no_totals,
-                        &sort}) {
+                        &sort, &jobs}) {
     parser.addOption(*o);
   }
 
@@ -136,6 +145,15 @@ ParsedArguments parse_arguments(int argc, char** argv) {
       parsed.error = "--sort takes column numbers from 1 to 15, or -15 to -1, separated by commas";
     } else {
       r.sort_clicks = *clicks;
+    }
+  }
+  if (parser.isSet(jobs)) {
+    bool ok = false;
+    const int n = parser.value(jobs).toInt(&ok);
+    if (!ok || n < 1 || n > kMaxJobs) {
+      parsed.error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+    } else {
+      r.jobs = n;
     }
   }
   return parsed;

@@ -20,6 +20,7 @@ struct ListRequest {
   std::optional<bool> header;
   std::optional<bool> totals;
   std::vector<int> sort_clicks;  // column indexes (0..14), in click order
+  std::optional<int> jobs;       // files analysed at once; unset: the search's default
 };
 
 struct ParsedArguments {

@@ -1,5 +1,7 @@
 #include "tools/kavelmund-list/run_list.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
@@ -12,6 +14,25 @@
 
 namespace kav {
 namespace {
+
+// Set by SIGINT or SIGTERM: the search stops and no list is written.
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+void on_stop_signal(int signal) {
+  g_signal = signal;
+  g_stop.store(true);
+}
+
+// A second signal of the same kind ends the process at once.
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 void tell(std::string_view text) {
   // Status texts start with a space meant for the window's status field.
@@ -61,20 +82,29 @@ int run_list(const ListRequest& request) {
 
   Catalogue catalogue(settings->widths, settings->display);
   xanalyzer_handle handle = 0;
-  const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle);
+  SearchOptions options;
+  options.workers = request.jobs.value_or(0);
+  options.control.stop = &g_stop;
+  catch_stop_signals();
+  options.control.unreadable = [](const std::string& path) {
+    tell("cannot read the folder " + path);
+  };
+  const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
+  if (g_signal != 0) {
+    tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
+    return kExitSignalBase + g_signal;
+  }
   tell(search.status);
   if (!search.ok) return kExitFailed;
 
   SortState sort;
   for (int column : request.sort_clicks) on_header_click(catalogue, sort, column);
 
-  if (check_list(catalogue, layout) == ListCheck::EmptyTable) {
-    tell("nothing listed: no list written");
-    return kExitOk;
-  }
   const std::string output = request.output.value_or("-");
+  // An empty list is written too, so that a stale list never outlives a
+  // search that found nothing.
   if (output != "-") {
-    const ExportResult saved = export_list(catalogue, list, output);
+    const ExportResult saved = export_list(catalogue, list, output, true);
     if (!saved.saved) {
       tell(saved.message);
       return kExitFailed;

@@ -1,0 +1,195 @@
+#include "catalogue/folder_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "catalogue/folder_entries.h"
+#include "common/paths.h"
+
+namespace kav {
+namespace {
+
+// Folders on the walk's stack that keep their descriptor open. Deeper stacks
+// close the descriptors of the folders far above and open them again on the
+// way back, so a tree thousands of levels deep stays within the process's
+// limit on open files.
+constexpr size_t kOpenFolders = 64;
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+struct Frame {
+  std::shared_ptr<OpenFolder> folder;  // null while closed to save descriptors
+  FolderId id;
+  std::string name;  // as entered; the root's is the folder text
+  std::vector<FolderEntry> entries;
+  size_t next = 0;
+};
+
+int open_folder_at(int parent, const char* name) {
+  return openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+}
+
+bool id_of(int fd, FolderId& id) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
+}  // namespace
+
+OpenFolder::~OpenFolder() {
+  if (fd >= 0) close(fd);
+}
+
+
+struct FolderWalk::State {
+  WalkOptions options;
+  RootProblem problem = RootProblem::none;
+  std::vector<Frame> stack;
+  std::set<FolderId> entered;
+
+  std::string path_of(size_t depth) const {
+    std::string path = stack[0].name;
+    for (size_t i = 1; i <= depth; ++i) path = path_join(path, stack[i].name);
+    return path;
+  }
+
+  // Opens the folder of stack[depth] again, from the folder below it if
+  // that is its parent, else down the names from the nearest open folder
+  // above. False when it is no longer the folder that was entered.
+  bool reopen(size_t depth, int child_fd) {
+    Frame& frame = stack[depth];
+    FolderId id;
+    if (child_fd >= 0) {
+      const int fd = open_folder_at(child_fd, "..");
+      if (fd >= 0 && id_of(fd, id) && id == frame.id) {
+        frame.folder = std::make_shared<OpenFolder>(fd);
+        return true;
+      }
+      if (fd >= 0) close(fd);
+    }
+    size_t from = depth;
+    while (!stack[from].folder) --from;  // the root never closes
+    std::shared_ptr<OpenFolder> at = stack[from].folder;
+    for (size_t i = from + 1; i <= depth; ++i) {
+      const int fd = open_folder_at(at->fd, stack[i].name.c_str());
+      if (fd < 0) return false;
+      at = std::make_shared<OpenFolder>(fd);
+      if (!id_of(fd, id) || id != stack[i].id) return false;
+      if (i + kOpenFolders >= depth) stack[i].folder = at;
+    }
+    return true;
+  }
+
+  void push(int fd, const FolderId& id, std::string name, std::vector<FolderEntry> entries) {
+    stack.push_back({std::make_shared<OpenFolder>(fd), id, std::move(name), std::move(entries), 0});
+    // Never the root (index 0): it is where a folder is found again from.
+    if (stack.size() > kOpenFolders + 1) stack[stack.size() - 1 - kOpenFolders].folder.reset();
+  }
+
+  // The entry is a folder (following links); false for files and for links
+  // that lead nowhere.
+  static bool is_folder(int dirfd, const FolderEntry& entry) {
+    if (entry.type == DT_DIR) return true;
+    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
+    struct stat st;
+    return fstatat(dirfd, entry.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  // Steps into the subfolder `name` of the folder on top; false with an
+  // unreadable step when it cannot be read, and false in silence when it
+  // was entered before.
+  bool enter(std::string name, WalkSink& sink, bool& go_on) {
+    const int parent = stack.back().folder->fd;
+    const int fd = open_folder_at(parent, name.c_str());
+    FolderId id;
+    if (fd < 0 || !id_of(fd, id)) {
+      if (fd >= 0) close(fd);
+      go_on = sink.take({WalkStep::Kind::unreadable, path_join(path_of(stack.size() - 1), name), {}});
+      return false;
+    }
+    if (!entered.insert(id).second) {
+      close(fd);
+      return false;
+    }
+    bool complete = false;
+    std::vector<FolderEntry> entries = read_folder(fd, &complete);
+    if (!complete) {
+      close(fd);
+      go_on = sink.take({WalkStep::Kind::unreadable, path_join(path_of(stack.size() - 1), name), {}});
+      return false;
+    }
+    push(fd, id, name, std::move(entries));
+    go_on = sink.take({WalkStep::Kind::enter, std::move(name), {}});
+    return true;
+  }
+};
+
+FolderWalk::FolderWalk(const std::string& root, const WalkOptions& options)
+    : state_(std::make_unique<State>()) {
+  state_->options = options;
+  const int fd = open_folder_at(AT_FDCWD, root.empty() ? "." : root.c_str());
+  if (fd < 0) {
+    state_->problem = errno == ENOENT   ? RootProblem::missing
+                      : errno == ENOTDIR ? RootProblem::not_folder
+                                         : RootProblem::unreadable;
+    return;
+  }
+  FolderId id;
+  bool complete = false;
+  std::vector<FolderEntry> entries;
+  if (id_of(fd, id)) entries = read_folder(fd, &complete);
+  if (!complete) {
+    close(fd);
+    state_->problem = RootProblem::unreadable;
+    return;
+  }
+  state_->entered.insert(id);
+  state_->stack.push_back({std::make_shared<OpenFolder>(fd), id, root, std::move(entries), 0});
+}
+
+FolderWalk::~FolderWalk() = default;
+
+RootProblem FolderWalk::root_problem() const { return state_->problem; }
+
+void FolderWalk::run(WalkSink& sink) {
+  State& s = *state_;
+  if (s.problem != RootProblem::none || s.stack.empty()) return;
+  if (!sink.take({WalkStep::Kind::enter, s.stack[0].name, {}})) return;
+  while (!s.stack.empty()) {
+    Frame& frame = s.stack.back();
+    if (frame.next == frame.entries.size()) {
+      Frame done = std::move(frame);
+      s.stack.pop_back();
+      if (!s.stack.empty() && !s.stack.back().folder &&
+          !s.reopen(s.stack.size() - 1, done.folder->fd)) {
+        // Moved or removed since it was entered: what is left of it is
+        // passed over, as an unreadable folder is.
+        s.stack.back().next = s.stack.back().entries.size();
+      }
+      if (!sink.take({WalkStep::Kind::leave, {}, {}})) return;
+      continue;
+    }
+    const FolderEntry& entry = frame.entries[frame.next++];
+    const int dirfd = frame.folder->fd;
+    if (State::is_folder(dirfd, entry)) {
+      if (!s.options.subfolders || entry.name.front() == '.') continue;
+      bool go_on = true;
+      s.enter(entry.name, sink, go_on);  // may move the stack: `frame` is stale now
+      if (!go_on) return;
+      continue;
+    }
+    if (s.options.only_mp3 && !ends_in_mp3(entry.name)) continue;
+    if (!sink.take({WalkStep::Kind::file, entry.name, frame.folder})) return;
+  }
+}
+
+}  // namespace kav

@@ -1,0 +1,69 @@
+#pragma once
+// The walk of a folder tree, without recursion: a stack of folders, each
+// entered at most once (by device and inode), files named relative to their
+// open folder. Any depth and any path length work.
+
+#include <memory>
+#include <string>
+
+namespace kav {
+
+// An open folder, closed when the last file that needs it is done.
+struct OpenFolder {
+  explicit OpenFolder(int descriptor) : fd(descriptor) {}
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  const int fd;
+};
+
+// What the walk meets, in walk order.
+struct WalkStep {
+  enum class Kind {
+    enter,       // a folder, named by `name`, whose entries follow
+    leave,       // the end of the folder entered last
+    file,        // a candidate file `name` of `folder`
+    unreadable,  // a subfolder that cannot be read; `name` is its full path
+  };
+  Kind kind;
+  std::string name;
+  std::shared_ptr<OpenFolder> folder;  // file only
+};
+
+enum class RootProblem { none, missing, not_folder, unreadable };
+
+struct WalkOptions {
+  bool subfolders = true;
+  bool only_mp3 = true;
+};
+
+// Takes each step; returns false to end the walk early.
+class WalkSink {
+ public:
+  virtual bool take(WalkStep step) = 0;
+
+ protected:
+  ~WalkSink() = default;
+};
+
+// Opens the root ("" is the current folder) and reads its entries; the walk
+// itself is run by walk_tree.
+class FolderWalk {
+ public:
+  FolderWalk(const std::string& root, const WalkOptions& options);
+  ~FolderWalk();
+  FolderWalk(const FolderWalk&) = delete;
+  FolderWalk& operator=(const FolderWalk&) = delete;
+
+  RootProblem root_problem() const;
+  // Walks the whole tree into sink, the root's own enter and leave included.
+  // Each folder's entries in name order, a subfolder walked at once before
+  // the next entry of its parent, folders whose names start with "." left out.
+  void run(WalkSink& sink);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace kav

@@ -1,0 +1,82 @@
+#pragma once
+// The three stages of a search: the walk on a thread of its own, the
+// analysis of files by a pool of workers (one analyzer instance each), and
+// the caller, which takes the results strictly in walk order. The queue
+// between them is bounded, so memory does not grow with the library.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/analyzer_api.h"
+#include "catalogue/folder_walk.h"
+
+namespace kav {
+
+// One file as a worker left it: its size and, when the analyzer accepted it,
+// a copy of the record whose texts outlive the instance's next call.
+struct FileResult {
+  bool regular = false;  // false: not a regular file, or gone; it counts nowhere
+  uint64_t size = 0;
+  uint64_t seconds = 0;  // 0: refused, or one second or less
+  xanalyze_record record{};  // numbers only; texts() holds the texts
+  std::optional<std::string> title, artist, album, year, comment, genre_text;
+
+  // The record with its texts pointing into this result.
+  xanalyze_record with_texts() const;
+};
+
+struct ScanItem {
+  WalkStep step;
+  FileResult result;  // file steps only
+  bool done = false;
+};
+
+class ScanPipeline {
+ public:
+  // Starts the walk and one worker per handle.
+  ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
+               std::span<const xanalyzer_handle> workers, const std::atomic<bool>* stop);
+  // Stops and joins every thread.
+  ~ScanPipeline();
+  ScanPipeline(const ScanPipeline&) = delete;
+  ScanPipeline& operator=(const ScanPipeline&) = delete;
+
+  // The next step in walk order, with its result once a worker is done.
+  // False at the end of the walk, or once stop is set.
+  bool next(ScanItem& out);
+
+ private:
+  class Walker;
+  void walk_thread(FolderWalk& walk);
+  void work_thread(xanalyzer_handle handle);
+  bool push(WalkStep step);  // false once halted
+  void halt();
+  bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+
+  const AnalyzerApi& analyzer_;
+  const std::atomic<bool>* stop_;
+  std::mutex lock_;
+  std::condition_variable room_;   // the walk waits for room
+  std::condition_variable work_;   // workers wait for a file
+  std::condition_variable ready_;  // the caller waits for the front step
+  std::deque<ScanItem> items_;     // in walk order; the front is the next to give
+  uint64_t first_ = 0;             // walk number of items_.front()
+  uint64_t claimed_ = 0;           // walk number of the next step no worker has looked at
+  bool walk_over_ = false;
+  bool halted_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Workers to run when the caller names none: the number chosen from the
+// measurements on warm and cold page caches.
+int default_worker_count();
+
+}  // namespace kav
