@@ -5,14 +5,18 @@
 // empty window) and after the rows are shown, and the bytes of the cell
 // texts, so that the cost per row beyond its texts can be read off.
 //
-//   QT_QPA_PLATFORM=offscreen window-bench FOLDER [--folders]
+//   QT_QPA_PLATFORM=offscreen window-bench FOLDER [--folders] [--escape-after MS]
 //
+// With --escape-after, Escape is pressed MS milliseconds into the search, and
+// the time from that key to the search's end is reported as stop_ms.
 // Runs with the default settings (no Kavelmund.ini is read or made). Prints
 // one line of name=value pairs to standard error.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTreeView>
 #include <algorithm>
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QStringList args = application.arguments();
   if (args.size() < 2 || args[1].startsWith("-")) {
-    std::fprintf(stderr, "usage: window-bench FOLDER [--folders]\n");
+    std::fprintf(stderr, "usage: window-bench FOLDER [--folders] [--escape-after MS]\n");
     return 2;
   }
   kav::MainWindow window(kav::default_settings());
@@ -79,6 +83,15 @@ int main(int argc, char** argv) {
   PaintClock paints(clock);
   clock.start();
   controls.status->installEventFilter(&paints);
+  const qsizetype escape_at = args.indexOf("--escape-after");
+  qint64 escape_ns = -1;
+  if (escape_at > 0 && escape_at + 1 < args.size()) {
+    QTimer::singleShot(args[escape_at + 1].toInt(), &window, [&] {
+      escape_ns = clock.nsecsElapsed();
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&window, &escape);
+    });
+  }
   window.search();
   while (window.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const qint64 search_end = clock.nsecsElapsed();
@@ -109,9 +122,10 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "window-bench: rows=%d files=%llu search_ms=%.1f shown_ms=%.1f repaints=%zu "
                "longest_without_repaint_ms=%.1f peak_empty_kib=%ld peak_full_kib=%ld "
-               "cell_text_bytes=%zu table_bytes=%zu bytes_per_row_beyond_texts=%.1f\n",
+               "cell_text_bytes=%zu table_bytes=%zu bytes_per_row_beyond_texts=%.1f stop_ms=%.1f\n",
                rows, static_cast<unsigned long long>(catalogue.totals.files), search_end / 1e6,
                shown / 1e6, repaints, longest / 1e6, empty_peak, full_peak, texts,
-               catalogue.table.memory_bytes(), beyond);
+               catalogue.table.memory_bytes(), beyond,
+               escape_ns < 0 ? -1.0 : (search_end - escape_ns) / 1e6);
   return 0;
 }
