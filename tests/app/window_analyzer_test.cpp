@@ -33,12 +33,12 @@ class WindowAnalyzerTest : public QObject {
   void initTestCase() {
     QVERIFY(dir_.isValid());
     const std::string root = dir_.path().toStdString();
-    test::StreamSpec joint;  // MPEG1 layer 3, 128 kbps, 44.1 kHz, joint stereo
+    test::StreamShape joint;  // MPEG1 layer 3, 128 kbps, 44.1 kHz, joint stereo
     joint.frames = 400;      // 10.4 s
     test::SimpleTag tag{"First", "Band", "Record", "2001", "fine", ""};
     QVERIFY(test::write_file(root + "/one.mp3",
                              test::join({test::id3v2_tag(tag), test::make_stream(joint)})));
-    test::StreamSpec mono;
+    test::StreamShape mono;
     mono.version = 2;
     mono.kbps = 64;
     mono.sample_rate = 22050;

@@ -32,16 +32,16 @@ uint64_t analyzer_seconds(const std::string& path) {
 }
 
 Bytes stream_file(uint32_t frames, const std::string& title) {
-  StreamSpec shape;
+  StreamShape shape;
   shape.frames = frames;
   return join({make_stream(shape), id3v1_tag({title, "Artist", "", "", "", ""}, 17)});
 }
 
 void write_sparse_file(const std::string& path, SparseHead head) {
-  StreamSpec shape;
+  StreamShape shape;
   shape.frames = 40;
   if (head == SparseHead::counted) {
-    shape.info = StreamSpec::Info::xing;
+    shape.info = StreamShape::Info::xing;
     shape.info_bytes = uint32_t(kSparseBytes - 128);
     shape.info_frames = uint32_t((kSparseBytes - 128) / 418);  // 128 kbit/s frames
   }

@@ -16,6 +16,7 @@
 #include "catalogue/scan.h"
 #include "tests/hostile/hostile_tree.h"
 #include "tests/support/permission_guard.h"
+#include "tests/support/search_outcome.h"
 
 namespace kav {
 namespace {
@@ -233,17 +234,6 @@ struct DeepDir {
   ~DeepDir() { remove_deep_tree(dir.root()); }
 };
 
-// Everything a search shows, as text, to compare searches.
-std::string outcome_of(const Catalogue& cat) {
-  std::string out = status_line(cat) + "\n";
-  for (int r = 0; r < cat.table.row_count(); ++r) {
-    out += std::to_string(cat.table.row_number(r));
-    for (int c = 0; c < kColumnCount; ++c) (out += '|') += cat.table.cell(r, c);
-    out += '\n';
-  }
-  return out;
-}
-
 // Searches with one worker and with many, in both modes, and checks that
 // each pair is alike; returns the file-mode search with one worker.
 std::string search_alike_for_any_workers(const std::string& root, Catalogue& one) {
@@ -256,7 +246,7 @@ std::string search_alike_for_any_workers(const std::string& root, Catalogue& one
       for (xanalyzer_handle& h : handles) EXPECT_EQ(xanalyzer_new(&h), XANALYZE_OK);
       EXPECT_EQ(scan(cat, {root, true, true, folders}, real_analyzer(), handles), ScanEnd::complete);
       for (xanalyzer_handle h : handles) xanalyzer_delete(h);
-      const std::string outcome = outcome_of(cat);
+      const std::string outcome = test::search_outcome(cat);
       if (workers == 1) single = outcome;
       EXPECT_EQ(outcome, single) << "folder mode " << folders;
       if (!folders && workers == 1) {

@@ -20,7 +20,7 @@ constexpr uint32_t kRates[2][3][15] = {
      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
 };
 
-uint32_t rate_index(const StreamSpec& s, uint32_t kbps) {
+uint32_t rate_index(const StreamShape& s, uint32_t kbps) {
   if (kbps == 0) return 0;
   const auto& row = kRates[s.version == 1 ? 0 : 1][s.layer - 1];
   for (uint32_t i = 1; i < 15; ++i)
@@ -28,7 +28,7 @@ uint32_t rate_index(const StreamSpec& s, uint32_t kbps) {
   throw std::invalid_argument("no such bit rate for this version and layer");
 }
 
-uint32_t sample_rate_index(const StreamSpec& s) {
+uint32_t sample_rate_index(const StreamShape& s) {
   const uint32_t base = s.version == 1 ? 1 : s.version == 2 ? 2 : 4;
   switch (s.sample_rate * base) {
     case 44100: return 0;
@@ -38,22 +38,22 @@ uint32_t sample_rate_index(const StreamSpec& s) {
   throw std::invalid_argument("no such sample rate for this version");
 }
 
-uint32_t slot_factor(const StreamSpec& s) {
+uint32_t slot_factor(const StreamShape& s) {
   if (s.layer == 1) return 12;
   return (s.layer == 3 && s.version != 1) ? 72 : 144;
 }
 
-uint32_t side_info_end(const StreamSpec& s, uint32_t mode) {
+uint32_t side_info_end(const StreamShape& s, uint32_t mode) {
   if (s.version == 1) return 4 + (mode == 3 ? 17 : 32);
   return 4 + (mode == 3 ? 9 : 17);
 }
 
-uint32_t length_for(const StreamSpec& s, uint32_t kbps, bool pad) {
+uint32_t length_for(const StreamShape& s, uint32_t kbps, bool pad) {
   const uint32_t slots = slot_factor(s) * kbps * 1000 / s.sample_rate + (pad ? 1 : 0);
   return s.layer == 1 ? slots * 4 : slots;
 }
 
-void put_header(Bytes& out, const StreamSpec& s, uint32_t kbps, bool pad, uint32_t mode) {
+void put_header(Bytes& out, const StreamShape& s, uint32_t kbps, bool pad, uint32_t mode) {
   const uint32_t version_bits = s.version == 1 ? 3 : s.version == 2 ? 2 : 0;
   out.push_back(0xFF);
   out.push_back(static_cast<uint8_t>(0xE0 | version_bits << 3 | (4 - s.layer) << 1 | (s.crc ? 0 : 1)));
@@ -85,13 +85,13 @@ struct Filler {
   }
 };
 
-uint32_t audio_kbps(const StreamSpec& s, uint32_t i) {
+uint32_t audio_kbps(const StreamShape& s, uint32_t i) {
   if (!s.vbr_kbps.empty()) return s.vbr_kbps[i % s.vbr_kbps.size()];
   return s.kbps ? s.kbps : s.free_kbps;
 }
 
 // The information frame's rate: the stream's own where the header fits.
-uint32_t info_kbps(const StreamSpec& s) {
+uint32_t info_kbps(const StreamShape& s) {
   const uint32_t mode = s.info_mode.value_or(s.mode);
   const uint32_t need = side_info_end(s, mode) + 160;
   uint32_t kbps = s.kbps ? s.kbps : (s.vbr_kbps.empty() ? 0 : s.vbr_kbps[0]);
@@ -103,20 +103,20 @@ uint32_t info_kbps(const StreamSpec& s) {
 
 }  // namespace
 
-uint32_t first_frame_length(const StreamSpec& shape) {
-  if (shape.info != StreamSpec::Info::none) return length_for(shape, info_kbps(shape), false);
-  const bool pad = shape.padding == StreamSpec::Padding::always;
+uint32_t first_frame_length(const StreamShape& shape) {
+  if (shape.info != StreamShape::Info::none) return length_for(shape, info_kbps(shape), false);
+  const bool pad = shape.padding == StreamShape::Padding::always;
   return length_for(shape, audio_kbps(shape, 0), pad);
 }
 
-Bytes make_stream(const StreamSpec& s) {
+Bytes make_stream(const StreamShape& s) {
   Bytes audio;
   Filler fill;
   uint32_t remainder = 0;
   for (uint32_t i = 0; i < s.frames; ++i) {
     const uint32_t kbps = audio_kbps(s, i);
-    bool pad = s.padding == StreamSpec::Padding::always;
-    if (s.padding == StreamSpec::Padding::spread) {
+    bool pad = s.padding == StreamShape::Padding::always;
+    if (s.padding == StreamShape::Padding::spread) {
       remainder += (slot_factor(s) * kbps * 1000) % s.sample_rate;
       if (remainder >= s.sample_rate) {
         remainder -= s.sample_rate;
@@ -133,7 +133,7 @@ Bytes make_stream(const StreamSpec& s) {
       std::copy(audio.begin() + static_cast<ptrdiff_t>(start), audio.begin() + static_cast<ptrdiff_t>(start) + 4,
                 audio.begin() + static_cast<ptrdiff_t>(start + s.false_header_at));
   }
-  if (s.info == StreamSpec::Info::none) {
+  if (s.info == StreamShape::Info::none) {
     audio.resize(audio.size() + s.trailing_zeros, 0);
     return audio;
   }
@@ -145,14 +145,14 @@ Bytes make_stream(const StreamSpec& s) {
   info.resize(length_for(s, kbps, false), 0);
   const uint32_t frames = s.info_frames.value_or(s.frames);
   const uint32_t bytes = s.info_bytes.value_or(static_cast<uint32_t>(audio.size() + info.size()));
-  if (s.info == StreamSpec::Info::vbri) {
+  if (s.info == StreamShape::Info::vbri) {
     std::memcpy(&info[36], "VBRI", 4);
     info[41] = 1;  // version
     put_be32(info, 46, bytes);
     put_be32(info, 50, frames);
   } else {
     const size_t at = side_info_end(s, mode);
-    std::memcpy(&info[at], s.info == StreamSpec::Info::xing ? "Xing" : "Info", 4);
+    std::memcpy(&info[at], s.info == StreamShape::Info::xing ? "Xing" : "Info", 4);
     // frames, bytes, seek table, quality
     put_be32(info, at + 4, s.xing_byte_count ? 0x0F : 0x0D);
     put_be32(info, at + 8, frames);

@@ -12,7 +12,7 @@ namespace kav::test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct StreamSpec {
+struct StreamShape {
   enum class Info { none, xing, info, vbri };
   enum class Padding { spread, never, always };
 
@@ -44,11 +44,11 @@ struct StreamSpec {
 };
 
 // The frames of a stream as described.
-Bytes make_stream(const StreamSpec& shape);
+Bytes make_stream(const StreamShape& shape);
 
 // Length in bytes of the frame make_stream writes first (the information
 // frame when there is one).
-uint32_t first_frame_length(const StreamSpec& shape);
+uint32_t first_frame_length(const StreamShape& shape);
 
 // An ID3v2.3 tag with Latin-1 text frames (absent fields are left out) and
 // `padding` zero bytes after them.

@@ -22,7 +22,7 @@ namespace kav {
 namespace {
 
 namespace fs = std::filesystem;
-using test::StreamSpec;
+using test::StreamShape;
 
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -68,13 +68,13 @@ class KavelmundList : public testing::Test {
     root_ = base_ / "music";
     fs::create_directories(root_ / "sub" / "deeper");
     fs::create_directories(base_ / "cwd");
-    StreamSpec mono;
+    StreamShape mono;
     mono.version = 2;
     mono.kbps = 64;
     mono.sample_rate = 22050;
     mono.mode = 3;
     mono.frames = 400;
-    StreamSpec joint;
+    StreamShape joint;
     joint.frames = 250;
     test::write_file((root_ / "b.mp3").string(),
                      test::join({test::id3v2_tag({"Zeta", "Artist", "Album", "1999", "", "Rock"}),

@@ -82,7 +82,7 @@ class ListNames : public testing::Test {
     base_ = templ;
     folder_ = base_ + "/caf\xe9";
     fs::create_directories(folder_);
-    test::StreamSpec stream;
+    test::StreamShape stream;
     stream.frames = 200;
     for (const char* name : kNames) ASSERT_TRUE(test::write_file(folder_ + "/" + name, test::make_stream(stream)));
   }

@@ -42,7 +42,7 @@ Bytes wav() {
 }
 
 Bytes cut_in_first_frame() {
-  kav::test::StreamSpec s;
+  kav::test::StreamShape s;
   s.frames = 3;
   Bytes b = kav::test::make_stream(s);
   b.resize(200);

@@ -20,7 +20,7 @@
 namespace {
 
 using kav::test::Bytes;
-using kav::test::StreamSpec;
+using kav::test::StreamShape;
 
 class Library : public ::testing::Test {
  protected:
@@ -47,10 +47,10 @@ class Library : public ::testing::Test {
   xanalyze_record record_{};
 };
 
-StreamSpec cbr(uint32_t frames) {
-  StreamSpec s;
+StreamShape cbr(uint32_t frames) {
+  StreamShape s;
   s.frames = frames;
-  s.info = StreamSpec::Info::info;
+  s.info = StreamShape::Info::info;
   return s;
 }
 
@@ -133,7 +133,7 @@ TEST_F(Library, RecordDescribesOnlyTheLastFile) {
   kav::test::SimpleTag tag{"T", "A", "", "", "", "Synthwave"};
   const std::string tagged = file("t.mp3", kav::test::join({kav::test::id3v2_tag(tag),
                                                             kav::test::make_stream(cbr(100))}));
-  StreamSpec mono;
+  StreamShape mono;
   mono.version = 2;
   mono.kbps = 32;
   mono.sample_rate = 22050;
@@ -156,7 +156,7 @@ TEST_F(Library, RecordDescribesOnlyTheLastFile) {
 // A large file without an information header and with a changing rate is
 // walked through the file in chunks: the result matches the frame count.
 TEST_F(Library, LongVariableStreamWithoutHeader) {
-  StreamSpec s;
+  StreamShape s;
   s.vbr_kbps = {32, 320, 128, 256, 64};
   s.frames = 20000;  // about 10 MB
   s.mode = 0;
@@ -199,9 +199,9 @@ TEST_F(Library, InstancesOnSeveralThreadsAtOnce) {
   std::vector<std::string> files;
   std::vector<uint32_t> alone;
   for (uint32_t frames : {100u, 250u, 400u, 1000u}) {
-    StreamSpec spec = cbr(frames);
-    spec.info = frames % 200 ? StreamSpec::Info::none : StreamSpec::Info::xing;
-    files.push_back(file(std::to_string(frames) + ".mp3", kav::test::make_stream(spec)));
+    StreamShape shape = cbr(frames);
+    shape.info = frames % 200 ? StreamShape::Info::none : StreamShape::Info::xing;
+    files.push_back(file(std::to_string(frames) + ".mp3", kav::test::make_stream(shape)));
     ASSERT_EQ(process(files.back()), XANALYZE_OK);
     alone.push_back(record_.duration_ms);
   }

@@ -16,13 +16,13 @@
 namespace {
 
 using kav::test::Bytes;
-using kav::test::StreamSpec;
-using Info = StreamSpec::Info;
+using kav::test::StreamShape;
+using Info = StreamShape::Info;
 using Method = xan::StreamInfo::Method;
 
-StreamSpec cbr(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t frames,
+StreamShape cbr(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t frames,
                Info info = Info::none) {
-  StreamSpec s;
+  StreamShape s;
   s.version = version;
   s.layer = layer;
   s.kbps = kbps;
@@ -32,28 +32,28 @@ StreamSpec cbr(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, u
   return s;
 }
 
-StreamSpec vbr(Info info) {
-  StreamSpec s = cbr(1, 3, 0, 44100, 400, info);
+StreamShape vbr(Info info) {
+  StreamShape s = cbr(1, 3, 0, 44100, 400, info);
   s.vbr_kbps = {128, 192, 256, 320};
   return s;
 }
 
-StreamSpec free_format(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate,
+StreamShape free_format(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate,
                        uint32_t mode, uint32_t frames) {
-  StreamSpec s = cbr(version, layer, 0, rate, frames);
+  StreamShape s = cbr(version, layer, 0, rate, frames);
   s.free_kbps = kbps;
   s.mode = mode;
   return s;
 }
 
 // A header that lies about its frame count, with or without the encoder tag.
-StreamSpec lying(StreamSpec s, uint32_t frames, bool lame = false) {
+StreamShape lying(StreamShape s, uint32_t frames, bool lame = false) {
   s.info_frames = frames;
   s.lame = lame;
   return s;
 }
 
-Bytes stream(const StreamSpec& s) { return kav::test::make_stream(s); }
+Bytes stream(const StreamShape& s) { return kav::test::make_stream(s); }
 
 struct Case {
   const char* name;
@@ -85,14 +85,14 @@ const Case kCases[] = {
      44100, 1, 224000, Method::frame_walk},
     {"xing_small_count_without_bytes",
      [] {
-       StreamSpec s = lying(cbr(1, 3, 128, 44100, 192, Info::xing), 3);
+       StreamShape s = lying(cbr(1, 3, 128, 44100, 192, Info::xing), 3);
        s.xing_byte_count = false;
        return stream(s);
      },
      5015, 44100, 1, 128000, Method::frame_walk},
     {"encoder_tag_checksum_broken",
      [] {
-       StreamSpec s = cbr(1, 3, 128, 44100, 1000, Info::info);
+       StreamShape s = cbr(1, 3, 128, 44100, 1000, Info::info);
        s.lame_crc_holds = false;
        return stream(s);
      },
@@ -137,7 +137,7 @@ const Case kCases[] = {
      14400, 8000, 0, 448000, Method::frame_walk},  // 8064-byte frames: the end probe holds none whole
     {"free_format_with_false_headers_in_audio",
      [] {
-       StreamSpec s = free_format(1, 2, 320, 48000, 1, 300);
+       StreamShape s = free_format(1, 2, 320, 48000, 1, 300);
        s.false_header_at = 300;
        return stream(s);
      },

@@ -9,21 +9,21 @@
 namespace {
 
 using kav::test::Bytes;
-using kav::test::StreamSpec;
-using Info = StreamSpec::Info;
+using kav::test::StreamShape;
+using Info = StreamShape::Info;
 using Method = xan::StreamInfo::Method;
 
 struct Case {
   const char* name;
-  StreamSpec shape;
+  StreamShape shape;
   uint32_t version, layer, bitrate, sample_rate, mode;
   uint64_t duration_ms;
   Method method;
 };
 
-StreamSpec shape(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t mode,
+StreamShape shape(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t mode,
                 uint32_t frames, Info info = Info::none) {
-  StreamSpec s;
+  StreamShape s;
   s.version = version;
   s.layer = layer;
   s.kbps = kbps;
@@ -34,52 +34,52 @@ StreamSpec shape(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate,
   return s;
 }
 
-StreamSpec vbr(Info info) {
-  StreamSpec s = shape(1, 3, 0, 44100, 1, 400, info);
+StreamShape vbr(Info info) {
+  StreamShape s = shape(1, 3, 0, 44100, 1, 400, info);
   s.vbr_kbps = {128, 192, 256, 320};  // mean 224
   return s;
 }
 
-StreamSpec free_format() {
-  StreamSpec s = shape(1, 3, 0, 48000, 0, 500);
+StreamShape free_format() {
+  StreamShape s = shape(1, 3, 0, 48000, 0, 500);
   s.free_kbps = 448;
   return s;
 }
 
-StreamSpec free_format_padded() {
-  StreamSpec s = shape(1, 3, 0, 44100, 1, 300);
+StreamShape free_format_padded() {
+  StreamShape s = shape(1, 3, 0, 44100, 1, 300);
   s.free_kbps = 400;  // 1306.1 bytes a frame: some frames padded
   return s;
 }
 
-StreamSpec info_mode(uint32_t info_mode) {
-  StreamSpec s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
+StreamShape info_mode(uint32_t info_mode) {
+  StreamShape s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
   s.info_mode = info_mode;
   return s;
 }
 
-StreamSpec with_crc() {
-  StreamSpec s = shape(1, 3, 160, 32000, 0, 300, Info::info);
+StreamShape with_crc() {
+  StreamShape s = shape(1, 3, 160, 32000, 0, 300, Info::info);
   s.crc = true;
   s.delay = 1000;
   s.end_padding = 200;
   return s;
 }
 
-StreamSpec truncated_info() {
+StreamShape truncated_info() {
   // The header describes 2000 frames; the file holds the first 1000.
-  StreamSpec s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
-  StreamSpec whole = s;
+  StreamShape s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
+  StreamShape whole = s;
   whole.frames = 2000;
   s.info_frames = 2000;
   s.info_bytes = static_cast<uint32_t>(kav::test::make_stream(whole).size());
   return s;
 }
 
-StreamSpec zeros_after_stream() {
+StreamShape zeros_after_stream() {
   // Bytes the header does not count: it is not believed, yet the walk finds
   // every frame it announced.
-  StreamSpec s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
+  StreamShape s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
   s.trailing_zeros = 5000;
   return s;
 }
@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamCase, ::testing::ValuesIn(kCases),
 // A stream that starts constant and changes later is walked, not sized from
 // its first frames.
 TEST(StreamAnalysis, RateChangeLateInStreamIsWalked) {
-  StreamSpec head = shape(1, 3, 128, 44100, 1, 600);
-  StreamSpec rest = shape(1, 3, 320, 44100, 1, 600);
+  StreamShape head = shape(1, 3, 128, 44100, 1, 600);
+  StreamShape rest = shape(1, 3, 320, 44100, 1, 600);
   const Bytes bytes = kav::test::join({kav::test::make_stream(head), kav::test::make_stream(rest)});
   xan::MemorySource src(bytes);
   std::vector<uint8_t> chunk;
@@ -163,7 +163,7 @@ TEST(StreamAnalysis, RateChangeLateInStreamIsWalked) {
 // frame apart, are passed over; the walk over a stream with a damaged
 // stretch in its middle picks the stream up again.
 TEST(StreamAnalysis, SyncSkipsJunkThatLooksLikeFrames) {
-  const StreamSpec s = shape(1, 3, 128, 44100, 1, 1000);
+  const StreamShape s = shape(1, 3, 128, 44100, 1, 1000);
   Bytes junk(3000, 0);
   const uint8_t fake[4] = {0xFF, 0xFB, 0x90, 0x44};  // 417-byte frame, 128 kbit/s
   std::copy(fake, fake + 4, junk.begin() + 10);
@@ -180,7 +180,7 @@ TEST(StreamAnalysis, SyncSkipsJunkThatLooksLikeFrames) {
 }
 
 TEST(StreamAnalysis, WalkResyncsAfterDamage) {
-  StreamSpec s = vbr(Info::none);
+  StreamShape s = vbr(Info::none);
   Bytes bytes = kav::test::make_stream(s);
   // Wipe 3000 bytes in the middle: the frames there are lost, as to a decoder.
   std::fill(bytes.begin() + 100000, bytes.begin() + 103000, 0);
@@ -256,7 +256,7 @@ namespace {
 // the analysis stays inside the data (the sanitizer build checks every read)
 // and ends.
 TEST(StreamAnalysis, DamagedStreamsStayInBounds) {
-  StreamSpec s = vbr(Info::xing);
+  StreamShape s = vbr(Info::xing);
   s.frames = 40;
   const Bytes original = kav::test::make_stream(s);
   uint32_t x = 99;
