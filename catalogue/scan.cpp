@@ -102,18 +102,26 @@ struct Assembly {
     return *top.path;
   }
 
-  void add_file_row(const std::string& name, const FileResult& file) {
-    Catalogue& cat = catalogue;
-    const xanalyze_record r = file.with_texts();
-    const std::string& folder = path_of_top();
+  // A row whose cells cell_of(column) works out.
+  template <class CellOf>
+  int add_row_of(uint32_t number, const CellOf& cell_of) {
     std::array<std::string, kColumnCount> texts;
     std::array<std::string_view, kColumnCount> cells;
     for (const Column column : kAllColumns) {
       const auto c = static_cast<size_t>(index_of(column));
-      texts[c] = file_cell(column, cat, r, folder, name, file.size, file.seconds);
+      texts[c] = cell_of(column);
       cells[c] = texts[c];
     }
-    cat.table.add_row(static_cast<uint32_t>(cat.totals.files), cells);
+    return catalogue.table.add_row(number, cells);
+  }
+
+  void add_file_row(const std::string& name, const FileResult& file) {
+    Catalogue& cat = catalogue;
+    const xanalyze_record r = file.with_texts();
+    const std::string& folder = path_of_top();
+    add_row_of(static_cast<uint32_t>(cat.totals.files), [&](Column column) {
+      return file_cell(column, cat, r, folder, name, file.size, file.seconds);
+    });
     cat.totals.files += 1;
     cat.totals.bytes += file.size;
     cat.totals.seconds += file.seconds;
@@ -123,14 +131,8 @@ struct Assembly {
     Catalogue& cat = catalogue;
     const xanalyze_record r = file.with_texts();
     const std::string& folder = path_of_top();
-    std::array<std::string, kColumnCount> texts;
-    std::array<std::string_view, kColumnCount> cells;
-    for (const Column column : kAllColumns) {
-      const auto c = static_cast<size_t>(index_of(column));
-      texts[c] = folder_cell(column, cat, r, folder);
-      cells[c] = texts[c];
-    }
-    const int row = cat.table.add_row(static_cast<uint32_t>(cat.totals.folders), cells);
+    const int row = add_row_of(static_cast<uint32_t>(cat.totals.folders),
+                               [&](Column column) { return folder_cell(column, cat, r, folder); });
     cat.totals.folders += 1;
     return row;
   }

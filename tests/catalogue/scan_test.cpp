@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/fake_analyzer.h"
+#include "tests/support/search_outcome.h"
 #include "tests/support/temp_tree.h"
 
 namespace kav {
@@ -276,15 +277,6 @@ TEST(Scan, SameOutcomeForAnyNumberOfWorkers) {
       tree.file(folder + "/" + std::to_string(next() % 1000) + (kind == 2 ? ".txt" : ".mp3"), content);
     }
   }
-  auto dump = [](const Catalogue& cat) {
-    std::string out = status_line(cat) + "\n";
-    for (int r = 0; r < cat.table.row_count(); ++r) {
-      out += std::to_string(cat.table.row_number(r));
-      for (int c = 0; c < kColumnCount; ++c) (out += '|') += cat.table.cell(r, c);
-      out += '\n';
-    }
-    return out;
-  };
   for (const bool folder_mode : {false, true}) {
     for (const bool only_mp3 : {true, false}) {
       std::string one;
@@ -293,7 +285,7 @@ TEST(Scan, SameOutcomeForAnyNumberOfWorkers) {
         for (size_t i = 0; i < n; ++i) workers.push_back(static_cast<xanalyzer_handle>(100 + i));
         Catalogue cat;
         scan(cat, {tree.root(), true, only_mp3, folder_mode}, fake_analyzer(), workers);
-        const std::string outcome = dump(cat);
+        const std::string outcome = test::search_outcome(cat);
         if (n == 1) {
           one = outcome;
           EXPECT_GT(cat.table.row_count(), 6);
