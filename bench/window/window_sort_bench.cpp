@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
   window.controls().folder->setText(dir.path());
   window.show();
   window.search();
+  // The search runs on a thread of its own; its rows arrive when it ends.
+  while (window.searching()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QTreeView* view = window.result_view();
   QAbstractItemModel* model = view->model();
 
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
     clock.start();
     const double cpu_start = cpu_ms();
     window.on_table_event({kav::TableEvent::Kind::HeaderClick, column});
-    view->viewport()->repaint();
+    // The paint comes as the view's posted update, as after a real click:
+    // forcing one here would paint twice when the view also asks.
     QApplication::processEvents();
     cpu.push_back(cpu_ms() - cpu_start);
     wall.push_back(clock.nsecsElapsed() / 1e6);
