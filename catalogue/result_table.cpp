@@ -116,8 +116,7 @@ uint32_t ResultTable::shared_text(std::string_view text) {
   return id;
 }
 
-ResultTable::Row ResultTable::new_row(uint32_t number,
-                                      std::span<const std::string_view, kColumnCount> cells) {
+ResultTable::Row ResultTable::new_row(std::span<const std::string_view, kColumnCount> cells) {
   // A cell that holds what the same column of the block written just before
   // holds (the folder, the label, the album, the format of files of one
   // folder) is kept once among the shared texts; the block keeps its number.
@@ -181,8 +180,7 @@ ResultTable::Row ResultTable::new_row(uint32_t number,
       p += lengths[c];
     }
   }
-  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size), number,
-          0};
+  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size), 0};
   chunk.size += size;
   arena_used_ += size;
   arena_live_ += size;
@@ -210,15 +208,14 @@ void ResultTable::compact_if_wasteful() {
   last_cells_ = {};  // they may point into the old chunks
   last_ids_.fill(kNotShared);
   for (Row& row : rows_) {
-    const Row moved =
-        new_row(row.number, block_cells(old[row.chunk].bytes.get() + row.offset, shared_));
+    const Row moved = new_row(block_cells(old[row.chunk].bytes.get() + row.offset, shared_));
     row.chunk = moved.chunk;
     row.offset = moved.offset;
   }
 }
 
-int ResultTable::add_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells) {
-  rows_.push_back(new_row(number, cells));
+int ResultTable::add_row(std::span<const std::string_view, kColumnCount> cells) {
+  rows_.push_back(new_row(cells));
   return static_cast<int>(rows_.size() - 1);
 }
 
@@ -228,7 +225,7 @@ void ResultTable::set_cell(int index, int column, std::string_view text) {
   std::array<std::string_view, kColumnCount> cells = cells_of(row);
   cells[static_cast<size_t>(column)] = text;
   note_dropped(row);
-  const Row written = new_row(row.number, cells);
+  const Row written = new_row(cells);
   row.chunk = written.chunk;
   row.offset = written.offset;
   compact_if_wasteful();
@@ -263,10 +260,6 @@ void ResultTable::remove_selected() {
 }
 
 int ResultTable::row_count() const { return static_cast<int>(rows_.size()); }
-
-uint32_t ResultTable::row_number(int index) const {
-  return valid(index) ? rows_[static_cast<size_t>(index)].number : 0;
-}
 
 bool ResultTable::selected(int index) const {
   return valid(index) && rows_[static_cast<size_t>(index)].selected != 0;

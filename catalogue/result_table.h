@@ -31,7 +31,7 @@ class ResultTable {
   int width(int column) const;
 
   // Appends a row with its fifteen cells; returns its index.
-  int add_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells);
+  int add_row(std::span<const std::string_view, kColumnCount> cells);
 
   void set_cell(int index, int column, std::string_view text);
   void set_cell(int index, Column column, std::string_view text) {
@@ -46,7 +46,6 @@ class ResultTable {
   void remove_selected();
 
   int row_count() const;
-  uint32_t row_number(int index) const;
 
   bool selected(int index) const;
   void set_selected(int index, bool on);
@@ -67,7 +66,7 @@ class ResultTable {
  private:
   // (private layout is result_table.cpp's own business and may change)
   //
-  // A row is a small struct so that removing and reordering move 16 bytes
+  // A row is a small struct so that removing and reordering move 12 bytes
   // per row, never texts. Its fifteen texts are one block in a chunk of the
   // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
   // the texts back to back. Changing a cell writes a new block; the old one
@@ -77,7 +76,6 @@ class ResultTable {
   struct Row {
     uint32_t chunk;
     uint32_t offset;
-    uint32_t number;
     uint32_t selected;
   };
   struct Chunk {
@@ -86,7 +84,7 @@ class ResultTable {
     size_t capacity = 0;
   };
 
-  Row new_row(uint32_t number, std::span<const std::string_view, kColumnCount> cells);
+  Row new_row(std::span<const std::string_view, kColumnCount> cells);
   uint32_t shared_text(std::string_view text);
   std::array<std::string_view, kColumnCount> cells_of(const Row& row) const;
   void note_dropped(const Row& row);

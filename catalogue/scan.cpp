@@ -104,7 +104,7 @@ struct Assembly {
 
   // A row whose cells cell_of(column) works out.
   template <class CellOf>
-  int add_row_of(uint32_t number, const CellOf& cell_of) {
+  int add_row_of(const CellOf& cell_of) {
     std::array<std::string, kColumnCount> texts;
     std::array<std::string_view, kColumnCount> cells;
     for (const Column column : kAllColumns) {
@@ -112,14 +112,14 @@ struct Assembly {
       texts[c] = cell_of(column);
       cells[c] = texts[c];
     }
-    return catalogue.table.add_row(number, cells);
+    return catalogue.table.add_row(cells);
   }
 
   void add_file_row(const std::string& name, const FileResult& file) {
     Catalogue& cat = catalogue;
     const xanalyze_record r = file.with_texts();
     const std::string& folder = path_of_top();
-    add_row_of(static_cast<uint32_t>(cat.totals.files), [&](Column column) {
+    add_row_of([&](Column column) {
       return file_cell(column, cat, r, folder, name, file.size, file.seconds);
     });
     cat.totals.files += 1;
@@ -131,8 +131,7 @@ struct Assembly {
     Catalogue& cat = catalogue;
     const xanalyze_record r = file.with_texts();
     const std::string& folder = path_of_top();
-    const int row = add_row_of(static_cast<uint32_t>(cat.totals.folders),
-                               [&](Column column) { return folder_cell(column, cat, r, folder); });
+    const int row = add_row_of([&](Column column) { return folder_cell(column, cat, r, folder); });
     cat.totals.folders += 1;
     return row;
   }

@@ -61,7 +61,7 @@ void fill_table(kav::ResultTable& table, int rows, size_t* text_total) {
       cells[c] = texts[c];
       *text_total += texts[c].size();
     }
-    table.add_row(static_cast<uint32_t>(i), cells);
+    table.add_row(cells);
   }
 }
 

@@ -65,7 +65,7 @@ Catalogue filled(int rows) {
     at(Column::Path) = "/music/" + word(rng);
     at(Column::Label) = "DISC";
     for (size_t k = 0; k < cells.size(); ++k) views[k] = cells[k];
-    c.table.add_row(static_cast<uint32_t>(i), views);
+    c.table.add_row(views);
     c.totals.files++;
     c.totals.bytes += bytes;
     c.totals.seconds += bytes / 16000;
@@ -81,11 +81,11 @@ void BM_Fill(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-// Puts the rows back in the order they were filled in (row numbers are the
-// fill positions), so that every sort starts from the same shuffled table.
-void restore(Catalogue& c) {
-  std::vector<int> order(static_cast<size_t>(c.table.row_count()));
-  for (int i = 0; i < c.table.row_count(); ++i) order[c.table.row_number(i)] = i;
+// Undoes a sort that started from the order of filling (new row i was row
+// sorted[i]), so that every sort starts from the same shuffled table.
+void restore(Catalogue& c, const kav::RowOrder& sorted) {
+  std::vector<int> order(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) order[static_cast<size_t>(sorted[i])] = static_cast<int>(i);
   c.table.reorder(order);
 }
 
@@ -93,10 +93,10 @@ void sort_by(benchmark::State& state, int column) {
   Catalogue c = filled(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     kav::SortState sort;
-    kav::on_header_click(c, sort, column);
-    benchmark::DoNotOptimize(c.table.row_number(0));
+    const kav::RowOrder sorted = kav::on_header_click(c, sort, column);
+    benchmark::DoNotOptimize(c.table.cell(0, 0).data());
     state.PauseTiming();
-    restore(c);
+    restore(c, sorted);
     state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));

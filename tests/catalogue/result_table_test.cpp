@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -12,13 +13,7 @@
 namespace kav {
 namespace {
 
-std::vector<uint32_t> numbers(const ResultTable& t) {
-  std::vector<uint32_t> out;
-  for (int i = 0; i < t.row_count(); ++i) out.push_back(t.row_number(i));
-  return out;
-}
-
-// A table whose row i has number i and cell c "r<i>c<c>".
+// A table whose row i has cell c "r<i>c<c>".
 ResultTable table_of(int rows) {
   ResultTable t;
   for (int i = 0; i < rows; ++i) {
@@ -28,9 +23,16 @@ ResultTable table_of(int rows) {
       texts[c] = "r" + std::to_string(i) + "c" + std::to_string(c);
       cells[c] = texts[c];
     }
-    t.add_row(static_cast<uint32_t>(i), cells);
+    t.add_row(cells);
   }
   return t;
+}
+
+// Which row of table_of each row was, read from its first cell.
+std::vector<uint32_t> numbers(const ResultTable& t) {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < t.row_count(); ++i) out.push_back(static_cast<uint32_t>(std::stoul(std::string(t.cell(i, 0).substr(1)))));
+  return out;
 }
 
 TEST(ResultTable, CaptionsFollowTheMode) {
@@ -60,7 +62,7 @@ TEST(ResultTable, CaptionsFollowTheMode) {
 
 TEST(ResultTable, CellsOfEveryLength) {
   ResultTable t;
-  const int row = test::add_empty_row(t, 42);
+  const int row = test::add_empty_row(t);
   for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(t.cell(row, c), "");
   // One cell per length class of the block's length table.
   const std::string mid(300, 'm'), big(70000, 'b');
@@ -77,7 +79,6 @@ TEST(ResultTable, CellsOfEveryLength) {
   // A cell copied from the table itself.
   t.set_cell(row, 0, t.cell(row, 7));
   EXPECT_EQ(t.cell(row, 0), mid);
-  EXPECT_EQ(t.row_number(row), 42u);
   // Out of range reads empty and writes nothing.
   t.set_cell(5, 0, "x");
   t.set_cell(row, 15, "x");
@@ -105,7 +106,7 @@ TEST(ResultTable, SelectionAndRemoval) {
   EXPECT_FALSE(t.selected(1));
   t.remove_all();
   EXPECT_EQ(t.row_count(), 0);
-  EXPECT_EQ(test::add_empty_row(t, 9), 0);
+  EXPECT_EQ(test::add_empty_row(t), 0);
 }
 
 TEST(ResultTable, ReorderMovesRowsWithTheirCellsAndSelection) {
@@ -137,7 +138,6 @@ TEST(ResultTable, ArenaStaysBoundedUnderEdits) {
   ASSERT_EQ(t.row_count(), 1000);
   for (int i = 0; i < t.row_count(); ++i) {
     const int old = 2 * i + 1;
-    ASSERT_EQ(t.row_number(i), static_cast<uint32_t>(old));
     ASSERT_EQ(t.cell(i, 0), "r" + std::to_string(old) + "c0");
     ASSERT_EQ(t.cell(i, 11), filler + "19");
   }
@@ -151,24 +151,31 @@ TEST(ResultTable, RepeatedTextsReadBackAtEveryLength) {
   const size_t lengths[] = {0, 4, 5, 200, 254, 255, 256, 65534, 65535, 65536};
   ResultTable t;
   std::vector<std::array<std::string, kColumnCount>> expected;
-  const auto add = [&](uint32_t number, const std::array<std::string, kColumnCount>& texts) {
+  // Each row's first cell is its own and is never edited: the row's key in
+  // expected.
+  std::map<std::string, size_t, std::less<>> row_of;
+  const auto add = [&](const std::array<std::string, kColumnCount>& texts) {
     std::array<std::string_view, kColumnCount> cells;
     for (int c = 0; c < kColumnCount; ++c) cells[c] = texts[c];
-    t.add_row(number, cells);
+    t.add_row(cells);
+    row_of[texts[0]] = expected.size();
     expected.push_back(texts);
+  };
+  const auto expected_of = [&](int row) -> std::array<std::string, kColumnCount>& {
+    return expected[row_of.find(t.cell(row, 0))->second];
   };
   for (size_t length : lengths) {
     std::array<std::string, kColumnCount> texts;
     for (int c = 0; c < kColumnCount; ++c) texts[c] = std::string(length, char('a' + c));
     for (int copy = 0; copy < 3; ++copy) {
       texts[0] = "file " + std::to_string(length) + "/" + std::to_string(copy);
-      add(static_cast<uint32_t>(expected.size()), texts);
+      add(texts);
     }
   }
   const auto check = [&](const char* when) {
     for (int i = 0; i < t.row_count(); ++i)
       for (int c = 0; c < kColumnCount; ++c)
-        ASSERT_EQ(t.cell(i, c), expected[t.row_number(i)][c]) << when << " row " << i << " col " << c;
+        ASSERT_EQ(t.cell(i, c), expected_of(i)[c]) << when << " row " << i << " col " << c;
   };
   ASSERT_EQ(t.row_count(), 30);
   check("filled");
@@ -193,16 +200,17 @@ TEST(ResultTable, RepeatedTextsReadBackAtEveryLength) {
     const int row = round % t.row_count();
     const std::string text = std::string(100000, 'z') + std::to_string(round);
     t.set_cell(row, 11, text);
-    expected[t.row_number(row)][11] = text;
+    expected_of(row)[11] = text;
   }
   check("compacted");
 
   t.remove_all();
   expected.clear();
+  row_of.clear();
   std::array<std::string, kColumnCount> texts;
   texts.fill("after a new search");
-  add(0, texts);
-  add(1, texts);
+  add(texts);
+  add(texts);
   ASSERT_EQ(t.row_count(), 2);
   check("new search");
 }
@@ -216,7 +224,7 @@ TEST(ResultTable, RepeatsCostLittle) {
     texts[0] = "track " + std::to_string(i);
     std::array<std::string_view, kColumnCount> cells;
     for (int c = 0; c < kColumnCount; ++c) cells[c] = texts[c];
-    t.add_row(static_cast<uint32_t>(i), cells);
+    t.add_row(cells);
   }
   EXPECT_EQ(t.cell(999, 14), texts[14]);
   EXPECT_LT(t.text_capacity(), 1000u * 14u * 200u / 4u);

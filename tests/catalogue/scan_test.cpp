@@ -145,7 +145,6 @@ TEST(Scan, FileRowCellsAndRowNumbers) {
   EXPECT_EQ(cat.table.cell(2, 4), "127");
   EXPECT_EQ(cat.table.cell(2, 12), "Synthwave");
   EXPECT_EQ(cat.table.cell(2, 7), "");
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(cat.table.row_number(i), static_cast<uint32_t>(i));
   EXPECT_EQ(fake_log().offered.front(), tree.path("Disc/one.mp3"));
 }
 
@@ -164,8 +163,7 @@ TEST(Scan, FolderRowTakesFirstAcceptedFile) {
       "2", "Art", "Alb", "2001", "Com", "Metal", "2", ""};
   for (int col = 0; col < 14; ++col)
     EXPECT_EQ(cat.table.cell(0, col), first[col]) << "column " << col;
-  EXPECT_EQ(cat.table.row_number(0), 0u);
-  EXPECT_EQ(cat.table.row_number(1), 1u);
+  EXPECT_EQ(cat.table.cell(1, 0), "B");
   EXPECT_EQ(cat.totals.folders, 2u);
   EXPECT_EQ(cat.totals.files, 3u);
   EXPECT_EQ(cat.totals.bytes, bytes + 7);
@@ -185,7 +183,6 @@ TEST(Scan, SecondSearchReplacesEverything) {
   scan(cat, {two.root(), false, false, false}, fake_analyzer(), 7, {});
   ASSERT_EQ(cat.table.row_count(), 1);
   EXPECT_EQ(cat.table.cell(0, 0), "c.mp3");
-  EXPECT_EQ(cat.table.row_number(0), 0u);
   EXPECT_EQ(cat.totals.folders, 0u);
   EXPECT_EQ(cat.totals.files, 1u);
   EXPECT_EQ(cat.totals.seconds, 9u);

@@ -16,7 +16,7 @@ using test::fake_log;
 
 TEST(Search, FailedCreationLeavesTableAndTotalsAndStillReleases) {
   Catalogue cat;
-  cat.table.set_cell(test::add_empty_row(cat.table, 0), 0, "kept");
+  cat.table.set_cell(test::add_empty_row(cat.table), 0, "kept");
   cat.totals = {1, 0, 5, 9};
   cat.scan.root = "/before";
   const AnalyzerApi& api = fake_analyzer();
@@ -62,7 +62,7 @@ TEST(Search, OneInstancePerWorker) {
 
 TEST(Search, RootProblemIsToldAndNothingChanges) {
   Catalogue cat;
-  cat.table.set_cell(test::add_empty_row(cat.table, 0), 0, "kept");
+  cat.table.set_cell(test::add_empty_row(cat.table), 0, "kept");
   const AnalyzerApi& api = fake_analyzer();
   xanalyzer_handle handle = 0;
   const SearchResult result = run_search(cat, {"/nowhere/at/all", true, true, false}, api, handle);

@@ -22,8 +22,7 @@ inline Catalogue file_mode_catalogue() {
       {"a.mp3", "999", "0m59s", "MPEG2 layer 3", "64", "Single Channel", "22,050", "",
        "", "", "", "", "", "/music", "CD1"},
   };
-  uint32_t n = 0;
-  for (const Cells& r : rows) c.table.add_row(n++, std::span<const std::string_view, kColumnCount>(r));
+  for (const Cells& r : rows) c.table.add_row(std::span<const std::string_view, kColumnCount>(r));
   c.totals = {2, 0, 2233, 244};
   return c;
 }
@@ -38,8 +37,7 @@ inline Catalogue folder_mode_catalogue() {
       {"/music/x", "2.097.152", "1h00m00s", "", "", "", "", "2", "", "", "", "", "", "2,00", "CD1"},
       {"/music", "1.048.576", "2m05s", "", "", "", "", "1", "", "", "", "", "", "1,00", "CD1"},
   };
-  uint32_t n = 0;
-  for (const Cells& r : rows) c.table.add_row(n++, std::span<const std::string_view, kColumnCount>(r));
+  for (const Cells& r : rows) c.table.add_row(std::span<const std::string_view, kColumnCount>(r));
   c.totals = {3, 2, 3145728, 3725};
   return c;
 }

@@ -77,7 +77,7 @@ TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
   on_header_click(sorted, state, 1);
   for (Catalogue* c : {&plain, &sorted})
     for (int i = 0; i < c->table.row_count(); ++i)
-      c->table.set_selected(i, c->table.row_number(i) % 2 == 0);
+      c->table.set_selected(i, (c->table.cell(i, 0).back() - '0') % 2 == 0);  // "name<i>", i < 10
   remove_selected(plain);
   remove_selected(sorted);
   EXPECT_EQ(plain.totals.files, 2u);

@@ -15,12 +15,23 @@
 namespace kav {
 namespace {
 
+// Each row carries the position it was added at in the Label column, which
+// no case sorts by.
+const int kAddedAt = index_of(Column::Label);
+
+std::vector<uint32_t> added_order(const Catalogue& cat) {
+  std::vector<uint32_t> order;
+  for (int i = 0; i < cat.table.row_count(); ++i)
+    order.push_back(static_cast<uint32_t>(std::stoul(std::string(cat.table.cell(i, kAddedAt)))));
+  return order;
+}
+
 struct SortCase {
   const char* name;
   bool folder_mode;
   std::map<int, std::vector<std::string>> columns;  // column -> text of each row
   std::vector<int> clicks;
-  std::vector<uint32_t> expected;  // row numbers (first order) after the clicks
+  std::vector<uint32_t> expected;  // the rows, by the position they were added at, after the clicks
 };
 
 const SortCase kSortCases[] = {
@@ -60,15 +71,13 @@ TEST_P(SortTable, OrdersRowsAsExpected) {
   Catalogue cat = test::catalogue(c.folder_mode);
   const size_t rows = c.columns.begin()->second.size();
   for (size_t r = 0; r < rows; ++r) {
-    const int i = test::add_row(cat, {});
+    const int i = test::add_row(cat, {{kAddedAt, std::to_string(r)}});
     for (const auto& [column, texts] : c.columns) cat.table.set_cell(i, column, texts[r]);
   }
   SortState state;
   for (int column : c.clicks) on_header_click(cat, state, column);
 
-  std::vector<uint32_t> order;
-  for (int i = 0; i < cat.table.row_count(); ++i) order.push_back(cat.table.row_number(i));
-  EXPECT_EQ(order, c.expected);
+  EXPECT_EQ(added_order(cat), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortTable,
@@ -92,7 +101,7 @@ TEST(Sort, AgreesWithPairwiseCollation) {
           seed = seed * 1103515245u + 12345u;
           const uint32_t pick = (seed >> 8) % static_cast<uint32_t>(spread);
           texts.push_back(std::string(words[pick % std::size(words)]) + (spread > 11 ? std::to_string(pick) : ""));
-          test::add_row(cat, {{column, texts.back()}});
+          test::add_row(cat, {{column, texts.back()}, {kAddedAt, std::to_string(i)}});
         }
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -107,9 +116,7 @@ TEST(Sort, AgreesWithPairwiseCollation) {
           return ascending ? r < 0 : r > 0;
         });
         sort_rows(cat, column, ascending);
-        std::vector<uint32_t> order;
-        for (int i = 0; i < cat.table.row_count(); ++i) order.push_back(cat.table.row_number(i));
-        EXPECT_EQ(order, expected) << "spread " << spread << ", column " << column << (ascending ? " up" : " down");
+        EXPECT_EQ(added_order(cat), expected) << "spread " << spread << ", column " << column << (ascending ? " up" : " down");
       }
 }
 
@@ -129,7 +136,7 @@ TEST(Sort, LargeTablesComeOutInOrderAndStable) {
         const uint32_t pick = (seed >> 8) % 60000u;
         texts.push_back(column == 0 ? std::string(words[pick % std::size(words)]) + std::to_string(pick / 7)
                                     : std::to_string(pick));
-        test::add_row(cat, {{column, texts.back()}});
+        test::add_row(cat, {{column, texts.back()}, {kAddedAt, std::to_string(i)}});
       }
       sort_rows(cat, column, ascending);
       QCollator collator;
@@ -139,8 +146,9 @@ TEST(Sort, LargeTablesComeOutInOrderAndStable) {
         return QString::fromStdString(sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
       };
       ASSERT_EQ(cat.table.row_count(), kRows);
+      const std::vector<uint32_t> added = added_order(cat);
       for (int i = 1; i < kRows; ++i) {
-        const uint32_t a = cat.table.row_number(i - 1), b = cat.table.row_number(i);
+        const uint32_t a = added[i - 1], b = added[i];
         const int r = collator.compare(seen(a), seen(b));
         ASSERT_TRUE(ascending ? r <= 0 : r >= 0) << "rows " << i - 1 << " and " << i;
         if (r == 0) {

@@ -10,9 +10,9 @@
 
 namespace kav::test {
 
-// Appends a row numbered by its index, with the given (column, text) cells.
+// Appends a row with the given (column, text) cells, the others empty.
 inline int add_row(Catalogue& c, std::initializer_list<std::pair<int, std::string>> cells) {
-  const int i = add_empty_row(c.table, static_cast<uint32_t>(c.table.row_count()));
+  const int i = add_empty_row(c.table);
   for (const auto& [column, text] : cells) c.table.set_cell(i, column, text);
   return i;
 }

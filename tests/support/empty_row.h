@@ -3,16 +3,15 @@
 // they look at.
 
 #include <array>
-#include <cstdint>
 #include <string_view>
 
 #include "catalogue/result_table.h"
 
 namespace kav::test {
 
-inline int add_empty_row(ResultTable& table, uint32_t number) {
+inline int add_empty_row(ResultTable& table) {
   static constexpr std::array<std::string_view, kColumnCount> kEmpty{};
-  return table.add_row(number, kEmpty);
+  return table.add_row(kEmpty);
 }
 
 }  // namespace kav::test

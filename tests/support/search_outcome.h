@@ -1,6 +1,6 @@
 #pragma once
 // Everything a search shows, as one text: the status line, then each row's
-// number and cells. Two searches are alike when their texts are.
+// cells. Two searches are alike when their texts are.
 
 #include <string>
 
@@ -11,8 +11,10 @@ namespace kav::test {
 inline std::string search_outcome(const Catalogue& cat) {
   std::string out = status_line(cat) + "\n";
   for (int r = 0; r < cat.table.row_count(); ++r) {
-    out += std::to_string(cat.table.row_number(r));
-    for (int c = 0; c < kColumnCount; ++c) (out += '|') += cat.table.cell(r, c);
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (c > 0) out += '|';
+      out += cat.table.cell(r, c);
+    }
     out += '\n';
   }
   return out;
