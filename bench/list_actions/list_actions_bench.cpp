@@ -94,7 +94,7 @@ void sort_by(benchmark::State& state, int column) {
   for (auto _ : state) {
     kav::SortState sort;
     const kav::RowOrder sorted = kav::on_header_click(c, sort, column);
-    benchmark::DoNotOptimize(c.table.cell(0, 0).data());
+    benchmark::DoNotOptimize(c.table.cell(0, Column::FileName).data());
     state.PauseTiming();
     restore(c, sorted);
     state.ResumeTiming();

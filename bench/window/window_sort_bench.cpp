@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "common/columns.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ int main(int argc, char** argv) {
     cpu.push_back(cpu_ms() - cpu_start);
     wall.push_back(clock.nsecsElapsed() / 1e6);
   };
-  constexpr int kTitle = 7;
-  constexpr int kDuration = 2;
+  const int kTitle = kav::index_of(kav::Column::Title);
+  const int kDuration = kav::index_of(kav::Column::Duration);
   std::vector<double> title_ms, duration_ms, title_cpu_ms, duration_cpu_ms;
   for (int round = 0; round < rounds; ++round) {
     click(kTitle, title_ms, title_cpu_ms);
