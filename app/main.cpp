@@ -1,12 +1,12 @@
 // kavelmund: catalogues MP3 files. The program is its window.
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/main_window.h"
 #include "platform/places.h"
+#include "platform/qt_paths.h"
 #include "settings/settings.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 std::string installed_help() {
   const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                        QStringLiteral("/" KAV_HELP_FROM_PROGRAM));
-  return QFile::encodeName(path).toStdString();
+  return kav::path_bytes(path);
 }
 
 }  // namespace

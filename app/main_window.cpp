@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include "export/export.h"
 #include "list_actions/remove.h"
 #include "list_actions/send.h"
+#include "platform/qt_paths.h"
 
 namespace kav {
 namespace {
@@ -34,9 +34,6 @@ namespace {
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
 const char* const kSaveTitle = " Select ouput file for custom list";
 
-// Paths travel as the file system's bytes; Qt shows them decoded.
-QString from_path(const std::string& path) { return QFile::decodeName(path.c_str()); }
-std::string to_path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
@@ -116,7 +113,7 @@ void MainWindow::apply_settings(const Settings& settings) {
   controls_.subfolders->setChecked(settings.subdirectories);
   controls_.only_mp3->setChecked(settings.only_mp3);
   controls_.folder_mode->setChecked(settings.folder_mode);
-  given_folder_ = {from_path(settings.starting_folder), settings.starting_folder};
+  given_folder_ = {shown_path(settings.starting_folder), settings.starting_folder};
   controls_.folder->setText(given_folder_.shown);
   controls_.on_top->setChecked(false);
   enqueue_command_ = settings.enqueue_command;
@@ -137,7 +134,7 @@ void MainWindow::search() {
   if (search_) return;
   ScanRequest request;
   const QString folder = controls_.folder->text();
-  request.folder = folder == given_folder_.shown ? given_folder_.bytes : to_path(folder);
+  request.folder = folder == given_folder_.shown ? given_folder_.bytes : path_bytes(folder);
   request.subfolders = controls_.subfolders->isChecked();
   request.only_mp3 = controls_.only_mp3->isChecked();
   request.folder_mode = controls_.folder_mode->isChecked();
@@ -190,7 +187,7 @@ void MainWindow::browse_folder() {
 }
 
 void MainWindow::open_help() {
-  desktop_->open_file(from_path(help_file(places_)));
+  desktop_->open_file(shown_path(help_file(places_)));
 }
 
 void MainWindow::set_on_top(bool on) {
@@ -230,7 +227,7 @@ void MainWindow::save_list() {
   request.file_name = QString::fromUtf8(catalogue_->scan.label) + QStringLiteral(".txt");
   const QString path = desktop_->choose_save_file(this, request, save_filter_);
   if (path.isEmpty()) return;
-  const ExportResult result = export_list(*catalogue_, options, to_path(path));
+  const ExportResult result = export_list(*catalogue_, options, path_bytes(path));
   if (!result.message.empty()) set_status(result.message);
 }
 

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "platform/player_words.h"
+#include "platform/qt_paths.h"
 
 extern char** environ;
 
@@ -74,7 +74,7 @@ PlayerCommand find_player(std::string_view enqueue_command) {
   }
   for (const PlayerCommand& player : known_players()) {
     const QString found = QStandardPaths::findExecutable(qs(player.program));
-    if (!found.isEmpty()) return {QFile::encodeName(found).toStdString(), player.arguments};
+    if (!found.isEmpty()) return {path_bytes(found), player.arguments};
   }
   return {};
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -444,6 +445,26 @@ class WindowCommandsTest : public QObject {
     QFile list(base.filePath("list.txt"));
     QVERIFY(list.open(QIODevice::ReadOnly));
     QCOMPARE(list.readAll(), QByteArray::fromStdString("a.mp3\xff|" + folder + "\r\n"));
+  }
+
+  void a_folder_and_a_list_picked_in_the_dialogs_keep_their_bytes() {
+    QTemporaryDir base;
+    const RemovedByBytes removed{QFile::encodeName(base.path()).toStdString()};
+    const std::string folder = removed.path + "/caf\xe9";
+    ::mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/a.mp3", std::ios::binary) << song(61, "T").toStdString();
+    open_window(false);
+    controls().columns->setEditText("1");
+    // The dialogs answer as Qt does: the name's bad byte as U+FFFD.
+    desktop_.folder_answer = QFile::decodeName(folder.c_str());
+    controls().browse->click();
+    search_and_wait();
+    QCOMPARE(window_->result_view()->model()->rowCount(), 1);
+    desktop_.save_answer = QFile::decodeName((folder + "/list.txt").c_str());
+    controls().save->click();
+    std::ifstream list(folder + "/list.txt", std::ios::binary);
+    QVERIFY(list.is_open());
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(list), {}), std::string("a.mp3\r\n"));
   }
 
   void names_keep_their_bytes_from_the_folder_to_the_player_and_the_list() {
