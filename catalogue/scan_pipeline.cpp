@@ -153,8 +153,11 @@ bool ScanPipeline::next(ScanItem& out) {
   items_.pop_front();
   ++first_;
   if (claimed_ < first_) claimed_ = first_;
+  // A full queue has the walk waiting: wake it once half has drained, not
+  // at every step, so that it does not switch in and out once per file.
+  const bool wake_walk = items_.size() == kQueueSteps / 2;
   guard.unlock();
-  room_.notify_one();
+  if (wake_walk) room_.notify_one();
   return true;
 }
 
