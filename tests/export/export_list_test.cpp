@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "export/export.h"
 #include "tests/export/sample_catalogues.h"
@@ -19,13 +18,6 @@ namespace kav {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -76,7 +68,7 @@ TEST_F(ExportFile, ReplacesAnEarlierFileWithTheWholeList) {
   const ExportResult r = export_list(c, kOptions, target.string());
   EXPECT_TRUE(r.saved);
   EXPECT_EQ(r.message, "");
-  EXPECT_EQ(read_all(target), expected_text(c));
+  EXPECT_EQ(test::read_file(target), expected_text(c));
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{target.filename().string()});
 }
 
@@ -121,12 +113,12 @@ TEST_F(ExportFile, FullDiskIsToldAndLeavesTheEarlierFile) {
 
   expect_told(export_list(big_catalogue(), kOptions, target.string()), target.string(),
               std::strerror(ENOSPC));
-  EXPECT_EQ(read_all(target), "earlier\r\n");
+  EXPECT_EQ(test::read_file(target), "earlier\r\n");
   EXPECT_EQ(names_in(mount_point()), std::vector<std::string>{"list.txt"});
 
   // Room enough for a small list: it replaces the earlier file.
   EXPECT_TRUE(export_list(file_mode_catalogue(), kOptions, target.string()).saved);
-  EXPECT_EQ(read_all(target), expected_text(file_mode_catalogue()));
+  EXPECT_EQ(test::read_file(target), expected_text(file_mode_catalogue()));
 }
 
 // A device or FIFO is written into, never replaced by a file.

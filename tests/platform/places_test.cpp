@@ -9,6 +9,7 @@
 
 #include "platform/places.h"
 #include "settings/settings.h"
+#include "tests/support/temp_tree.h"
 
 namespace kav {
 namespace {
@@ -70,9 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 class PlacesTest : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/kav-places-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root_ = templ;
+    root_ = tree_.root();
     home_ = root_ / "home";
     fs::create_directory(home_);
     old_cwd_ = fs::current_path();
@@ -80,14 +79,13 @@ class PlacesTest : public testing::Test {
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
-    fs::permissions(root_, fs::perms::owner_all);
-    fs::remove_all(root_);
   }
   static void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
   bool home_is_empty() const { return fs::is_empty(home_); }
 
+  test::TempTree tree_;
   fs::path root_, home_, old_cwd_;
 };
 

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "settings/settings.h"
 #include "tests/settings/settings_text.h"
@@ -14,13 +13,6 @@ namespace kav {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class SettingsFile : public testing::Test {
  protected:
@@ -53,7 +45,7 @@ TEST_F(SettingsFile, ExistingFileIsAppliedAndLeftAsItWas) {
   EXPECT_TRUE(s.header);
   EXPECT_EQ(s.starting_folder, "/music");
   EXPECT_EQ(s.columns, std::vector<std::string>{"1,2"});
-  EXPECT_EQ(read_all(dir_ / "Kavelmund.ini"), text);
+  EXPECT_EQ(test::read_file(dir_ / "Kavelmund.ini"), text);
 }
 
 // Things in the file's place that cannot be read as a file: the defaults

@@ -24,4 +24,7 @@ class TempTree {
   std::string root_;
 };
 
+// A file's bytes, all of them; "" when it cannot be read.
+std::string read_file(const std::string& path);
+
 }  // namespace kav::test

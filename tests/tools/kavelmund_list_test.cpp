@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "catalogue/search.h"
 #include "export/export.h"
@@ -23,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::StreamShape;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_text(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
@@ -107,7 +99,7 @@ std::string window_list(const ScanRequest& scan, const DisplayOptions& display,
   SortState sort;
   for (int c : clicks) on_header_click(catalogue, sort, c);
   EXPECT_TRUE(export_list(catalogue, options, target.string()).saved);
-  return read_all(target);
+  return test::read_file(target);
 }
 
 struct Scenario {
@@ -174,7 +166,7 @@ TEST_P(SameAsWindow, ListIsByteForByteTheWindowsExport) {
   const ToolRun to_file = run_tool(args, cwd);
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_EQ(to_file.out, "");
-  EXPECT_EQ(read_all(base_ / "tool-list.txt"), expected);
+  EXPECT_EQ(test::read_file(base_ / "tool-list.txt"), expected);
 
   // Read, never written; and not created where it was absent.
   EXPECT_EQ(fs::exists(cwd / "Kavelmund.ini"), !s.settings.empty());
@@ -259,7 +251,7 @@ TEST_F(KavelmundList, StopSignalsWriteNoList) {
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(read_all(target), "earlier");
+    EXPECT_EQ(test::read_file(target), "earlier");
   }
 }
 
@@ -292,7 +284,7 @@ TEST_F(KavelmundList, EmptySearchWritesTheEmptyListABadRootWritesNothing) {
                                base_);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
-    EXPECT_EQ(read_all(target), c.list.empty() ? "earlier" : c.list);
+    EXPECT_EQ(test::read_file(target), c.list.empty() ? "earlier" : c.list);
   }
   fs::permissions(base_ / "locked", fs::perms::owner_all);
 }

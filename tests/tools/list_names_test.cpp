@@ -12,9 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
 
 extern char** environ;
 
@@ -22,13 +22,6 @@ namespace kav {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct ToolRun {
   int status = -1;
@@ -57,8 +50,8 @@ ToolRun run_bytes(const std::vector<std::string>& args, const std::string& cwd) 
   int status = 0;
   if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return r;
   r.status = WEXITSTATUS(status);
-  r.out = read_all(out);
-  r.err = read_all(err);
+  r.out = test::read_file(out);
+  r.err = test::read_file(err);
   return r;
 }
 
@@ -77,16 +70,13 @@ const char* const kWritten[] = {"-dash.mp3", "cr  lf.mp3", "esc [31mred.mp3", "l
 class ListNames : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/kav-names-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    base_ = templ;
+    base_ = tree_.root();
     folder_ = base_ + "/caf\xe9";
     fs::create_directories(folder_);
     test::StreamShape stream;
     stream.frames = 200;
     for (const char* name : kNames) ASSERT_TRUE(test::write_file(folder_ + "/" + name, test::make_stream(stream)));
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   // Every file's name and folder, one line each, as written.
   std::string expected_list(const std::string& separator) const {
@@ -95,6 +85,7 @@ class ListNames : public testing::Test {
     return list;
   }
 
+  test::TempTree tree_;
   std::string base_, folder_;
 };
 
@@ -106,7 +97,7 @@ TEST_F(ListNames, PathsAndSeparatorAreTheBytesGiven) {
       {"--settings", settings, "--separator", "\xff|", "-o", output, folder_}, base_);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("5 Mp3 files"), std::string::npos) << r.err;
-  EXPECT_EQ(read_all(output), expected_list("\xff|"));
+  EXPECT_EQ(test::read_file(output), expected_list("\xff|"));
 }
 
 TEST_F(ListNames, ControlCharactersOfNamesNeverReachTheTerminal) {
