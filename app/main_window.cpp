@@ -20,6 +20,7 @@
 #include "app/result_model.h"
 #include "app/result_view.h"
 #include "app/search_feedback.h"
+#include "app/status_texts.h"
 #include "app/table_selection.h"
 #include "catalogue/search.h"
 #include "common/version.h"
@@ -43,6 +44,7 @@ std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 struct MainWindow::RunningSearch {
   RunningSearch(const WidthList& widths, DisplayOptions options) : catalogue(widths, options) {}
   Catalogue catalogue;
+  std::string folder;          // as searched, for the status field
   std::vector<int> selection;  // the view's, given back when the search does not start
   std::atomic<bool> stop{false};
   SearchResult result;
@@ -142,6 +144,7 @@ void MainWindow::search() {
 
   search_ = std::make_unique<RunningSearch>(widths_, catalogue().options);
   RunningSearch& running = *search_;
+  running.folder = request.folder;
   running.selection = selected_rows(*view_->selectionModel());
   running.feedback = std::make_unique<SearchFeedback>(*controls_.status, progress_interval_ms_);
   SearchOptions options;
@@ -150,9 +153,8 @@ void MainWindow::search() {
   options.control.stop = &running.stop;
   model_->hide_rows();
   set_commands_enabled(false);
-  // The handle variable is the search thread's until it ends.
   running.thread = std::thread([this, &running, request, options] {
-    running.result = run_search(running.catalogue, request, *analyzer_, analyzer_handle_, options);
+    running.result = run_search(running.catalogue, request, *analyzer_, options);
     QMetaObject::invokeMethod(this, &MainWindow::finish_search, Qt::QueuedConnection);
   });
 }
@@ -165,6 +167,7 @@ void MainWindow::finish_search() {
   if (!search_) return;
   search_->thread.join();
   const SearchResult result = search_->result;
+  const std::string folder = std::move(search_->folder);
   Catalogue found = std::move(search_->catalogue);
   const std::vector<int> kept_selection = std::move(search_->selection);
   search_.reset();
@@ -181,7 +184,7 @@ void MainWindow::finish_search() {
     if (!kept_selection.empty())
       selection.setCurrentIndex(model_->index(kept_selection.front(), 0), QItemSelectionModel::NoUpdate);
   }
-  set_status(result.status);
+  set_status(search_status(result, folder, catalogue()));
 }
 
 void MainWindow::set_commands_enabled(bool on) {
@@ -228,7 +231,7 @@ void MainWindow::save_list() {
   // Told before the dialog: a file name asked for and then not written
   // would look like a saved list.
   if (make_layout(options).entries.empty()) {
-    set_status(" No list saved: the column list \"" + options.columns + "\" names no column");
+    set_status(no_columns_status(options.columns));
     return;
   }
 
@@ -238,8 +241,9 @@ void MainWindow::save_list() {
   request.file_name = QString::fromUtf8(listed.scan.label) + QStringLiteral(".txt");
   const QString path = desktop_->choose_save_file(this, request, save_filter_);
   if (path.isEmpty()) return;
-  const ExportResult result = export_list(listed, options, path_bytes(path));
-  if (!result.message.empty()) set_status(result.message);
+  const std::string target = path_bytes(path);
+  const std::string told = save_status(export_list(listed, options, target), target);
+  if (!told.empty()) set_status(told);
 }
 
 void MainWindow::on_table_event(const TableEvent& event) {
@@ -293,9 +297,9 @@ void MainWindow::remove_selected_rows() {
 }
 
 void MainWindow::send_selected_rows() {
-  const std::string message =
-      send_rows(catalogue(), selected_rows(*view_->selectionModel()), enqueue_command_);
-  if (!message.empty()) set_status(message);
+  const std::string told = send_status(
+      send_rows(catalogue(), selected_rows(*view_->selectionModel()), enqueue_command_));
+  if (!told.empty()) set_status(told);
 }
 
 void MainWindow::set_status(const std::string& text) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "catalogue/default_workers.h"
+
 namespace kav {
 namespace {
 
@@ -161,6 +163,6 @@ bool ScanPipeline::next(ScanItem& out) {
   return true;
 }
 
-int default_worker_count() { return 4; }
+int default_worker_count() { return kDefaultWorkers; }
 
 }  // namespace kav

@@ -60,9 +60,8 @@ bool write_list(const Catalogue& catalogue, const ListLayout& layout, std::ostre
 
 struct ExportResult {
   ListCheck check = ListCheck::Ready;
-  bool saved = false;   // the file at path now holds the whole list
-  std::string message;  // for the status field: "" when saved or nothing to
-                        // write, " List not saved: <path>: <reason>" on failure
+  bool saved = false;  // the file at path now holds the whole list
+  int error = 0;       // why not, when there was a list to write: an errno value
 };
 
 // Writes the list to path through a temporary file beside it, which replaces

@@ -12,10 +12,6 @@
 namespace kav {
 namespace {
 
-std::string not_saved(const std::string& path, std::string_view reason) {
-  return " List not saved: " + path + ": " + std::string(reason);
-}
-
 bool write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -25,6 +21,18 @@ bool write_fully(int fd, std::string_view bytes) {
     bytes.remove_prefix(size_t(n));
   }
   return true;
+}
+
+// Writes the whole list to fd. Returns 0, or the errno of the failed write.
+int write_list_to(int fd, const Catalogue& catalogue, const ListLayout& layout) {
+  int error = 0;
+  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
+    if (write_fully(fd, chunk)) return true;
+    error = errno;
+    return false;
+  });
+  if (written) return 0;
+  return error != 0 ? error : EIO;
 }
 
 // The target a name stands for: a symbolic link is followed, so that the
@@ -52,50 +60,34 @@ int create_beside(const std::string& target, std::string& temporary) {
 // takes the target's place only once written whole, so a list cut short by
 // a full disk never replaces an earlier one. Plain system calls on the
 // path's bytes: a name that is not valid UTF-8 is still the same name.
-std::string save_replacing(const Catalogue& catalogue, const ListLayout& layout,
-                           const std::string& path) {
+// Returns 0, or the errno of the failure.
+int save_replacing(const Catalogue& catalogue, const ListLayout& layout, const std::string& path) {
   const std::string target = resolved_target(path);
   struct stat earlier {};
   const bool existed = ::stat(target.c_str(), &earlier) == 0;
-  if (existed && S_ISDIR(earlier.st_mode)) return not_saved(path, std::strerror(EISDIR));
+  if (existed && S_ISDIR(earlier.st_mode)) return EISDIR;
   std::string temporary;
   const int fd = create_beside(target, temporary);
-  if (fd < 0) return not_saved(path, std::strerror(errno));
+  if (fd < 0) return errno;
   if (existed) ::fchmod(fd, earlier.st_mode & 07777);
-  int error = 0;
-  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
-    if (write_fully(fd, chunk)) return true;
-    error = errno;
-    return false;
-  });
+  int error = write_list_to(fd, catalogue, layout);
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (!written && error == 0) error = EIO;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return not_saved(path, std::strerror(error));
-  }
-  return {};
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
 }
 
 // A device or a FIFO cannot be replaced by a file (and must not be: renaming
 // a file over /dev/null would break the system), so the list is written into
 // it as it is. Opened without blocking so that a FIFO nobody reads is told,
-// not waited for.
-std::string save_into_special(const Catalogue& catalogue, const ListLayout& layout,
-                              const std::string& path) {
+// not waited for. Returns 0, or the errno of the failure.
+int save_into_special(const Catalogue& catalogue, const ListLayout& layout, const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return not_saved(path, std::strerror(errno));
+  if (fd < 0) return errno;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  int error = 0;
-  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
-    if (write_fully(fd, chunk)) return true;
-    error = errno;
-    return false;
-  });
-  if (::close(fd) != 0 && written) error = errno;
-  if (!written || error != 0) return not_saved(path, std::strerror(error != 0 ? error : EIO));
-  return {};
+  int error = write_list_to(fd, catalogue, layout);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
 }  // namespace
@@ -113,9 +105,9 @@ ExportResult export_list(const Catalogue& catalogue, const ExportOptions& option
   struct stat target {};  // follows symbolic links
   const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
                        !S_ISDIR(target.st_mode);
-  result.message = special ? save_into_special(catalogue, layout, path)
-                           : save_replacing(catalogue, layout, path);
-  result.saved = result.message.empty();
+  result.error = special ? save_into_special(catalogue, layout, path)
+                         : save_replacing(catalogue, layout, path);
+  result.saved = result.error == 0;
   return result;
 }
 

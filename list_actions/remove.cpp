@@ -1,7 +1,7 @@
 #include "list_actions/remove.h"
 
 #include "common/number_reader.h"
-#include "list_actions/read_back.h"
+#include "catalogue/cell_formats.h"
 
 namespace kav {
 

@@ -36,24 +36,21 @@ std::vector<std::string> mp3_names(const std::string& folder) {
 
 std::vector<std::string> send_files(const Catalogue& catalogue, std::span<const int> rows) {
   const ResultTable& table = catalogue.table;
-  const bool relative = catalogue.options.directory == 1;
   std::vector<std::string> paths;
   for_each_listed_row(rows, table.row_count(), [&](int i) {
     const std::string_view name = table.cell(i, Column::FileName);
-    const std::string_view folder = table.cell(i, Column::Path);
-    paths.push_back(relative ? path_join(path_join(catalogue.scan.root, folder), name)
-                             : path_join(folder, name));
+    const std::string_view shown = table.cell(i, Column::Path);
+    paths.push_back(path_join(shown_folder(shown, catalogue.scan.root, catalogue.options.directory), name));
   });
   return paths;
 }
 
 std::vector<std::string> send_folders(const Catalogue& catalogue, std::span<const int> rows) {
   const ResultTable& table = catalogue.table;
-  const bool relative = catalogue.options.directory == 1;
   std::vector<std::string> paths;
   for_each_listed_row(rows, table.row_count(), [&](int i) {
     const std::string_view shown = table.cell(i, kFolderPathColumn);
-    const std::string folder = relative ? path_join(catalogue.scan.root, shown) : std::string(shown);
+    const std::string folder = shown_folder(shown, catalogue.scan.root, catalogue.options.directory);
     for (const std::string& name : mp3_names(folder)) paths.push_back(path_join(folder, name));
   });
   return paths;
@@ -63,11 +60,9 @@ std::vector<std::string> paths_to_send(const Catalogue& catalogue, std::span<con
   return catalogue.scan.folder_mode ? send_folders(catalogue, rows) : send_files(catalogue, rows);
 }
 
-std::string send_rows(const Catalogue& catalogue, std::span<const int> rows,
-                      std::string_view enqueue_command) {
-  const std::vector<std::string> paths = paths_to_send(catalogue, rows);
-  if (paths.empty()) return {};
-  return enqueue_paths(enqueue_command, paths);
+EnqueueResult send_rows(const Catalogue& catalogue, std::span<const int> rows,
+                        std::string_view enqueue_command) {
+  return enqueue_paths(enqueue_command, paths_to_send(catalogue, rows));
 }
 
 }  // namespace kav

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "platform/player.h"
 
 namespace kav {
 
@@ -25,9 +26,8 @@ std::vector<std::string> send_folders(const Catalogue& catalogue, std::span<cons
 std::vector<std::string> paths_to_send(const Catalogue& catalogue, std::span<const int> rows);
 
 // F12: hands the rows' paths to the player (platform/player.h) with the
-// EnqueueCommand setting ("" when unset). Returns a text for the status
-// field, or "" when there was nothing to send or the player was started.
-std::string send_rows(const Catalogue& catalogue, std::span<const int> rows,
-                      std::string_view enqueue_command);
+// EnqueueCommand setting ("" when unset).
+EnqueueResult send_rows(const Catalogue& catalogue, std::span<const int> rows,
+                        std::string_view enqueue_command);
 
 }  // namespace kav

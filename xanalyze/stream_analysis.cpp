@@ -139,6 +139,11 @@ MpegWalk walk_mpeg_frames(const Stream& s) {
   uint32_t free_base = s.free_base;
   StreamFrames frames(format, free_base);
   uint64_t frame_ticks = ticks_per_frame(format);
+  // A frame of the stream walked so far: same format, and in free format the
+  // same frame length.
+  const auto in_stream = [&](const SyncedFrame& f) {
+    return same_stream(format, f.header) && (!format.free_format() || f.free_base == free_base);
+  };
   s.r.set_read_ahead(StreamReader::kWalkChunk);
   uint64_t pos = s.begin;
   while (pos + 4 <= s.end) {
@@ -178,12 +183,12 @@ MpegWalk walk_mpeg_frames(const Stream& s) {
       from = data;
     }
     if (!found) break;
-    const bool same = same_stream(format, f.header) &&
-                      (!format.free_format() || f.free_base == free_base);
-    if (same && f.offset == pos &&
+    // A frame stuck at the place of the last one is searched past once; the
+    // frame found then may be of another stream.
+    if (in_stream(f) && f.offset == pos &&
         !find_frame(s.r, pos + 1, std::min(s.end, pos + 1 + kMaxJunk), nullptr, 0, f))
       break;
-    if (!same_stream(format, f.header) || (format.free_format() && f.free_base != free_base)) {
+    if (!in_stream(f)) {
       format = f.header;
       free_base = f.free_base;
       frames = StreamFrames(format, free_base);

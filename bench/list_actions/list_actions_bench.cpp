@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -144,7 +145,7 @@ void BM_Save(benchmark::State& state) {
   for (auto _ : state) {
     const kav::ExportResult result = kav::export_list(c, options, path);
     if (!result.saved) {
-      state.SkipWithError(result.message.c_str());
+      state.SkipWithError(std::strerror(result.error));
       break;
     }
   }

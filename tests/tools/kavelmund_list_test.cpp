@@ -94,8 +94,7 @@ std::string window_list(const ScanRequest& scan, const DisplayOptions& display,
                         const ExportOptions& options, const std::vector<Column>& clicks,
                         const fs::path& target) {
   Catalogue catalogue(kDefaultWidths, display);
-  xanalyzer_handle handle = 0;
-  EXPECT_TRUE(run_search(catalogue, scan, real_analyzer(), handle).ok);
+  EXPECT_TRUE(run_search(catalogue, scan, real_analyzer()).ok);
   SortState sort;
   for (Column c : clicks) on_header_click(catalogue, sort, c);
   EXPECT_TRUE(export_list(catalogue, options, target.string()).saved);
@@ -120,14 +119,14 @@ const Scenario kScenarios[] = {
      "OnlyDirectories=1\r\nFormatBytes=1\r\nStartingFolder=ROOT\r\n",
      {},
      {"", true, true, true},
-     {0, 1, 2, 0},
+     {.bytes = BytesFormat::Plain},
      {"1,2,0,3", "\t", true, true},
      {}},
     {"FlagsOverrideSettings", "Header=1\rTotals=1\rSubDirectories=0\rFormatDuration=2",
      {"ROOT", "--subdirs", "--all-files", "--no-header", "--columns", "15,1,3,8", "--separator",
       "", "--sort", "-3"},
      {"", true, false, false},
-     {2, 0, 2, 0},
+     {.duration = DurationFormat::Colons},
      {"15,1,3,8", "", false, true},
      {Column::Duration, Column::Duration}},
     {"FolderModeSortedWithHeaderAndTotals", "",

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
+#include "catalogue/default_workers.h"
 #include "common/columns.h"
 
 namespace kav {
@@ -63,7 +64,8 @@ struct ListOptions {
       "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
       "artist's rows by album (the last click decides first).",
       "N[,N...]"};
-  QCommandLineOption jobs{"jobs", "Analyse N files at once (default: 4).", "N"};
+  QCommandLineOption jobs{
+      "jobs", QStringLiteral("Analyse N files at once (default: %1).").arg(kDefaultWorkers), "N"};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {

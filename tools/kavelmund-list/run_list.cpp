@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -35,9 +36,7 @@ void catch_stop_signals() {
 }
 
 void tell(std::string_view text) {
-  // Status texts start with a space meant for the window's status field.
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  // They may hold a path, whose control characters must not reach the
+  // A message may hold a path, whose control characters must not reach the
   // terminal.
   std::string line = "kavelmund-list: ";
   append_without_controls(line, text);
@@ -55,6 +54,21 @@ std::optional<Settings> settings_for(const ListRequest& request) {
     return std::nullopt;
   }
   return std::move(read.settings);
+}
+
+// Why a search listed nothing, in this tool's words.
+std::string search_failure(const SearchResult& result, const std::string& folder) {
+  if (result.analyzer_error != XANALYZE_OK)
+    return "Error " + std::to_string(result.analyzer_error) + " calling xAnalyzer";
+  const std::string shown = folder.empty() ? "." : folder;
+  switch (result.end) {
+    case ScanEnd::root_missing: return "Folder not found: " + shown;
+    case ScanEnd::root_not_folder: return "Not a folder: " + shown;
+    case ScanEnd::root_unreadable: return "Folder cannot be read: " + shown;
+    case ScanEnd::complete:
+    case ScanEnd::stopped: break;
+  }
+  return "the search did not run";
 }
 
 }  // namespace
@@ -81,7 +95,6 @@ int run_list(const ListRequest& request) {
   }
 
   Catalogue catalogue(settings->widths, settings->display);
-  xanalyzer_handle handle = 0;
   SearchOptions options;
   options.workers = request.jobs.value_or(0);
   options.control.stop = &g_stop;
@@ -89,13 +102,16 @@ int run_list(const ListRequest& request) {
   options.control.unreadable = [](const std::string& path) {
     tell("cannot read the folder " + path);
   };
-  const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
+  const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
   if (g_signal != 0) {
     tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
     return kExitSignalBase + g_signal;
   }
-  tell(search.status);
-  if (!search.ok) return kExitFailed;
+  if (!search.ok) {
+    tell(search_failure(search, scan.folder));
+    return kExitFailed;
+  }
+  tell(totals_text(catalogue));
 
   SortState sort;
   for (Column column : request.sort_clicks) on_header_click(catalogue, sort, column);
@@ -106,7 +122,7 @@ int run_list(const ListRequest& request) {
   if (output != "-") {
     const ExportResult saved = export_list(catalogue, list, output, true);
     if (!saved.saved) {
-      tell(saved.message);
+      tell("List not saved: " + output + ": " + std::strerror(saved.error));
       return kExitFailed;
     }
     return kExitOk;
