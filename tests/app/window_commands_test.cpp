@@ -280,7 +280,8 @@ class WindowCommandsTest : public QObject {
     desktop_.save_answer = dir_.filePath("missing/list.txt");
     controls().save->click();
     QCOMPARE(desktop_.filters_offered, std::vector<QString>({"", "All Files (*.*)"}));
-    QVERIFY2(status().startsWith(" List not saved"), qPrintable(status()));
+    QCOMPARE(status(), " List not saved: " + dir_.filePath("missing/list.txt") +
+                           ": No such file or directory");
   }
 
   void header_clicks_sort_and_the_selection_follows_its_rows() {
@@ -417,13 +418,12 @@ class WindowCommandsTest : public QObject {
     QTRY_COMPARE(recorded(),
                  ("--queue\n" + dir_.path() + "/a.mp3\n" + dir_.path() + "/Rock/c.mp3\n").toUtf8());
 
-    // No player to be found: the status field says so.
+    // A player that cannot be started: the status field says so.
     MainWindow& lost = open_window(false, "/nonexistent/player");
     search_and_wait();
     select_rows(lost, {0});
-    const QString before = status();
     QTest::keyClick(lost.result_view(), Qt::Key_F12);
-    QVERIFY(status() != before);
+    QCOMPARE(status(), QString(" Could not start the audio player /nonexistent/player"));
   }
 
   void a_folder_and_separator_from_the_settings_keep_their_bytes() {

@@ -357,6 +357,33 @@ TEST_F(KavelmundList, SameListForAnyNumberOfJobs) {
   }
 }
 
+// Options that undo a setting, "-o -" and --version, with the settings of
+// the working folder asking for the opposite.
+TEST_F(KavelmundList, OptionsOverTheSettingsFile) {
+  const fs::path cwd = base_ / "options-cwd";
+  fs::create_directories(cwd);
+  write_text(cwd / "Kavelmund.ini", "Columns=1\rSubDirectories=1\rTotals=1\rSeparator=;");
+  const std::string root = root_.string();
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{root}, "A.mp3\r\nb.mp3\r\nc.mp3\r\nd.MP3\r\n\r\n"},
+      {{root, "-o", "-"}, "A.mp3\r\nb.mp3\r\nc.mp3\r\nd.MP3\r\n\r\n"},
+      {{root, "--no-subdirs"}, "A.mp3\r\nb.mp3\r\n\r\n"},
+      {{root, "--no-totals"}, "A.mp3\r\nb.mp3\r\nc.mp3\r\nd.MP3\r\n"},
+      {{root, "--no-subdirs", "--no-totals", "--output", "-"}, "A.mp3\r\nb.mp3\r\n"},
+      {{"--version"}, "kavelmund-list " KAV_PROJECT_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ToolRun r = run_tool(c.args, cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_FALSE(fs::exists(cwd / "-"));
+}
+
 TEST_F(KavelmundList, HelpSaysEveryOption) {
   const ToolRun r = run_tool({"--help"}, base_);
   EXPECT_EQ(r.status, 0);
