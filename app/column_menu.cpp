@@ -3,31 +3,31 @@
 #include <QHeaderView>
 #include <QMenu>
 
-#include "common/columns.h"
-
 namespace kav {
 
-bool column_shown(const QHeaderView& header, int column) {
-  return !header.isSectionHidden(column) && header.sectionSize(column) > 0;
+bool column_shown(const QHeaderView& header, Column column) {
+  const int section = index_of(column);
+  return !header.isSectionHidden(section) && header.sectionSize(section) > 0;
 }
 
-void set_column_shown(QHeaderView& header, int column, bool shown) {
-  if (!valid_column(column)) return;
+void set_column_shown(QHeaderView& header, Column column, bool shown) {
+  const int section = index_of(column);
   if (!shown) {
-    header.setSectionHidden(column, true);
+    header.setSectionHidden(section, true);
     return;
   }
-  header.setSectionHidden(column, false);
-  if (header.sectionSize(column) == 0)
-    header.resizeSection(column, kColumns[static_cast<size_t>(column)].default_width);
+  header.setSectionHidden(section, false);
+  if (header.sectionSize(section) == 0)
+    header.resizeSection(section, column_info(column).default_width);
 }
 
 void add_column_actions(QMenu& menu, QHeaderView& header) {
   int shown = 0;
-  for (int column = 0; column < kColumnCount; ++column) shown += column_shown(header, column);
+  for (Column column : kAllColumns) shown += column_shown(header, column);
   const QAbstractItemModel* model = header.model();
-  for (int column = 0; column < kColumnCount; ++column) {
-    const QString caption = model ? model->headerData(column, Qt::Horizontal).toString() : QString();
+  for (Column column : kAllColumns) {
+    const QString caption =
+        model ? model->headerData(index_of(column), Qt::Horizontal).toString() : QString();
     QAction* action = menu.addAction(caption);
     action->setCheckable(true);
     action->setChecked(column_shown(header, column));

@@ -3,6 +3,8 @@
 // shown is the window's business only: the custom list's Columns box names
 // its own columns, whatever the table shows.
 
+#include "common/columns.h"
+
 class QHeaderView;
 class QMenu;
 
@@ -10,11 +12,11 @@ namespace kav {
 
 // A column is shown when its section is neither hidden nor of width 0 (the
 // width list of the settings hides a column with a width of 0).
-bool column_shown(const QHeaderView& header, int column);
+bool column_shown(const QHeaderView& header, Column column);
 
 // Shows or hides a column. A column shown again whose width was 0 takes its
 // default width.
-void set_column_shown(QHeaderView& header, int column, bool shown);
+void set_column_shown(QHeaderView& header, Column column, bool shown);
 
 // One check box per column, captioned as the header is now, that shows or
 // hides it. The last shown column cannot be hidden: a table of no columns

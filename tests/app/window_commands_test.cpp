@@ -363,9 +363,10 @@ class WindowCommandsTest : public QObject {
     again.actions()[2]->trigger();
     QVERIFY(!header->isSectionHidden(2));
     header->resizeSection(5, 0);
-    set_column_shown(*header, 5, true);
+    set_column_shown(*header, Column::Mode, true);
     QCOMPARE(header->sectionSize(5), kDefaultWidths[5]);
-    for (int column = 1; column < kColumnCount; ++column) set_column_shown(*header, column, false);
+    for (Column column : kAllColumns)
+      if (column != Column::FileName) set_column_shown(*header, column, false);
     QMenu last;
     add_column_actions(last, *header);
     QVERIFY(last.actions()[0]->isChecked() && !last.actions()[0]->isEnabled());
