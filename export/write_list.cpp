@@ -2,7 +2,7 @@
 
 #include "catalogue/cell_formats.h"
 #include "common/control_chars.h"
-#include "export/list_writer.h"
+#include "export/formats.h"
 
 namespace kav {
 namespace {
@@ -70,6 +70,12 @@ bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout, con
     append_line(buf, layout, [&](int column) { return std::string_view(fields[column]); });
   }
   return buf.empty() || sink(buf);
+}
+
+std::vector<int> table_order(const ResultTable& table) {
+  std::vector<int> rows(static_cast<size_t>(table.row_count()));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  return rows;
 }
 
 void write_list(const Catalogue& catalogue, const ListLayout& layout, std::string& out) {
