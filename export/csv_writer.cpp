@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "common/control_chars.h"
 #include "export/cell_values.h"
@@ -9,14 +10,25 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool needs_quotes(std::string_view field) {
-  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+// Bytes that make a text cell more than a plain copy: those that call for
+// quotes, and those that may be or begin a control character.
+constexpr std::array<bool, 256> kAttention = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<size_t>(c)] = true;
+  for (const unsigned char c : {',', '"', '\x7F', '\xC2'}) table[c] = true;
+  return table;
+}();
+
+bool plain_text(std::string_view text) {
+  for (const char c : text)
+    if (kAttention[static_cast<unsigned char>(c)]) return false;
+  return true;
 }
 
 // RFC 4180's one rule: a field with a comma, a quote or a line break is
 // quoted, and its quotes doubled.
 void append_field(std::string& out, std::string_view field) {
-  if (!needs_quotes(field)) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
     out.append(field);
     return;
   }
@@ -59,10 +71,17 @@ bool write_csv_chunks(const Catalogue& catalogue, const ListLayout& layout,
         const std::string_view cell = table.cell(r, entry);
         const NumberForm form = number_form(column_at(entry), folder_mode);
         if (!append_number(out.text, form, cell, catalogue.options)) {
-          text.clear();
-          if (!options.raw && formula_like(cell)) text.push_back('\'');
-          append_without_controls(text, cell);
-          append_field(out.text, text);
+          const bool guard = !options.raw && formula_like(cell);
+          if (plain_text(cell)) {
+            // Most cells: copied as they are.
+            if (guard) out.text.push_back('\'');
+            out.text.append(cell);
+          } else {
+            text.clear();
+            if (guard) text.push_back('\'');
+            append_without_controls(text, cell);
+            append_field(out.text, text);
+          }
         }
       }
       end_line(i);
