@@ -5,12 +5,35 @@
 // shows), and handed out in chunks as the custom list is.
 
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "export/list_writer.h"
 
 namespace kav {
+
+// The four kinds of list. Text is the custom list and stays the default.
+enum class ListFormat { Text, Csv, M3u8, JsonLines };
+
+struct FormatInfo {
+  ListFormat format;
+  std::string_view name;       // as kavelmund-list's --format takes it
+  std::string_view extension;  // of the file name the window proposes
+};
+
+inline constexpr FormatInfo kFormats[] = {
+    {ListFormat::Text, "text", ".txt"},
+    {ListFormat::Csv, "csv", ".csv"},
+    {ListFormat::M3u8, "m3u8", ".m3u8"},
+    {ListFormat::JsonLines, "jsonl", ".jsonl"},
+};
+
+constexpr const FormatInfo& format_info(ListFormat format) {
+  for (const FormatInfo& info : kFormats)
+    if (info.format == format) return info;
+  return kFormats[0];
+}
 
 // Every row of the table, in its current order.
 std::vector<int> table_order(const ResultTable& table);
