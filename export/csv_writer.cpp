@@ -60,16 +60,15 @@ bool write_csv_chunks(const Catalogue& catalogue, const ListLayout& layout,
   if (options.bom) out.text += kBom;
   if (layout.header) {
     for (size_t i = 0; i < layout.entries.size(); ++i) {
-      if (layout.entries[i] != kBlankEntry) append_field(out.text, table.caption(layout.entries[i]));
+      if (const ListEntry column = layout.entries[i]) append_field(out.text, table.caption(*column));
       end_line(i);
     }
   }
   for (const int r : rows) {
     for (size_t i = 0; i < layout.entries.size(); ++i) {
-      const int entry = layout.entries[i];
-      if (entry != kBlankEntry) {
-        const std::string_view cell = table.cell(r, entry);
-        const NumberForm form = number_form(column_at(entry), folder_mode);
+      if (const ListEntry column = layout.entries[i]) {
+        const std::string_view cell = table.cell(r, *column);
+        const NumberForm form = number_form(*column, folder_mode);
         if (!append_number(out.text, form, cell, catalogue.options)) {
           const bool guard = !options.raw && formula_like(cell);
           if (plain_text(cell)) {

@@ -13,10 +13,10 @@ namespace {
 std::vector<Column> record_columns(const ListLayout& layout) {
   std::array<bool, kColumnCount> taken{};
   std::vector<Column> columns;
-  for (const int entry : layout.entries) {
-    if (entry == kBlankEntry || taken[static_cast<size_t>(entry)]) continue;
-    taken[static_cast<size_t>(entry)] = true;
-    columns.push_back(column_at(entry));
+  for (const ListEntry entry : layout.entries) {
+    if (!entry || taken[static_cast<size_t>(index_of(*entry))]) continue;
+    taken[static_cast<size_t>(index_of(*entry))] = true;
+    columns.push_back(*entry);
   }
   return columns;
 }

@@ -213,8 +213,8 @@ void BM_WritePlaylist(benchmark::State& state) {
 void BM_WriteJsonLinesNlohmann(benchmark::State& state) {
   write_format(state, [](const Catalogue& c, const std::vector<int>& rows, const kav::ListSink& sink) {
     std::vector<Column> columns;
-    for (const int entry : bench_layout().entries)
-      if (entry != kav::kBlankEntry) columns.push_back(kav::column_at(entry));
+    for (const kav::ListEntry entry : bench_layout().entries)
+      if (entry) columns.push_back(*entry);
     kav::ChunkBuffer out(sink);
     std::string number;
     for (const int r : rows) {
