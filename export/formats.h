@@ -5,35 +5,13 @@
 // shows), and handed out in chunks as the custom list is.
 
 #include <span>
-#include <string_view>
 #include <string>
 #include <vector>
 
+#include "export/list_format.h"
 #include "export/list_writer.h"
 
 namespace kav {
-
-// The four kinds of list. Text is the custom list and stays the default.
-enum class ListFormat { Text, Csv, M3u8, JsonLines };
-
-struct FormatInfo {
-  ListFormat format;
-  std::string_view name;       // as kavelmund-list's --format takes it
-  std::string_view extension;  // of the file name the window proposes
-};
-
-inline constexpr FormatInfo kFormats[] = {
-    {ListFormat::Text, "text", ".txt"},
-    {ListFormat::Csv, "csv", ".csv"},
-    {ListFormat::M3u8, "m3u8", ".m3u8"},
-    {ListFormat::JsonLines, "jsonl", ".jsonl"},
-};
-
-constexpr const FormatInfo& format_info(ListFormat format) {
-  for (const FormatInfo& info : kFormats)
-    if (info.format == format) return info;
-  return kFormats[0];
-}
 
 // Every row of the table, in its current order.
 std::vector<int> table_order(const ResultTable& table);
@@ -58,11 +36,6 @@ bool write_csv_chunks(const Catalogue& catalogue, const ListLayout& layout,
 bool write_json_lines_chunks(const Catalogue& catalogue, const ListLayout& layout,
                              std::span<const int> rows, const ListSink& sink);
 
-enum class PlaylistPaths {
-  Absolute,
-  Relative,           // from the playlist's folder, with "../" where needed
-  RelativeWhenBelow,  // relative when every file lies in or below the playlist's folder
-};
 
 // Where the files and the playlist are: worked out from the file system by
 // playlist_places, given directly by tests.
@@ -87,5 +60,23 @@ bool playlist_possible(const Catalogue& catalogue);
 // that a row is always one entry.
 bool write_playlist_chunks(const Catalogue& catalogue, const PlaylistPlaces& places,
                            std::span<const int> rows, const ListSink& sink);
+
+// Everything one list needs, in the format chosen.
+struct ListChoice {
+  ListFormat format = ListFormat::Text;
+  ListLayout layout;
+  CsvOptions csv;
+  PlaylistPlaces places;
+};
+
+// The choice the options make for a list written to target ("-": standard
+// output), whose folder a playlist's relative paths start from.
+ListChoice make_choice(const Catalogue& catalogue, const ExportOptions& options,
+                       const std::string& target);
+
+// The chosen list's bytes over rows, in chunks; false as soon as the sink
+// refuses one.
+bool write_choice_chunks(const Catalogue& catalogue, const ListChoice& choice,
+                         std::span<const int> rows, const ListSink& sink);
 
 }  // namespace kav

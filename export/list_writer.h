@@ -3,6 +3,7 @@
 // whole on its way to a file.
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,9 @@ struct ChunkBuffer {
 // Writes every line to sink in chunks of about kListChunkBytes. Returns false
 // as soon as the sink refuses a chunk.
 bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout, const ListSink& sink);
+// The same over the given rows, in the order given. The totals line is the
+// catalogue's.
+bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout,
+                       std::span<const int> rows, const ListSink& sink);
 
 }  // namespace kav
