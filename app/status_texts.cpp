@@ -28,6 +28,10 @@ std::string no_columns_status(const std::string& columns) {
   return " No list saved: the column list \"" + columns + "\" names no column";
 }
 
+std::string playlist_of_folders_status() {
+  return " No playlist saved: in folder mode the rows are folders, not files";
+}
+
 std::string send_status(const EnqueueResult& result) {
   switch (result.outcome) {
     case EnqueueResult::Outcome::started:

@@ -25,6 +25,9 @@ std::string save_status(const ExportResult& result, const std::string& path);
 // A column list that names no column: told before the save dialog.
 std::string no_columns_status(const std::string& columns);
 
+// A playlist asked of folder rows.
+std::string playlist_of_folders_status();
+
 // Files that did not reach the player; "" when they did or there were none.
 std::string send_status(const EnqueueResult& result);
 

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "export/list_writer.h"
+#include "export/formats.h"
 
 namespace kav {
 namespace {
+
+// Hands every byte of the list to the sink, in chunks.
+using ListWriter = std::function<bool(const ListSink&)>;
 
 bool write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -24,9 +27,9 @@ bool write_fully(int fd, std::string_view bytes) {
 }
 
 // Writes the whole list to fd. Returns 0, or the errno of the failed write.
-int write_list_to(int fd, const Catalogue& catalogue, const ListLayout& layout) {
+int write_to(int fd, const ListWriter& write) {
   int error = 0;
-  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
+  const bool written = write([&](std::string_view chunk) {
     if (write_fully(fd, chunk)) return true;
     error = errno;
     return false;
@@ -61,7 +64,7 @@ int create_beside(const std::string& target, std::string& temporary) {
 // a full disk never replaces an earlier one. Plain system calls on the
 // path's bytes: a name that is not valid UTF-8 is still the same name.
 // Returns 0, or the errno of the failure.
-int save_replacing(const Catalogue& catalogue, const ListLayout& layout, const std::string& path) {
+int save_replacing(const ListWriter& write, const std::string& path) {
   const std::string target = resolved_target(path);
   struct stat earlier {};
   const bool existed = ::stat(target.c_str(), &earlier) == 0;
@@ -70,7 +73,7 @@ int save_replacing(const Catalogue& catalogue, const ListLayout& layout, const s
   const int fd = create_beside(target, temporary);
   if (fd < 0) return errno;
   if (existed) ::fchmod(fd, earlier.st_mode & 07777);
-  int error = write_list_to(fd, catalogue, layout);
+  int error = write_to(fd, write);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
@@ -81,11 +84,11 @@ int save_replacing(const Catalogue& catalogue, const ListLayout& layout, const s
 // a file over /dev/null would break the system), so the list is written into
 // it as it is. Opened without blocking so that a FIFO nobody reads is told,
 // not waited for. Returns 0, or the errno of the failure.
-int save_into_special(const Catalogue& catalogue, const ListLayout& layout, const std::string& path) {
+int save_into_special(const ListWriter& write, const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  int error = write_list_to(fd, catalogue, layout);
+  int error = write_to(fd, write);
   if (::close(fd) != 0 && error == 0) error = errno;
   return error;
 }
@@ -95,18 +98,21 @@ int save_into_special(const Catalogue& catalogue, const ListLayout& layout, cons
 ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
                          const std::string& path, bool even_empty) {
   ExportResult result;
-  const ListLayout layout = make_layout(options);
-  result.check = check_list(catalogue, layout);
+  const ListChoice choice = make_choice(catalogue, options, path);
+  result.check = check_list(catalogue, choice.layout, options.format);
   const bool wanted = result.check == ListCheck::Ready ||
                       (even_empty && result.check == ListCheck::EmptyTable &&
-                       !layout.entries.empty());
+                       (options.format == ListFormat::M3u8 || !choice.layout.entries.empty()));
   if (!wanted) return result;
 
+  const std::vector<int> rows = table_order(catalogue.table);
+  const ListWriter write = [&](const ListSink& sink) {
+    return write_choice_chunks(catalogue, choice, rows, sink);
+  };
   struct stat target {};  // follows symbolic links
   const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
                        !S_ISDIR(target.st_mode);
-  result.error = special ? save_into_special(catalogue, layout, path)
-                         : save_replacing(catalogue, layout, path);
+  result.error = special ? save_into_special(write, path) : save_replacing(write, path);
   result.saved = result.error == 0;
   return result;
 }

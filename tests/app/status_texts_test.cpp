@@ -55,6 +55,8 @@ TEST(StatusTexts, SaveAndSend) {
   EXPECT_EQ(save_status(ExportResult{ListCheck::Ready, false, ENOENT}, "/x/list.txt"),
             std::string(" List not saved: /x/list.txt: ") + std::strerror(ENOENT));
   EXPECT_EQ(no_columns_status("abc"), " No list saved: the column list \"abc\" names no column");
+  EXPECT_EQ(playlist_of_folders_status(),
+            " No playlist saved: in folder mode the rows are folders, not files");
 
   using Outcome = EnqueueResult::Outcome;
   EXPECT_EQ(send_status({Outcome::started, {}}), "");
