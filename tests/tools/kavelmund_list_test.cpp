@@ -138,7 +138,7 @@ const Scenario kScenarios[] = {
      {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {Column::Bytes, Column::Title}},
     {"Csv", "Header=1\r\nFormatDuration=2",
      {"ROOT", "--format", "csv", "--bom", "--columns", "1,2,3,8,9,0,7", "--totals"},
-     {"", true, true, false}, {2, 0, 2, 0},
+     {"", true, true, false}, {.duration = DurationFormat::Colons},
      {"1,2,3,8,9,0,7", ";", true, true, ListFormat::Csv, true}, {}},
     {"JsonLinesOfFolders", "",
      {"ROOT", "--folders", "--format", "jsonl", "--columns", "1,8,14,2,3,5,7,9"},
