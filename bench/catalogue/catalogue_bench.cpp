@@ -24,7 +24,7 @@ std::string g_corpus;
 
 void fill_table(kav::ResultTable& table, int rows, size_t* text_total) {
   const kav::DisplayOptions options;
-  xanalyze_record r{};
+  kav::Analysis r;
   r.mpeg_version = 1;
   r.layer = 3;
   r.bitrate = 192000;
@@ -34,7 +34,7 @@ void fill_table(kav::ResultTable& table, int rows, size_t* text_total) {
   *text_total = 0;
   for (int i = 0; i < rows; ++i) {
     const std::string title = "Song number " + std::to_string(i);
-    r.title = title.c_str();
+    r.title = title;
     r.artist = "Some Artist Name";
     r.album = "An Album of Moderate Length";
     r.year = "1999";

@@ -112,6 +112,8 @@ int32_t fake_delete(xanalyzer_handle handle) {
   return XANALYZE_OK;
 }
 
+uint32_t fake_result_version() { return fake_log().result_version; }
+
 }  // namespace
 
 FakeLog& fake_log() {
@@ -120,7 +122,7 @@ FakeLog& fake_log() {
 }
 
 const AnalyzerApi& fake_analyzer() {
-  static constexpr AnalyzerApi api{fake_new, fake_process, fake_delete};
+  static constexpr AnalyzerApi api{fake_new, fake_process, fake_delete, fake_result_version};
   fake_log() = FakeLog{};
   return api;
 }

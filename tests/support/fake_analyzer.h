@@ -26,6 +26,7 @@ struct FakeLog {
   std::set<xanalyzer_handle> used;  // instances that analysed a file
   // Runs before the file is opened, to change the tree mid-scan; one call at a time.
   std::function<void(const std::string& path)> before_open;
+  uint32_t result_version = 1;  // what the analyzer says its results' version is
 };
 
 // Reset at each call of fake_analyzer().
