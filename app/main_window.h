@@ -29,6 +29,7 @@ struct WindowServices {
   Desktop* desktop = nullptr;
   int progress_interval_ms = 100;  // how often a search repaints its progress
   int search_workers = 0;          // analyzer instances at work; 0: the search's default
+  std::string cache_file;          // the cache of analyses; "": none
   Places places;                   // where Help looks; the current folder by default
 };
 
@@ -94,6 +95,7 @@ class MainWindow : public QDialog {
   Places places_;
   int progress_interval_ms_;
   int search_workers_;
+  std::string cache_file_;
   SortState sort_state_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;

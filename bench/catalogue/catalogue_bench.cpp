@@ -126,7 +126,7 @@ int32_t no_release(xanalyzer_handle) { return 0; }
 // notes them.
 const std::vector<std::string>& corpus_files() {
   if (candidates().empty()) {
-    static constexpr kav::AnalyzerApi noter{no_instance, note_path, no_release};
+    static constexpr kav::AnalyzerApi noter{no_instance, note_path, no_release, nullptr};
     kav::Catalogue catalogue;
     kav::scan(catalogue, {g_corpus, true, true, false}, noter, 1);
   }
@@ -157,7 +157,7 @@ void BM_WalkOnly(benchmark::State& state) {
       [](xanalyzer_handle, int, const char*, xanalyze_record*) -> int32_t {
         return XANALYZE_ERR_NOT_MPEG;
       },
-      no_release};
+      no_release, nullptr};
   for (auto _ : state) {
     kav::Catalogue catalogue;
     kav::scan(catalogue, {g_corpus, true, true, state.range(0) != 0}, refuse_all, 1);

@@ -28,6 +28,14 @@ const char* const kDescription =
     "The search's status line, and each subfolder that cannot be read, go to\n"
     "standard error. On SIGINT or SIGTERM the search stops and no list is written.\n"
     "\n"
+    "Analyses are kept in a cache, shared with the window, so that a search of\n"
+    "files unchanged since the last one reads none of them again:\n"
+    "$XDG_CACHE_HOME/kavelmund/analyses.sqlite (~/.cache/kavelmund/ without the\n"
+    "variable). A file is read again whenever its size, times, inode or device\n"
+    "differ, so the list is the same with or without the cache. Cache=0 in the\n"
+    "settings or --no-cache turns it off; deleting the file is always safe. A cache\n"
+    "that cannot be used is said once on standard error and changes nothing else.\n"
+    "\n"
     "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
     "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
     "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
@@ -101,9 +109,11 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   const QCommandLineOption jobs(
       "jobs", "Analyse N files at once (default: 4).",
       "N");
+  const QCommandLineOption no_cache("no-cache", "Neither read nor write the cache of analyses.");
+  const QCommandLineOption cache("cache", "Use FILE as the cache of analyses.", "FILE");
   for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files, &folders,
                         &files, &columns, &separator, &header, &no_header, &totals, &no_totals,
-                        &sort, &jobs}) {
+                        &sort, &jobs, &no_cache, &cache}) {
     parser.addOption(*o);
   }
 
@@ -147,6 +157,11 @@ ParsedArguments parse_arguments(int argc, char** argv) {
       r.sort_clicks = *clicks;
     }
   }
+  if (parser.isSet(no_cache) && parser.isSet(cache)) {
+    parsed.error = "--no-cache and --cache contradict each other";
+  }
+  r.no_cache = parser.isSet(no_cache);
+  if (parser.isSet(cache)) r.cache_file = bytes_of(parser.value(cache));
   if (parser.isSet(jobs)) {
     bool ok = false;
     const int n = parser.value(jobs).toInt(&ok);

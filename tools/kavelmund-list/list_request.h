@@ -21,6 +21,8 @@ struct ListRequest {
   std::optional<bool> totals;
   std::vector<int> sort_clicks;  // column indexes (0..14), in click order
   std::optional<int> jobs;       // files analysed at once; unset: the search's default
+  bool no_cache = false;         // --no-cache: neither read nor write the cache
+  std::optional<std::string> cache_file;  // --cache FILE
 };
 
 struct ParsedArguments {
