@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
                  places.problem.c_str());
     settings = kav::parse_settings({}, kav::default_settings());
   }
-  if (settings.cache) services.cache_file = kav::default_cache_location().file;
+  if (settings.cache) services.cache_file = [] { return kav::default_cache_location().file; };
   kav::MainWindow window(settings, services);
   window.exec();
   return 0;

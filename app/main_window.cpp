@@ -150,7 +150,7 @@ void MainWindow::search() {
   options.control.stop = &running.stop;
   // A cache that cannot be used changes nothing in the list: the window
   // goes on without it in silence.
-  options.control.cache_file = cache_file_;
+  if (cache_file_) options.control.cache_file = cache_file_();
   model_->hide_rows();
   set_commands_enabled(false);
   // The handle variable is the search thread's until it ends.

@@ -6,6 +6,7 @@
 // wait (their controls are disabled) until it ends.
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,9 @@ struct WindowServices {
   Desktop* desktop = nullptr;
   int progress_interval_ms = 100;  // how often a search repaints its progress
   int search_workers = 0;          // analyzer instances at work; 0: the search's default
-  std::string cache_file;          // the cache of analyses; "": none
+  // The cache of analyses for the next search ("": none), asked at each
+  // search so that its folder is made only when a search needs it. Unset: none.
+  std::function<std::string()> cache_file;
   Places places;                   // where Help looks; the current folder by default
 };
 
@@ -95,7 +98,7 @@ class MainWindow : public QDialog {
   Places places_;
   int progress_interval_ms_;
   int search_workers_;
-  std::string cache_file_;
+  std::function<std::string()> cache_file_;
   SortState sort_state_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;
