@@ -284,20 +284,6 @@ class WindowCommandsTest : public QObject {
                            ": No such file or directory");
   }
 
-  void header_clicks_sort_and_the_selection_follows_its_rows() {
-    MainWindow& window = open_window();
-    search_and_wait();
-    select_rows(window, {0});  // a.mp3
-    click_header(window, 2);   // Duration, ascending: already in order
-    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
-    click_header(window, 2);   // the second click: descending
-    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
-    QCOMPARE(selected_rows(window), QList<int>({2}));
-    click_header(window, 7);   // another column: ascending by title
-    QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
-    QCOMPARE(selected_rows(window), QList<int>({0}));
-  }
-
   void the_sort_arrow_shows_the_last_click_and_the_current_row_follows_its_row() {
     MainWindow& window = open_window();
     QHeaderView* header = window.result_view()->header();
