@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -16,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include "app/column_menu.h"
 #include "app/main_window.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
@@ -282,6 +285,105 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(desktop_.filters_offered, std::vector<QString>({"", "All Files (*.*)"}));
     QCOMPARE(status(), " List not saved: " + dir_.filePath("missing/list.txt") +
                            ": No such file or directory");
+
+    // A save that succeeds takes the refusal's message away.
+    desktop_.save_answer = target;
+    controls().save->click();
+    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+  }
+
+  // Drop a folder or press Enter in the folder box: either searches. The
+  // keyboard goes back where it was, or to the table when rows came back.
+  void a_dropped_folder_is_searched_and_the_focus_returns() {
+    MainWindow& window = open_window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    controls().folder->setText("/elsewhere");
+    const auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      const QPoint at = controls().folder->geometry().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window, &enter);
+      if (!enter.isAccepted()) return false;
+      QDropEvent drop_event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window, &drop_event);
+      return true;
+    };
+    // Files and remote places are no folders to search.
+    QVERIFY(!drop({QUrl::fromLocalFile(dir_.filePath("a.mp3"))}));
+    QVERIFY(!drop({QUrl("https://example.org/music/")}));
+    QCOMPARE(controls().folder->text(), QString("/elsewhere"));
+
+    controls().search->setFocus();
+    QVERIFY(drop({QUrl::fromLocalFile(dir_.filePath("Rock"))}));
+    QCOMPARE(controls().folder->text(), dir_.filePath("Rock"));
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3"}));
+    QCOMPARE(QApplication::focusWidget(), window.result_view());
+
+    // No rows back: the keyboard stays in the box the search came from.
+    QTemporaryDir empty;
+    controls().folder->setText(empty.path());
+    controls().folder->setFocus();
+    QTest::keyClick(controls().folder, Qt::Key_Return);
+    QVERIFY(window.searching());
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
+    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), controls().folder);
+  }
+
+  // The header's menu shows and hides columns; widths and hidden columns
+  // last through later searches; the custom list keeps its own columns.
+  void the_header_menu_hides_columns_for_the_window_only() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    QHeaderView* header = window.result_view()->header();
+    header->resizeSection(0, 211);
+    QMenu menu;
+    add_column_actions(menu, *header);
+    QCOMPARE(menu.actions().size(), 15);
+    QCOMPARE(menu.actions()[7]->text(), QString("Title"));
+    QVERIFY(menu.actions()[0]->isChecked());
+    menu.actions()[2]->trigger();  // Duration off
+    QVERIFY(header->isSectionHidden(2));
+
+    search_and_wait();
+    QVERIFY(header->isSectionHidden(2));
+    QCOMPARE(header->sectionSize(0), 211);
+    // The custom list ("1,0,3") still writes the hidden duration.
+    desktop_.save_answer = dir_.filePath("hidden.txt");
+    controls().save->click();
+    QFile list(dir_.filePath("hidden.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readLine(), QByteArray("a.mp3;;1m01s\r\n"));
+
+    // Shown again; a column the width list hid (width 0) comes back at its
+    // default width. The last shown column cannot go.
+    QMenu again;
+    add_column_actions(again, *header);
+    QVERIFY(!again.actions()[2]->isChecked());
+    again.actions()[2]->trigger();
+    QVERIFY(!header->isSectionHidden(2));
+    header->resizeSection(5, 0);
+    set_column_shown(*header, Column::Mode, true);
+    QCOMPARE(header->sectionSize(5), kDefaultWidths[5]);
+    for (Column column : kAllColumns)
+      if (column != Column::FileName) set_column_shown(*header, column, false);
+    QMenu last;
+    add_column_actions(last, *header);
+    QVERIFY(last.actions()[0]->isChecked() && !last.actions()[0]->isEnabled());
+
+    // A right click on the header opens that menu.
+    QTimer::singleShot(0, &window, [] {
+      if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        popup->actions()[3]->trigger();
+        popup->close();
+      }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), header->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(header->viewport(), &click);
+    QVERIFY(!header->isSectionHidden(3));
   }
 
   void the_sort_arrow_shows_the_last_click_and_the_current_row_follows_its_row() {
