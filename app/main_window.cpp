@@ -94,6 +94,7 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
       places_(std::move(services.places)),
       progress_interval_ms_(services.progress_interval_ms),
       search_workers_(services.search_workers),
+      cache_file_(std::move(services.cache_file)),
       state_file_(std::move(services.state_file)) {
   setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
                      .arg(QString::fromLatin1(kVersion)));
@@ -196,6 +197,9 @@ void MainWindow::search() {
   options.workers = search_workers_;
   options.control.progress = running.feedback->callback();
   options.control.stop = &running.stop;
+  // A cache that cannot be used changes nothing in the list: the window
+  // goes on without it in silence.
+  if (cache_file_) options.control.cache_file = cache_file_();
   model_->hide_rows();
   set_commands_enabled(false);
   running.thread = std::thread([this, &running, request, options] {
@@ -267,7 +271,7 @@ void MainWindow::open_help() {
   // A missing help file passes in silence, as it always has; one that is
   // there but that no program can show is told.
   if (!desktop_->open_file(shown_path(path)) && QFileInfo(shown_path(path)).isFile())
-    set_status(" No program found to show the help file " + path);
+    set_status(help_not_shown_status(path));
 }
 
 void MainWindow::set_on_top(bool on) {

@@ -32,6 +32,10 @@ std::string playlist_of_folders_status() {
   return " No playlist saved: in folder mode the rows are folders, not files";
 }
 
+std::string help_not_shown_status(const std::string& path) {
+  return " No program found to show the help file " + path;
+}
+
 std::string send_status(const EnqueueResult& result) {
   switch (result.outcome) {
     case EnqueueResult::Outcome::started:

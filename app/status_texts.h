@@ -28,6 +28,9 @@ std::string no_columns_status(const std::string& columns);
 // A playlist asked of folder rows.
 std::string playlist_of_folders_status();
 
+// A help file that is there but that no program can show.
+std::string help_not_shown_status(const std::string& path);
+
 // Files that did not reach the player; "" when they did or there were none.
 std::string send_status(const EnqueueResult& result);
 

@@ -58,6 +58,9 @@ TEST(StatusTexts, SaveAndSend) {
   EXPECT_EQ(playlist_of_folders_status(),
             " No playlist saved: in folder mode the rows are folders, not files");
 
+  EXPECT_EQ(help_not_shown_status("/h/Kavelmund.txt"),
+            " No program found to show the help file /h/Kavelmund.txt");
+
   using Outcome = EnqueueResult::Outcome;
   EXPECT_EQ(send_status({Outcome::started, {}}), "");
   EXPECT_EQ(send_status({Outcome::nothing, {}}), "");

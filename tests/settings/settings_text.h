@@ -21,7 +21,7 @@ inline std::string settings_text(const Settings& s) {
       << " " << static_cast<int>(s.display.mbytes) << " " << static_cast<int>(s.display.directory)
       << "\nwidths";
   for (int w : s.widths) out << " " << w;
-  out << "\nenqueue_command: [" << s.enqueue_command << "]\n";
+  out << "\nenqueue_command: [" << s.enqueue_command << "]\ncache " << s.cache << "\n";
   return out.str();
 }
 
