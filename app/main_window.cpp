@@ -251,15 +251,16 @@ void MainWindow::on_table_event(const TableEvent& event) {
   }
 }
 
-void MainWindow::sort_by(int column) {
-  if (!valid_column(column)) return;
+void MainWindow::sort_by(int section) {
+  const std::optional<Column> column = column_at(section);
+  if (!column) return;
   // The rows move, none comes or goes: the view's selection and current row
   // follow their rows by themselves.
   model_->begin_reorder();
-  const RowOrder order = on_header_click(*catalogue_, sort_state_, column);
+  const RowOrder order = on_header_click(*catalogue_, sort_state_, *column);
   model_->end_reorder(order);
-  view_->header()->setSortIndicator(column, sort_state_.ascending ? Qt::AscendingOrder
-                                                                   : Qt::DescendingOrder);
+  view_->header()->setSortIndicator(section, sort_state_.ascending ? Qt::AscendingOrder
+                                                                    : Qt::DescendingOrder);
 }
 
 void MainWindow::remove_selected_rows() {

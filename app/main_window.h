@@ -72,7 +72,7 @@ class MainWindow : public QDialog {
  private:
   void apply_settings(const Settings& settings);
   void connect_commands();
-  void sort_by(int column);
+  void sort_by(int section);  // the header's section: a column's index
   void remove_selected_rows();
   void send_selected_rows();
   // Copies the view's selection into the table's flags.

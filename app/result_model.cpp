@@ -28,27 +28,27 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || hidden_ || index.row() >= table_.row_count() ||
-      index.column() >= kColumnCount)
-    return {};
+  const std::optional<Column> column = column_at(index.column());
+  if (!index.isValid() || hidden_ || index.row() >= table_.row_count() || !column) return {};
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return to_qstring(table_.cell(index.row(), index.column()));
+      return to_qstring(table_.cell(index.row(), *column));
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(to_qt(table_.alignment(index.column())));
+      return QVariant::fromValue(to_qt(table_.alignment(*column)));
     default:
       return {};
   }
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  const std::optional<Column> column = column_at(section);
+  if (orientation != Qt::Horizontal || !column) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return to_qstring(table_.caption(section));
+      return to_qstring(table_.caption(*column));
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(to_qt(table_.alignment(section)));
+      return QVariant::fromValue(to_qt(table_.alignment(*column)));
     default:
       return {};
   }

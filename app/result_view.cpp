@@ -50,8 +50,7 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model, const Catalog
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setMinimumSectionSize(0);  // a width of 0 hides a column
-  for (int column = 0; column < kColumnCount; ++column)
-    header->resizeSection(column, table.width(column));
+  for (Column column : kAllColumns) header->resizeSection(index_of(column), table.width(column));
   return view;
 }
 

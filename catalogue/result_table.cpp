@@ -87,19 +87,16 @@ ResultTable::ResultTable(const WidthList& widths) : widths_(widths) {}
 
 void ResultTable::set_folder_mode(bool folder_mode) { folder_mode_ = folder_mode; }
 
-std::string_view ResultTable::caption(int column) const {
-  if (!valid_column(column)) return {};
-  return column_caption(column_at(column), folder_mode_);
+std::string_view ResultTable::caption(Column column) const {
+  return column_caption(column, folder_mode_);
 }
 
-Alignment ResultTable::alignment(int column) const {
-  if (!valid_column(column)) return Alignment::Left;
-  return column_alignment(column_at(column), folder_mode_);
+Alignment ResultTable::alignment(Column column) const {
+  return column_alignment(column, folder_mode_);
 }
 
-int ResultTable::width(int column) const {
-  if (!valid_column(column)) return 0;
-  return widths_[static_cast<size_t>(column)];
+int ResultTable::width(Column column) const {
+  return widths_[static_cast<size_t>(index_of(column))];
 }
 
 bool ResultTable::valid(int index) const {
@@ -219,11 +216,11 @@ int ResultTable::add_row(std::span<const std::string_view, kColumnCount> cells) 
   return static_cast<int>(rows_.size() - 1);
 }
 
-void ResultTable::set_cell(int index, int column, std::string_view text) {
-  if (!valid(index) || !valid_column(column)) return;
+void ResultTable::set_cell(int index, Column column, std::string_view text) {
+  if (!valid(index)) return;
   Row& row = rows_[static_cast<size_t>(index)];
   std::array<std::string_view, kColumnCount> cells = cells_of(row);
-  cells[static_cast<size_t>(column)] = text;
+  cells[static_cast<size_t>(index_of(column))] = text;
   note_dropped(row);
   const Row written = new_row(cells);
   row.chunk = written.chunk;
@@ -231,10 +228,10 @@ void ResultTable::set_cell(int index, int column, std::string_view text) {
   compact_if_wasteful();
 }
 
-std::string_view ResultTable::cell(int index, int column) const {
-  if (!valid(index) || !valid_column(column)) return {};
+std::string_view ResultTable::cell(int index, Column column) const {
+  if (!valid(index)) return {};
   const Row& row = rows_[static_cast<size_t>(index)];
-  return block_cell(chunks_[row.chunk].bytes.get() + row.offset, column, shared_);
+  return block_cell(chunks_[row.chunk].bytes.get() + row.offset, index_of(column), shared_);
 }
 
 void ResultTable::remove_all() {

@@ -26,20 +26,16 @@ class ResultTable {
 
   // In folder mode three columns take other captions and alignment.
   void set_folder_mode(bool folder_mode);
-  std::string_view caption(int column) const;
-  Alignment alignment(int column) const;
-  int width(int column) const;
+  std::string_view caption(Column column) const;
+  Alignment alignment(Column column) const;
+  int width(Column column) const;
 
   // Appends a row with its fifteen cells; returns its index.
   int add_row(std::span<const std::string_view, kColumnCount> cells);
 
-  void set_cell(int index, int column, std::string_view text);
-  void set_cell(int index, Column column, std::string_view text) {
-    set_cell(index, index_of(column), text);
-  }
+  void set_cell(int index, Column column, std::string_view text);
   // Valid until the table is next changed.
-  std::string_view cell(int index, int column) const;
-  std::string_view cell(int index, Column column) const { return cell(index, index_of(column)); }
+  std::string_view cell(int index, Column column) const;
 
   void remove_all();
   // Removes every selected row in one pass, keeping the others' order.

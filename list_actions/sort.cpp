@@ -41,7 +41,7 @@ class KeyMaker {
 };
 
 // Judged on the first rows: more than half of them distinct.
-bool mostly_distinct(const ResultTable& table, int column) {
+bool mostly_distinct(const ResultTable& table, Column column) {
   const int sample = std::min(table.row_count(), 512);
   std::unordered_set<std::string_view> seen;
   for (int i = 0; i < sample; ++i) seen.insert(table.cell(i, column));
@@ -95,10 +95,6 @@ std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
 
 }  // namespace
 
-bool sorts_aligned(int column, bool folder_mode) {
-  return valid_column(column) && column_sorts_aligned(column_at(column), folder_mode);
-}
-
 std::string aligned_text(std::string_view text) {
   const size_t n = characters(text);
   std::string out;
@@ -107,11 +103,11 @@ std::string aligned_text(std::string_view text) {
   return out;
 }
 
-RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending) {
+RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending) {
   ResultTable& table = catalogue.table;
   const int rows = table.row_count();
-  if (!valid_column(column) || rows < 2) return {};
-  const bool aligned = sorts_aligned(column, catalogue.scan.folder_mode);
+  if (rows < 2) return {};
+  const bool aligned = column_sorts_aligned(column, catalogue.scan.folder_mode);
 
   // Many columns repeat their texts (genres, rates, years, albums): there each
   // distinct text gets one collation key. The distinct texts are sorted by
@@ -165,11 +161,10 @@ RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending) {
   return order;
 }
 
-RowOrder on_header_click(Catalogue& catalogue, SortState& state, int column) {
-  if (!valid_column(column)) return {};
+RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column) {
   state.ascending = state.last_column != column;
   RowOrder order = sort_rows(catalogue, column, state.ascending);
-  state.last_column = state.ascending ? column : -1;
+  state.last_column = state.ascending ? std::optional(column) : std::nullopt;
   return order;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Sorting the listed rows by a column, on a header click.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@ namespace kav {
 
 // Lives as long as the window; a new search does not reset it.
 struct SortState {
-  int last_column = -1;  // column of the last ascending sort, -1 when none
+  std::optional<Column> last_column;  // of the last ascending sort, none after a descending one
   bool ascending = true;
 };
 
@@ -20,18 +21,13 @@ struct SortState {
 using RowOrder = std::vector<int>;
 
 // Sorts ascending unless `column` was the last one sorted ascending, then
-// descending. Stable either way; selected flags stay on their rows. A column
-// outside 0..14 changes nothing. Returns the order applied, so that whoever
-// holds row positions can follow their rows.
-RowOrder on_header_click(Catalogue& catalogue, SortState& state, int column);
+// descending. Stable either way; selected flags stay on their rows. Returns
+// the order applied, so that whoever holds row positions can follow their rows.
+RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column);
 
 // Sorts every row by one column. Stable; descending is the reversed
 // comparison, so equal rows keep their order in both directions.
-RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending);
-
-// Columns whose texts are right-aligned before comparing: Bytes, Duration,
-// Kbps, KHz, Year, Genre always; Files and MBytes in folder mode.
-bool sorts_aligned(int column, bool folder_mode);
+RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending);
 
 // The text as the comparison sees it in an aligned column: padded on the left
 // with '0' to fifteen characters; a text of fifteen or more stays as it is.

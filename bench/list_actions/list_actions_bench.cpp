@@ -89,7 +89,7 @@ void restore(Catalogue& c, const kav::RowOrder& sorted) {
   c.table.reorder(order);
 }
 
-void sort_by(benchmark::State& state, int column) {
+void sort_by(benchmark::State& state, Column column) {
   Catalogue c = filled(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     kav::SortState sort;
@@ -102,9 +102,9 @@ void sort_by(benchmark::State& state, int column) {
   state.SetComplexityN(state.range(0));
 }
 
-void BM_SortTitle(benchmark::State& state) { sort_by(state, kav::index_of(Column::Title)); }
-void BM_SortBytes(benchmark::State& state) { sort_by(state, kav::index_of(Column::Bytes)); }
-void BM_SortGenre(benchmark::State& state) { sort_by(state, kav::index_of(Column::Genre)); }
+void BM_SortTitle(benchmark::State& state) { sort_by(state, Column::Title); }
+void BM_SortBytes(benchmark::State& state) { sort_by(state, Column::Bytes); }
+void BM_SortGenre(benchmark::State& state) { sort_by(state, Column::Genre); }
 
 // Half the rows, scattered rather than in one block.
 void select_half(Catalogue& c) {

@@ -21,10 +21,10 @@ struct Item {
 Catalogue listed(bool folder_mode, const std::vector<Item>& items, DisplayOptions options = {}) {
   Catalogue c = test::catalogue(folder_mode, options);
   for (const Item& item : items) {
-    const int i = test::add_row(c, {{0, "name" + std::to_string(c.table.row_count())},
-                                    {1, bytes_text(item.bytes, options)},
-                                    {2, duration_text(item.seconds, options)}});
-    if (folder_mode) c.table.set_cell(i, 7, std::to_string(item.files));
+    const int i = test::add_row(c, {{Column::FileName, "name" + std::to_string(c.table.row_count())},
+                                    {Column::Bytes, bytes_text(item.bytes, options)},
+                                    {Column::Duration, duration_text(item.seconds, options)}});
+    if (folder_mode) c.table.set_cell(i, Column::Title, std::to_string(item.files));
     c.totals.files += folder_mode ? item.files : 1;
     c.totals.folders += folder_mode ? 1 : 0;
     c.totals.bytes += item.bytes;
@@ -65,8 +65,8 @@ TEST(Remove, FolderRowTakesItsShare) {
   EXPECT_EQ(c.totals.files, 4u);
   EXPECT_EQ(c.totals.bytes, 3010u);
   EXPECT_EQ(c.totals.seconds, 301u);
-  EXPECT_EQ(c.table.cell(0, 0), "name0");
-  EXPECT_EQ(c.table.cell(1, 0), "name2");
+  EXPECT_EQ(c.table.cell(0, Column::FileName), "name0");
+  EXPECT_EQ(c.table.cell(1, Column::FileName), "name2");
 }
 
 TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
@@ -74,10 +74,10 @@ TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
   Catalogue plain = listed(false, items);
   Catalogue sorted = listed(false, items);
   SortState state;
-  on_header_click(sorted, state, 1);
+  on_header_click(sorted, state, Column::Bytes);
   for (Catalogue* c : {&plain, &sorted})
     for (int i = 0; i < c->table.row_count(); ++i)
-      c->table.set_selected(i, (c->table.cell(i, 0).back() - '0') % 2 == 0);  // "name<i>", i < 10
+      c->table.set_selected(i, (c->table.cell(i, Column::FileName).back() - '0') % 2 == 0);  // "name<i>", i < 10
   remove_selected(plain);
   remove_selected(sorted);
   EXPECT_EQ(plain.totals.files, 2u);
@@ -101,7 +101,7 @@ TEST(Remove, NothingSelectedChangesNothing) {
 TEST(Remove, TotalsStopAtZero) {
   Catalogue c = listed(true, {{2, 100, 10}});
   c.totals = {};
-  test::add_row(c, {{1, "-5"}, {2, "99h99m99s"}, {7, "4000000000"}});
+  test::add_row(c, {{Column::Bytes, "-5"}, {Column::Duration, "99h99m99s"}, {Column::Title, "4000000000"}});
   select_all(c);
   remove_selected(c);
   EXPECT_EQ(c.totals.files, 0u);

@@ -61,10 +61,10 @@ class Send : public ::testing::Test {
     const auto folder = [&](const std::string& sub) {
       return directory == 0 ? (sub.empty() ? root_ : in_root(sub)) : sub;
     };
-    test::add_row(c, {{0, "top.mp3"}, {13, folder("")}});
-    test::add_row(c, {{0, "b.mp3"}, {13, folder("Rock")}});
-    test::add_row(c, {{0, "inner.mp3"}, {13, folder("Rock/deeper")}});
-    for (const std::string& n : hostile()) test::add_row(c, {{0, n}, {13, folder("Odd")}});
+    test::add_row(c, {{Column::FileName, "top.mp3"}, {Column::Path, folder("")}});
+    test::add_row(c, {{Column::FileName, "b.mp3"}, {Column::Path, folder("Rock")}});
+    test::add_row(c, {{Column::FileName, "inner.mp3"}, {Column::Path, folder("Rock/deeper")}});
+    for (const std::string& n : hostile()) test::add_row(c, {{Column::FileName, n}, {Column::Path, folder("Odd")}});
     return c;
   }
 
@@ -74,7 +74,7 @@ class Send : public ::testing::Test {
     Catalogue c = test::catalogue(true, o);
     c.scan.root = root_;
     for (const char* sub : {"", "Rock", "Rock/deeper", "Odd", "Gone"})
-      test::add_row(c, {{0, directory == 0 ? (*sub ? in_root(sub) : root_) : std::string(sub)}});
+      test::add_row(c, {{Column::FileName, directory == 0 ? (*sub ? in_root(sub) : root_) : std::string(sub)}});
     return c;
   }
 

@@ -98,7 +98,7 @@ int run_list(const ListRequest& request) {
   if (!search.ok) return kExitFailed;
 
   SortState sort;
-  for (int column : request.sort_clicks) on_header_click(catalogue, sort, column);
+  for (Column column : request.sort_clicks) on_header_click(catalogue, sort, column);
 
   const std::string output = request.output.value_or("-");
   // An empty list is written too, so that a stale list never outlives a
