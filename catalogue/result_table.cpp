@@ -177,7 +177,7 @@ ResultTable::Row ResultTable::new_row(std::span<const std::string_view, kColumnC
       p += lengths[c];
     }
   }
-  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size), 0};
+  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size)};
   chunk.size += size;
   arena_used_ += size;
   arena_live_ += size;
@@ -247,34 +247,21 @@ void ResultTable::remove_all() {
   shared_bytes_ = 0;
 }
 
-void ResultTable::remove_selected() {
-  std::erase_if(rows_, [this](const Row& row) {
-    if (!row.selected) return false;
-    note_dropped(row);
-    return true;
+void ResultTable::remove_rows(std::span<const int> rows) {
+  // Each kept row moves down once, past the removed ones before it.
+  size_t kept = 0;
+  size_t next = 0;
+  for_each_listed_row(rows, row_count(), [&](int removed) {
+    for (; next < static_cast<size_t>(removed); ++next) rows_[kept++] = rows_[next];
+    note_dropped(rows_[next++]);
   });
+  if (next == 0) return;
+  for (; next < rows_.size(); ++next) rows_[kept++] = rows_[next];
+  rows_.resize(kept);
   compact_if_wasteful();
 }
 
 int ResultTable::row_count() const { return static_cast<int>(rows_.size()); }
-
-bool ResultTable::selected(int index) const {
-  return valid(index) && rows_[static_cast<size_t>(index)].selected != 0;
-}
-
-void ResultTable::set_selected(int index, bool on) {
-  if (valid(index)) rows_[static_cast<size_t>(index)].selected = on ? 1 : 0;
-}
-
-void ResultTable::clear_selection() {
-  for (Row& row : rows_) row.selected = 0;
-}
-
-int ResultTable::next_selected(int after) const {
-  for (size_t i = after < 0 ? 0 : static_cast<size_t>(after) + 1; i < rows_.size(); ++i)
-    if (rows_[i].selected) return static_cast<int>(i);
-  return -1;
-}
 
 void ResultTable::reorder(std::span<const int> order) {
   if (order.size() != rows_.size()) return;

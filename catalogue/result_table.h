@@ -4,7 +4,8 @@
 // Texts live in a shared arena, not in a string per cell, so that a table of
 // hundreds of thousands of rows costs little beyond the texts themselves.
 // Row indexes are positions from 0; they change when rows are removed or
-// the rows are reordered.
+// the rows are reordered. Which rows are selected is the view's business:
+// the list actions are handed the rows to act on.
 
 #include <array>
 #include <cstdint>
@@ -38,16 +39,11 @@ class ResultTable {
   std::string_view cell(int index, Column column) const;
 
   void remove_all();
-  // Removes every selected row in one pass, keeping the others' order.
-  void remove_selected();
+  // Removes the rows in one pass, keeping the others' order; rows as
+  // for_each_listed_row takes them.
+  void remove_rows(std::span<const int> rows);
 
   int row_count() const;
-
-  bool selected(int index) const;
-  void set_selected(int index, bool on);
-  void clear_selection();
-  // First selected row below position after (-1: from the top); -1 if none.
-  int next_selected(int after) const;
 
   // Reorders the rows: new row i is old row order[i]. order is a permutation.
   void reorder(std::span<const int> order);
@@ -62,7 +58,7 @@ class ResultTable {
  private:
   // (private layout is result_table.cpp's own business and may change)
   //
-  // A row is a small struct so that removing and reordering move 12 bytes
+  // A row is a small struct so that removing and reordering move 8 bytes
   // per row, never texts. Its fifteen texts are one block in a chunk of the
   // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
   // the texts back to back. Changing a cell writes a new block; the old one
@@ -72,7 +68,6 @@ class ResultTable {
   struct Row {
     uint32_t chunk;
     uint32_t offset;
-    uint32_t selected;
   };
   struct Chunk {
     std::unique_ptr<char[]> bytes;
@@ -107,5 +102,18 @@ class ResultTable {
   WidthList widths_;
   bool folder_mode_ = false;
 };
+
+// Calls fn(row) for each row of rows that the list actions act on: rows are
+// indexes in ascending order, each once; an index not above the one before
+// it, or not below row_count, is passed over.
+template <typename Fn>
+void for_each_listed_row(std::span<const int> rows, int row_count, Fn&& fn) {
+  int last = -1;
+  for (const int row : rows) {
+    if (row <= last || row >= row_count) continue;
+    last = row;
+    fn(row);
+  }
+}
 
 }  // namespace kav

@@ -103,8 +103,8 @@ std::string aligned_text(std::string_view text) {
   return out;
 }
 
-RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending) {
-  ResultTable& table = catalogue.table;
+RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
+  const ResultTable& table = catalogue.table;
   const int rows = table.row_count();
   if (rows < 2) return {};
   const bool aligned = column_sorts_aligned(column, catalogue.scan.folder_mode);
@@ -157,14 +157,28 @@ RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending) {
   for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
   RowOrder order(static_cast<size_t>(rows));
   for (int i = 0; i < rows; ++i) order[static_cast<size_t>(start[rank[row_distinct[static_cast<size_t>(i)]]]++)] = i;
-  table.reorder(order);
+  bool moved = false;
+  for (int i = 0; i < rows && !moved; ++i) moved = order[static_cast<size_t>(i)] != i;
+  if (!moved) return {};
   return order;
 }
 
-RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column) {
+RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending) {
+  RowOrder order = sort_order(catalogue, column, ascending);
+  if (!order.empty()) catalogue.table.reorder(order);
+  return order;
+}
+
+RowOrder click_order(const Catalogue& catalogue, SortState& state, Column column) {
   state.ascending = state.last_column != column;
-  RowOrder order = sort_rows(catalogue, column, state.ascending);
   state.last_column = state.ascending ? std::optional(column) : std::nullopt;
+  state.ordered_by = column;
+  return sort_order(catalogue, column, state.ascending);
+}
+
+RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column) {
+  RowOrder order = click_order(catalogue, state, column);
+  if (!order.empty()) catalogue.table.reorder(order);
   return order;
 }
 

@@ -10,23 +10,35 @@
 
 namespace kav {
 
-// Lives as long as the window; a new search does not reset it.
+// Lives as long as the window; a new search does not reset what the next
+// click does, only what order the rows are in.
 struct SortState {
   std::optional<Column> last_column;  // of the last ascending sort, none after a descending one
-  bool ascending = true;
+  bool ascending = true;              // the direction of the last click
+  // The column the rows are in the order of, in the last click's direction
+  // (the header's arrow); none while they are in the order a search listed
+  // them.
+  std::optional<Column> ordered_by;
 };
 
 // The rows' new order: new row i is old row order[i]. Empty when no row
-// moved place for certain (fewer than two rows, or no such column).
+// moves place.
 using RowOrder = std::vector<int>;
 
-// Sorts ascending unless `column` was the last one sorted ascending, then
-// descending. Stable either way; selected flags stay on their rows. Returns
-// the order applied, so that whoever holds row positions can follow their rows.
+// What a click on column's header asks for: ascending unless `column` was
+// the last one sorted ascending, then descending. Updates the state and
+// returns the order, without applying it, so that whoever shows the rows can
+// wrap the change (and skip it when the order is empty).
+RowOrder click_order(const Catalogue& catalogue, SortState& state, Column column);
+
+// A header click: click_order, applied. Returns the order applied, so that
+// whoever holds row positions can follow their rows.
 RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column);
 
-// Sorts every row by one column. Stable; descending is the reversed
+// The order of every row by one column. Stable; descending is the reversed
 // comparison, so equal rows keep their order in both directions.
+RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending);
+// sort_order, applied.
 RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending);
 
 // The text as the comparison sees it in an aligned column: padded on the left

@@ -28,6 +28,13 @@ ResultTable table_of(int rows) {
   return t;
 }
 
+// Rows from, from + step, ... below end.
+std::vector<int> every(int from, int step, int end) {
+  std::vector<int> rows;
+  for (int i = from; i < end; i += step) rows.push_back(i);
+  return rows;
+}
+
 // Which row of table_of each row was, read from its first cell.
 std::vector<uint32_t> numbers(const ResultTable& t) {
   std::vector<uint32_t> out;
@@ -85,36 +92,29 @@ TEST(ResultTable, CellsOfEveryLength) {
   EXPECT_EQ(t.row_count(), 1);
 }
 
-TEST(ResultTable, SelectionAndRemoval) {
+TEST(ResultTable, RemovingRows) {
   ResultTable t = table_of(6);
-  for (int i : {1, 2, 4}) t.set_selected(i, true);
-  EXPECT_EQ(t.next_selected(-1), 1);
-  EXPECT_EQ(t.next_selected(1), 2);
-  EXPECT_EQ(t.next_selected(2), 4);
-  EXPECT_EQ(t.next_selected(4), -1);
-  t.remove_selected();
+  const std::vector<int> some = {1, 2, 4};
+  t.remove_rows(some);
   EXPECT_EQ(numbers(t), (std::vector<uint32_t>{0, 3, 5}));
   EXPECT_EQ(t.cell(1, Column::Album), "r3c9");
-  EXPECT_EQ(t.next_selected(-1), -1);
-  t.set_selected(0, true);
-  t.remove_selected();
-  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 5}));
-  t.set_selected(1, true);
-  t.clear_selection();
-  EXPECT_FALSE(t.selected(1));
+  // Rows not in ascending order, repeated or outside the table are passed over.
+  const std::vector<int> odd = {-1, 0, 0, 2, 1, 3, 99};
+  t.remove_rows(odd);
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3}));
+  t.remove_rows({});
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3}));
   t.remove_all();
   EXPECT_EQ(t.row_count(), 0);
   EXPECT_EQ(test::add_empty_row(t), 0);
 }
 
-TEST(ResultTable, ReorderMovesRowsWithTheirCellsAndSelection) {
+TEST(ResultTable, ReorderMovesRowsWithTheirCells) {
   ResultTable t = table_of(4);
-  t.set_selected(3, true);
   const std::vector<int> order = {3, 0, 2, 1};
   t.reorder(order);
   EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 0, 2, 1}));
   EXPECT_EQ(t.cell(0, Column::Label), "r3c14");
-  EXPECT_TRUE(t.selected(0));
   // Anything but a permutation leaves the order as it was.
   for (const std::vector<int>& bad : {std::vector<int>{0, 0, 1, 2}, std::vector<int>{0, 1, 2},
                                       std::vector<int>{0, 1, 2, 4}, std::vector<int>{-1, 0, 1, 2}}) {
@@ -131,8 +131,7 @@ TEST(ResultTable, ArenaStaysBoundedUnderEdits) {
   for (int round = 0; round < 20; ++round)
     for (int i = 0; i < t.row_count(); ++i) t.set_cell(i, Column::Comment, filler + std::to_string(round));
   EXPECT_LT(t.text_capacity(), 3u * 2000u * (filler.size() + 200u));
-  for (int i = 0; i < t.row_count(); i += 2) t.set_selected(i, true);
-  t.remove_selected();
+  t.remove_rows(every(0, 2, t.row_count()));
   ASSERT_EQ(t.row_count(), 1000);
   for (int i = 0; i < t.row_count(); ++i) {
     const int old = 2 * i + 1;
@@ -189,10 +188,8 @@ TEST(ResultTable, RepeatedTextsReadBackAtEveryLength) {
   std::iota(order.rbegin(), order.rend(), 0);
   t.reorder(order);
   check("reversed");
-  for (int i = 0; i < t.row_count(); i += 3) t.set_selected(i, true);
-  t.remove_selected();
-  for (int i = 0; i < t.row_count(); i += 2) t.set_selected(i, true);
-  t.remove_selected();
+  t.remove_rows(every(0, 3, t.row_count()));
+  t.remove_rows(every(0, 2, t.row_count()));
   // Enough edits to compact the arena more than once.
   ASSERT_GT(t.row_count(), 0);
   for (int round = 0; round < 40; ++round) {

@@ -137,9 +137,10 @@ TEST(Scan, FileRowCellsAndRowNumbers) {
   const std::vector<std::string_view> first = {
       "one.mp3", "", "3m05s", "MPEG2.5 layer 3", "129", "Dual Channel", "22,050",
       "Line one tab", "A", "B", "1999", "C", "Rock", "", ""};
-  for (Column col : kAllColumns)
-    if (col != Column::Bytes && col != Column::Path && col != Column::Label)
-      EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
+  for (Column col : kAllColumns) {
+    if (col == Column::Bytes || col == Column::Path || col == Column::Label) continue;
+    EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
+  }
   EXPECT_EQ(cat.table.cell(0, Column::Path), tree.path("Disc"));
   EXPECT_EQ(cat.table.cell(0, Column::Label), cat.scan.label);
   // Name order: three before two.
@@ -165,8 +166,10 @@ TEST(Scan, FolderRowTakesFirstAcceptedFile) {
   const std::vector<std::string> first = {
       "A", std::to_string(bytes), "1:01:01", "MPEG1 layer 3", "128", "Joint Stereo", "44,100",
       "2", "Art", "Alb", "2001", "Com", "Metal", "2", ""};
-  for (Column col : kAllColumns)
-    if (col != Column::Label) EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
+  for (Column col : kAllColumns) {
+    if (col == Column::Label) continue;
+    EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
+  }
   EXPECT_EQ(cat.table.cell(1, Column::FileName), "B");
   EXPECT_EQ(cat.totals.folders, 2u);
   EXPECT_EQ(cat.totals.files, 3u);

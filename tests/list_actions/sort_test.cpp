@@ -173,17 +173,21 @@ TEST(Sort, StateFollowsClicksAndSurvivesAcrossTables) {
   EXPECT_EQ(state.last_column, std::nullopt);
 }
 
-TEST(Sort, SelectionStaysOnItsRows) {
+// The order is handed out before it is applied, so that the window can tell
+// the view; a click that moves no row hands out none.
+TEST(Sort, AClickThatMovesNoRowGivesNoOrder) {
   Catalogue cat = test::catalogue(false);
-  for (const char* bytes : {"40", "10", "30", "20"}) test::add_row(cat, {{Column::Bytes, bytes}});
-  cat.table.set_selected(0, true);  // "40"
-  cat.table.set_selected(2, true);  // "30"
+  for (const char* bytes : {"10", "20", "30"}) test::add_row(cat, {{Column::Bytes, bytes}});
   SortState state;
-  on_header_click(cat, state, Column::Bytes);
-  std::vector<std::string> selected;
-  for (int i = cat.table.next_selected(-1); i != -1; i = cat.table.next_selected(i))
-    selected.emplace_back(cat.table.cell(i, Column::Bytes));
-  EXPECT_EQ(selected, (std::vector<std::string>{"30", "40"}));
+  EXPECT_TRUE(click_order(cat, state, Column::Bytes).empty()) << "already ascending";
+  EXPECT_EQ(state.ordered_by, Column::Bytes);
+  const RowOrder down = click_order(cat, state, Column::Bytes);
+  EXPECT_EQ(down, (RowOrder{2, 1, 0}));
+  EXPECT_EQ(cat.table.cell(0, Column::Bytes), "10") << "not applied";
+  EXPECT_FALSE(state.ascending);
+  Catalogue one = test::catalogue(false);
+  test::add_row(one, {{Column::Bytes, "5"}});
+  EXPECT_TRUE(on_header_click(one, state, Column::Bytes).empty());
 }
 
 TEST(Sort, AlignedTextPadsWithZerosToFifteenCharacters) {
