@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
+#include "catalogue/scan_pipeline.h"
 #include "common/columns.h"
 
 namespace kav {
@@ -14,7 +15,7 @@ constexpr int kMaxJobs = 64;
 
 const char* const kDescription =
     "Catalogues the MP3 files of FOLDER and writes a custom list of them, as the\n"
-    "window's \"Save Custom List...\" would.\n"
+    "window's \"Save Custom List...\" would (each line ended by CR LF).\n"
     "\n"
     "Reads Kavelmund.ini of the current folder (or --settings FILE) as the window\n"
     "does, without creating it, and takes from it the search options\n"
@@ -63,7 +64,11 @@ struct ListOptions {
       "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
       "artist's rows by album (the last click decides first).",
       "N[,N...]"};
-  QCommandLineOption jobs{"jobs", "Analyse N files at once (default: 4).", "N"};
+  QCommandLineOption jobs{
+      "jobs", QString("Analyse N files at once, 1 to %1 (default: %2).")
+                  .arg(kMaxJobs)
+                  .arg(default_worker_count()),
+      "N"};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
