@@ -9,13 +9,12 @@ namespace {
 
 class RealDesktop final : public Desktop {
  public:
-  void open_file(const QString& path) override {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  bool open_file(const QString& path) override {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   }
 
-  QString choose_folder(QWidget* parent, const QString& title) override {
-    return QFileDialog::getExistingDirectory(parent, title, QString(),
-                                             QFileDialog::ShowDirsOnly);
+  QString choose_folder(QWidget* parent, const QString& title, const QString& start) override {
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
   }
 
   QString choose_save_file(QWidget* parent, const SaveFileRequest& request,
