@@ -246,8 +246,6 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   read_sort(parser, options, parsed);
   read_jobs(parser, options, parsed);
   read_format(parser, options, parsed);
-}
-
   read_cache(parser, options, parsed);
   return parsed;
 }
