@@ -41,6 +41,27 @@ namespace {
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
 const char* const kSaveTitle = " Select ouput file for custom list";
 
+// The save dialog's filters, in the order offered; the one chosen decides
+// what is written. "All Files" writes the custom list, as it always has.
+struct SaveFilter {
+  const char* filter;
+  ListFormat format;
+};
+constexpr SaveFilter kSaveFilters[] = {
+    {"Text Files (*.txt)", ListFormat::Text},
+    {"All Files (*.*)", ListFormat::Text},
+    {"CSV (*.csv)", ListFormat::Csv},
+    {"M3U8 playlist (*.m3u8)", ListFormat::M3u8},
+    {"JSON Lines (*.jsonl)", ListFormat::JsonLines},
+};
+
+// The format of a filter; "" (none chosen yet) is the first filter's.
+ListFormat format_of_filter(const QString& filter) {
+  for (const SaveFilter& f : kSaveFilters)
+    if (filter == QLatin1String(f.filter)) return f.format;
+  return kSaveFilters[0].format;
+}
+
 std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // The local folder a drag carries, or "" when it carries none.
@@ -287,24 +308,41 @@ void MainWindow::save_list() {
   options.separator = separator == given_separator_.shown ? given_separator_.bytes : to_utf8(separator);
   options.header = controls_.header->isChecked();
   options.totals = controls_.totals->isChecked();
-  // Told before the dialog: a file name asked for and then not written
-  // would look like a saved list.
-  if (make_layout(options).entries.empty()) {
+  const auto no_columns = [&] {
     set_save_message(" No list saved: the column list \"" + options.columns + "\" names no column");
+  };
+  // Told before the dialog: a file name asked for and then not written
+  // would look like a saved list. (A playlist needs no columns.)
+  const ListFormat offered = format_of_filter(save_filter_);
+  if (offered != ListFormat::M3u8 && make_layout(options).entries.empty()) {
+    no_columns();
     return;
   }
 
   SaveFileRequest request;
   request.title = QString::fromLatin1(kSaveTitle);
-  request.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
-  request.file_name = QString::fromUtf8(listed.scan.label) + QStringLiteral(".txt");
+  for (const SaveFilter& f : kSaveFilters) request.filters << QString::fromLatin1(f.filter);
+  const std::string_view extension = format_info(offered).extension;
+  request.file_name = QString::fromUtf8(listed.scan.label) +
+                      QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
   const QString path = desktop_->choose_save_file(this, request, save_filter_);
   if (path.isEmpty()) return;
+  options.format = format_of_filter(save_filter_);
+  // Relative paths where they reach the files from the playlist's folder.
+  options.playlist_paths = PlaylistPaths::RelativeWhenBelow;
   // A filter saves what it shows, with those rows' totals.
   const ExportResult result =
       model_->filtering()
           ? export_list(catalogue_of_rows(listed, model_->shown_table_rows()), options, path_bytes(path))
           : export_list(listed, options, path_bytes(path));
+  switch (result.check) {
+    case ListCheck::NoEntries: no_columns(); return;
+    case ListCheck::FolderRows:
+      set_save_message(" No playlist saved: in folder mode the rows are folders, not files");
+      return;
+    case ListCheck::Ready:
+    case ListCheck::EmptyTable: break;
+  }
   if (!result.message.empty())
     set_save_message(result.message);
   else if (result.saved && save_message_shown_)

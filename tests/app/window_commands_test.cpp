@@ -265,7 +265,7 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(desktop_.save_requests.size(), size_t(1));
     const SaveFileRequest& request = desktop_.save_requests[0];
     QCOMPARE(request.title, QString(" Select ouput file for custom list"));
-    QCOMPARE(request.filters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    QCOMPARE(request.filters.mid(0, 2), QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
     QCOMPARE(request.file_name, QString::fromStdString(window.catalogue().scan.label) + ".txt");
     QFile list(target);
     QVERIFY(list.open(QIODevice::ReadOnly));
@@ -442,6 +442,55 @@ class WindowCommandsTest : public QObject {
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), header->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(header->viewport(), &click);
     QVERIFY(!header->isSectionHidden(3));
+  }
+
+  // The filter chosen decides the format and the name proposed next; the
+  // name's own extension decides nothing.
+  void save_filters_choose_the_format() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    controls().columns->setEditText("1,3");
+    const QString label = QString::fromStdString(window.catalogue().scan.label);
+    const auto save_as = [&](const char* filter, const QString& name) {
+      desktop_.filter_answer = QString::fromLatin1(filter);
+      desktop_.save_answer = dir_.filePath(name);
+      controls().save->click();
+      QFile file(desktop_.save_answer);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    };
+    QCOMPARE(save_as("CSV (*.csv)", "list.txt"), QByteArray("a.mp3,61\r\nb.mp3,185\r\nc.mp3,3600\r\n"));
+    QCOMPARE(desktop_.save_requests[0].filters,
+             QStringList({"Text Files (*.txt)", "All Files (*.*)", "CSV (*.csv)",
+                          "M3U8 playlist (*.m3u8)", "JSON Lines (*.jsonl)"}));
+    QCOMPARE(save_as("JSON Lines (*.jsonl)", "list.jsonl"),
+             QByteArray("{\"file_name\":\"a.mp3\",\"duration_s\":61}\n"
+                        "{\"file_name\":\"b.mp3\",\"duration_s\":185}\n"
+                        "{\"file_name\":\"c.mp3\",\"duration_s\":3600}\n"));
+    QCOMPARE(desktop_.save_requests[1].file_name, label + ".csv");
+    QCOMPARE(desktop_.filters_offered[1], QString("CSV (*.csv)"));
+    // Saved beside the files: paths from the playlist's folder.
+    QCOMPARE(save_as("M3U8 playlist (*.m3u8)", "all.m3u8"),
+             QByteArray("#EXTM3U\n#EXTINF:61,Alpha\na.mp3\n#EXTINF:185,Beta\nb.mp3\n"
+                        "#EXTINF:3600,Gamma\nRock/c.mp3\n"));
+    QCOMPARE(desktop_.save_requests[2].file_name, label + ".jsonl");
+    // A playlist needs no columns; the other lists do.
+    controls().columns->setEditText("abc");
+    QVERIFY(save_as("M3U8 playlist (*.m3u8)", "again.m3u8").startsWith("#EXTM3U\n"));
+    QCOMPARE(save_as("CSV (*.csv)", "none.csv"), QByteArray("(no file)"));
+    QCOMPARE(status(), QString(" No list saved: the column list \"abc\" names no column"));
+    // Back to the custom list.
+    controls().columns->setEditText("1,3");
+    QCOMPARE(save_as("All Files (*.*)", "list.csv"), QByteArray("a.mp3;1m01s\r\nb.mp3;3m05s\r\nc.mp3;1h00m00s\r\n"));
+  }
+
+  void playlist_is_refused_in_folder_mode() {
+    open_window(true);
+    search_and_wait();
+    desktop_.filter_answer = QStringLiteral("M3U8 playlist (*.m3u8)");
+    desktop_.save_answer = dir_.filePath("folders.m3u8");
+    controls().save->click();
+    QCOMPARE(status(), QString(" No playlist saved: in folder mode the rows are folders, not files"));
+    QVERIFY(!QFile::exists(desktop_.save_answer));
   }
 
   void the_sort_arrow_shows_the_last_click_and_the_current_row_follows_its_row() {

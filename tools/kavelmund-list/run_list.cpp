@@ -9,6 +9,7 @@
 #include "catalogue/search.h"
 #include "common/control_chars.h"
 #include "export/export.h"
+#include "export/formats.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
 
@@ -74,9 +75,19 @@ int run_list(const ListRequest& request) {
   list.separator = request.separator.value_or(settings->separator);
   list.header = request.header.value_or(settings->header);
   list.totals = request.totals.value_or(settings->totals);
-  const ListLayout layout = make_layout(list);
-  if (layout.entries.empty()) {
+  list.format = request.format;
+  list.bom = request.bom;
+  list.csv_raw = request.csv_raw;
+  list.playlist_paths = request.relative ? PlaylistPaths::Relative : PlaylistPaths::Absolute;
+  const bool playlist = list.format == ListFormat::M3u8;
+  if (!playlist && make_layout(list).entries.empty()) {
     tell("the column list \"" + list.columns + "\" names no column");
+    return kExitUsage;
+  }
+  // Told before the search: its rows would be folders, which cannot be played.
+  if (playlist && scan.folder_mode) {
+    tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
+         "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
     return kExitUsage;
   }
 
@@ -111,7 +122,14 @@ int run_list(const ListRequest& request) {
     }
     return kExitOk;
   }
-  if (!write_list(catalogue, layout, std::cout)) {
+  const ListChoice choice = make_choice(catalogue, list, output);
+  const bool written = write_choice_chunks(catalogue, choice, table_order(catalogue.table),
+                                           [](std::string_view chunk) {
+                                             std::cout.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                                             return static_cast<bool>(std::cout);
+                                           }) &&
+                       static_cast<bool>(std::cout.flush());
+  if (!written) {
     tell("List not written to standard output");
     return kExitFailed;
   }
