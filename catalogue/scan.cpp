@@ -274,13 +274,12 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   return ScanEnd::stopped;
 }
 
-std::string totals_text(const Catalogue& catalogue) {
-  const Totals& t = catalogue.totals;
-  const std::string bytes = bytes_text(t.bytes, catalogue.options);
-  const std::string mbytes = megabytes_text(t.bytes, catalogue.options);
-  const std::string duration = duration_text(t.seconds, catalogue.options);
+std::string totals_text(const Totals& t, bool folder_mode, const DisplayOptions& options) {
+  const std::string bytes = bytes_text(t.bytes, options);
+  const std::string mbytes = megabytes_text(t.bytes, options);
+  const std::string duration = duration_text(t.seconds, options);
   char line[256];
-  if (catalogue.scan.folder_mode)
+  if (folder_mode)
     std::snprintf(line, sizeof line,
                   "%" PRIu64 " folders with %" PRIu64
                   " Mp3 files. Total: %s bytes (%s Mb)  Duration: %s",
@@ -292,6 +291,14 @@ std::string totals_text(const Catalogue& catalogue) {
   return line;
 }
 
+std::string totals_text(const Catalogue& catalogue) {
+  return totals_text(catalogue.totals, catalogue.scan.folder_mode, catalogue.options);
+}
+
 std::string status_line(const Catalogue& catalogue) { return " " + totals_text(catalogue); }
+
+std::string status_line(const Totals& totals, bool folder_mode, const DisplayOptions& options) {
+  return " " + totals_text(totals, folder_mode, options);
+}
 
 }  // namespace kav

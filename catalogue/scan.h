@@ -64,9 +64,13 @@ inline ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const Anal
 // The totals for the current mode, e.g.
 // "12 Mp3 files detected. Total: 1.234 bytes (0,00 Mb)  Duration: 3m05s".
 std::string totals_text(const Catalogue& catalogue);
+// The same for other totals (the rows a filter shows, the selection's).
+std::string totals_text(const Totals& totals, bool folder_mode, const DisplayOptions& options);
 
 // The status line of the window's status field: the totals text after a
 // space, " 12 Mp3 files detected. ...".
 std::string status_line(const Catalogue& catalogue);
+// The same line for other totals (the rows a filter shows, the selection's).
+std::string status_line(const Totals& totals, bool folder_mode, const DisplayOptions& options);
 
 }  // namespace kav

@@ -21,6 +21,8 @@ struct Case {
   uint64_t duration_ms;
   Method method;
 };
+// Failures and test lists name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 using kav::test::free_format_stream;
 using kav::test::variable_stream;
