@@ -276,7 +276,7 @@ void save_format(benchmark::State& state, kav::ListFormat format) {
   for (auto _ : state) {
     const kav::ExportResult result = kav::export_list(c, options, path);
     if (!result.saved) {
-      state.SkipWithError(result.message.c_str());
+      state.SkipWithError(std::strerror(result.error));
       break;
     }
   }
