@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "catalogue/default_workers.h"
 #include "common/columns.h"
 
 namespace kav {
