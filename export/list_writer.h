@@ -2,16 +2,16 @@
 // The list's lines, handed out in chunks so that a large list is never held
 // whole on its way to a file.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "export/export.h"
+#include "export/save_file.h"
 
 namespace kav {
 
 // Receives the next bytes of the list; returns false to stop the writing.
-using ListSink = std::function<bool(std::string_view)>;
+using ListSink = ByteSink;
 
 inline constexpr size_t kListChunkBytes = 64 * 1024;
 

@@ -1,10 +1,16 @@
 #include "tools/kavelmund-list/list_request.h"
 
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/columns.h"
+#include "export/save_file.h"
 
 namespace kav {
 namespace {
@@ -66,6 +72,20 @@ QStringList byte_arguments(int argc, char** argv) {
 
 std::string bytes_of(const QString& argument) { return argument.toLatin1().toStdString(); }
 
+// What --help and --version print. Qt's own printing says nothing when the
+// text cannot be written (a full disk, a closed pipe); a script must hear it.
+[[noreturn]] void print_and_exit(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  ::signal(SIGPIPE, SIG_IGN);
+  const SaveOutcome outcome = write_to_descriptor(STDOUT_FILENO, [&](const ByteSink& sink) {
+    return sink(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  });
+  if (outcome.status == SaveStatus::saved) std::exit(0);
+  std::fprintf(stderr, "kavelmund-list: cannot write to standard output: %s\n",
+               std::strerror(outcome.error));
+  std::exit(1);
+}
+
 }  // namespace
 
 ParsedArguments parse_arguments(int argc, char** argv) {
@@ -112,8 +132,11 @@ ParsedArguments parse_arguments(int argc, char** argv) {
     parsed.error = bytes_of(parser.errorText());
     return parsed;
   }
-  if (parser.isSet("help")) parser.showHelp(0);
-  if (parser.isSet("version")) parser.showVersion();
+  if (parser.isSet("help")) print_and_exit(parser.helpText());
+  if (parser.isSet("version")) {
+    print_and_exit(QCoreApplication::applicationName() + ' ' +
+                   QCoreApplication::applicationVersion() + '\n');
+  }
 
   ListRequest& r = parsed.request;
   // A pair of opposite flags: the one given, or an error when both are.

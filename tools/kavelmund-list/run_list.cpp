@@ -2,37 +2,23 @@
 
 #include <atomic>
 #include <csignal>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
 #include "catalogue/search.h"
 #include "common/control_chars.h"
 #include "export/export.h"
+#include "export/list_writer.h"
+#include "export/save_file.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
 
 namespace kav {
 namespace {
-
-// Set by SIGINT or SIGTERM: the search stops and no list is written.
-std::atomic<bool> g_stop{false};
-volatile std::sig_atomic_t g_signal = 0;
-
-void on_stop_signal(int signal) {
-  g_signal = signal;
-  g_stop.store(true);
-}
-
-// A second signal of the same kind ends the process at once.
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 void tell(std::string_view text) {
   // Status texts start with a space meant for the window's status field.
@@ -42,6 +28,39 @@ void tell(std::string_view text) {
   std::string line = "kavelmund-list: ";
   append_without_controls(line, text);
   std::cerr << line << '\n';
+}
+
+// Set by SIGINT or SIGTERM: the search, the sort and the writing stop, and
+// no list is written.
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+// A second signal ends the process at once, but not before the temporary
+// file of a list being saved is removed.
+void on_stop_signal(int signal) {
+  if (g_signal != 0) {
+    remove_unfinished_save();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  g_signal = signal;
+  g_stop.store(true);
+}
+
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A reader that went away is told as a failed write, with its reason.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+int stopped_exit() {
+  tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
+  return kExitSignalBase + g_signal;
 }
 
 // The same file the window reads, but never created by a tool run.
@@ -90,29 +109,31 @@ int run_list(const ListRequest& request) {
     tell("cannot read the folder " + path);
   };
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
-  if (g_signal != 0) {
-    tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
-    return kExitSignalBase + g_signal;
-  }
+  if (g_signal != 0) return stopped_exit();
   tell(search.status);
   if (!search.ok) return kExitFailed;
 
   SortState sort;
-  for (int column : request.sort_clicks) on_header_click(catalogue, sort, column);
+  for (int column : request.sort_clicks) {
+    on_header_click(catalogue, sort, column);
+    if (g_signal != 0) return stopped_exit();
+  }
 
   const std::string output = request.output.value_or("-");
   // An empty list is written too, so that a stale list never outlives a
   // search that found nothing.
   if (output != "-") {
-    const ExportResult saved = export_list(catalogue, list, output, true);
-    if (!saved.saved) {
-      tell(saved.message);
-      return kExitFailed;
-    }
-    return kExitOk;
+    const ExportResult saved = export_list(catalogue, list, output, true, &g_stop);
+    if (saved.stopped) return stopped_exit();
+    if (!saved.message.empty()) tell(saved.message);
+    return saved.saved ? kExitOk : kExitFailed;
   }
-  if (!write_list(catalogue, layout, std::cout)) {
-    tell("List not written to standard output");
+  const SaveOutcome written = write_to_descriptor(
+      STDOUT_FILENO,
+      [&](const ByteSink& sink) { return write_list_chunks(catalogue, layout, sink); }, &g_stop);
+  if (written.status == SaveStatus::stopped) return stopped_exit();
+  if (written.status != SaveStatus::saved) {
+    tell(std::string("List not written to standard output: ") + std::strerror(written.error));
     return kExitFailed;
   }
   return kExitOk;
