@@ -24,6 +24,7 @@ namespace kav {
 // a copy of the record whose texts outlive the instance's next call.
 struct FileResult {
   bool regular = false;  // false: not a regular file, or gone; it counts nowhere
+  int error = 0;         // the errno that kept a regular file from being opened
   uint64_t size = 0;
   uint64_t seconds = 0;  // 0: refused, or one second or less
   xanalyze_record record{};  // numbers only; texts() holds the texts
@@ -60,6 +61,7 @@ class ScanPipeline {
   bool push(WalkStep step);  // false once halted
   void halt();
   bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+  bool halted();
 
   const AnalyzerApi& analyzer_;
   const std::atomic<bool>* stop_;

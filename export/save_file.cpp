@@ -20,8 +20,14 @@ char g_unfinished_name[48];
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on links in a path
 
-bool write_fully(int fd, std::string_view bytes) {
+// A write that a signal interrupts goes on, unless the signal asked for a
+// stop: a reader that stopped reading must not hold a stopped run.
+bool write_fully(int fd, std::string_view bytes, const std::atomic<bool>* stop = nullptr) {
   while (!bytes.empty()) {
+    if (stop && stop->load()) {
+      errno = EINTR;
+      return false;
+    }
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = EIO;  // nothing taken and no reason given
@@ -41,7 +47,7 @@ SaveOutcome write_chunks(int fd, const ByteWriter& write, const std::atomic<bool
       stopped = true;
       return false;
     }
-    if (write_fully(fd, chunk)) return true;
+    if (write_fully(fd, chunk, stop)) return true;
     error = errno;
     return false;
   });
@@ -170,13 +176,20 @@ SaveOutcome save_in_place(const Target& target, const ByteWriter& write,
   return {SaveStatus::saved_in_place, why};
 }
 
-int create_temporary(int folder, char (&name)[sizeof g_unfinished_name]) {
+// Made under a name that remove_unfinished_save knows before the file
+// exists, so that no moment is left when a signal would miss it.
+int create_temporary(int folder) {
   static std::atomic<unsigned> counter{0};
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(name, sizeof name, ".kavelmund-%d-%u.tmp", static_cast<int>(::getpid()),
-                  counter.fetch_add(1));
-    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    g_unfinished_folder.store(-1);
+    std::snprintf(g_unfinished_name, sizeof g_unfinished_name, ".kavelmund-%d-%u.tmp",
+                  static_cast<int>(::getpid()), counter.fetch_add(1));
+    g_unfinished_folder.store(folder);
+    const int fd = ::openat(folder, g_unfinished_name,
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    g_unfinished_folder.store(-1);
+    if (errno != EEXIST) return -1;
   }
   return -1;
 }
@@ -185,8 +198,7 @@ SaveOutcome save_replacing(const Target& target, const ByteWriter& write,
                            const std::atomic<bool>* stop) {
   const int folder = ::open(folder_of(target.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return failed(errno);
-  char name[sizeof g_unfinished_name];
-  const int fd = create_temporary(folder, name);
+  const int fd = create_temporary(folder);
   if (fd < 0) {
     const int why = errno;
     ::close(folder);
@@ -195,8 +207,7 @@ SaveOutcome save_replacing(const Target& target, const ByteWriter& write,
     }
     return failed(why);
   }
-  std::memcpy(g_unfinished_name, name, sizeof name);
-  g_unfinished_folder.store(folder);
+  const char* const name = g_unfinished_name;
 
   if (target.exists) {
     // The owner first: a change of owner clears the set-id bits.

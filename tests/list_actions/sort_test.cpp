@@ -55,7 +55,14 @@ const SortCase kSortCases[] = {
     {"RepeatsCaseIgnoredStable", false, {{0, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {0}, {1, 3, 5, 7, 0, 2, 4, 6}},
     {"RepeatsDescendingStable", false, {{0, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {0, 0}, {0, 2, 4, 6, 1, 3, 5, 7}},
     {"RepeatsAligned", false, {{12, {"Rock", "Rap", "Rock", "Rap", "Blues", "Rap"}}}, {12}, {1, 3, 5, 0, 2, 4}},
-    {"LongerThanFieldKeptAsIs", false, {{1, {"99.999.999.999.999", "100.000.000.000.000", "9"}}}, {1}, {2, 1, 0}},
+    // Longer than fifteen characters: terabytes and more still sort as numbers.
+    {"LongNumbersByValue", false, {{1, {"99.999.999.999.999", "100.000.000.000.000", "9"}}}, {1}, {2, 0, 1}},
+    {"TerabytesAfterGigabytes", false,
+     {{1, {"999.000.000.000", "1.100.000.000.000", "500.000.000.000", "18.446.744.073.709.551.615", "9"}}},
+     {1}, {4, 2, 0, 1, 3}},
+    {"TerabytesDescending", false,
+     {{1, {"999.000.000.000", "1.100.000.000.000", "500.000.000.000", "18.446.744.073.709.551.615"}}},
+     {1, 1}, {3, 1, 0, 2}},
 };
 
 // The same table under the C locale, whose collator needs its keys case-folded,
@@ -194,6 +201,7 @@ TEST(Sort, AlignedTextPadsWithZerosToFifteenCharacters) {
   EXPECT_EQ(aligned_text("1234567890123456"), "1234567890123456");
   // Characters, not bytes: "Música" is six characters in seven bytes.
   EXPECT_EQ(aligned_text("Música"), "000000000Música");
+  EXPECT_EQ(aligned_text("1.100.000.000.000", 20), "0001.100.000.000.000");
 }
 
 }  // namespace

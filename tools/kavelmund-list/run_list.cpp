@@ -65,13 +65,21 @@ int stopped_exit() {
 
 // The same file the window reads, but never created by a tool run.
 std::optional<Settings> settings_for(const ListRequest& request) {
-  if (!request.settings_file) {
-    return read_settings_file(std::string(kSettingsFileName), default_settings(), false).settings;
-  }
-  SettingsRead read = read_settings_file(*request.settings_file, default_settings(), false);
-  if (!read.read) {
+  const std::string path = request.settings_file.value_or(std::string(kSettingsFileName));
+  SettingsRead read = read_settings_file(path, default_settings(), false);
+  if (!read.read && request.settings_file) {
     tell("cannot read the settings: " + read.problem);
     return std::nullopt;
+  }
+  // The window passes over these in silence; a script's author should know
+  // why a setting did not take.
+  if (read.looks_utf16) {
+    tell("the settings file " + path + " looks like UTF-16, whose lines are not understood: "
+         "save it as UTF-8");
+  }
+  if (read.cut) {
+    tell("the settings file " + path + " is longer than " +
+         std::to_string(kSettingsReadLimit >> 20) + " MiB: the rest of it is not read");
   }
   return std::move(read.settings);
 }
@@ -105,8 +113,8 @@ int run_list(const ListRequest& request) {
   options.workers = request.jobs.value_or(0);
   options.control.stop = &g_stop;
   catch_stop_signals();
-  options.control.unreadable = [](const std::string& path) {
-    tell("cannot read the folder " + path);
+  options.control.unreadable = [](const std::string& path, int error) {
+    tell("cannot read " + path + ": " + std::strerror(error));
   };
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
   if (g_signal != 0) return stopped_exit();
