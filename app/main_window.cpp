@@ -24,7 +24,6 @@
 #include "catalogue/search.h"
 #include "common/version.h"
 #include "export/export.h"
-#include "list_actions/remove.h"
 #include "list_actions/send.h"
 #include "platform/qt_paths.h"
 
@@ -44,6 +43,7 @@ std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 struct MainWindow::RunningSearch {
   RunningSearch(const WidthList& widths, DisplayOptions options) : catalogue(widths, options) {}
   Catalogue catalogue;
+  std::vector<int> selection;  // the view's, given back when the search does not start
   std::atomic<bool> stop{false};
   SearchResult result;
   std::unique_ptr<SearchFeedback> feedback;
@@ -76,8 +76,8 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   apply_settings(settings);
 
   // The table is made only now, with the width list the settings gave.
-  model_ = std::make_unique<ResultModel>(catalogue_->table);
-  view_ = create_result_view(*this, *model_, *catalogue_);
+  model_ = std::make_unique<ResultModel>(Catalogue(settings.widths, settings.display));
+  view_ = create_result_view(*this, *model_);
   view_->installEventFilter(this);
   connect(view_->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { on_table_event({TableEvent::Kind::HeaderClick, column}); });
@@ -93,10 +93,12 @@ MainWindow::~MainWindow() {
     search_->stop = true;
     search_->thread.join();
   }
-  // The view goes before the model and the table it reads.
+  // The view goes before the model it reads.
   delete view_;
   view_ = nullptr;
 }
+
+const Catalogue& MainWindow::catalogue() const { return model_->catalogue(); }
 
 void MainWindow::apply_settings(const Settings& settings) {
   if (settings.columns.empty()) {
@@ -118,7 +120,6 @@ void MainWindow::apply_settings(const Settings& settings) {
   controls_.on_top->setChecked(false);
   enqueue_command_ = settings.enqueue_command;
   widths_ = settings.widths;
-  catalogue_ = std::make_unique<Catalogue>(settings.widths, settings.display);
 }
 
 void MainWindow::connect_commands() {
@@ -139,9 +140,9 @@ void MainWindow::search() {
   request.only_mp3 = controls_.only_mp3->isChecked();
   request.folder_mode = controls_.folder_mode->isChecked();
 
-  save_selection_in_table();  // kept if the search does not start
-  search_ = std::make_unique<RunningSearch>(widths_, catalogue_->options);
+  search_ = std::make_unique<RunningSearch>(widths_, catalogue().options);
   RunningSearch& running = *search_;
+  running.selection = selected_rows(*view_->selectionModel());
   running.feedback = std::make_unique<SearchFeedback>(*controls_.status, progress_interval_ms_);
   SearchOptions options;
   options.workers = search_workers_;
@@ -164,13 +165,22 @@ void MainWindow::finish_search() {
   if (!search_) return;
   search_->thread.join();
   const SearchResult result = search_->result;
-  // A search that could not start leaves the rows as they were.
-  if (result.ok) *catalogue_ = std::move(search_->catalogue);
+  Catalogue found = std::move(search_->catalogue);
+  const std::vector<int> kept_selection = std::move(search_->selection);
   search_.reset();
-  // The rows come in the walk's order now.
-  if (result.ok) view_->header()->setSortIndicator(-1, Qt::AscendingOrder);
   set_commands_enabled(true);
-  show_table();
+  if (result.ok) {
+    model_->replace(std::move(found));  // in the walk's order: no arrow
+    show_sort_arrow();
+  } else {
+    // A search that could not start leaves the rows as they were, selected
+    // as they were.
+    model_->show_rows();
+    QItemSelectionModel& selection = *view_->selectionModel();
+    select_rows(selection, kept_selection);
+    if (!kept_selection.empty())
+      selection.setCurrentIndex(model_->index(kept_selection.front(), 0), QItemSelectionModel::NoUpdate);
+  }
   set_status(result.status);
 }
 
@@ -207,7 +217,8 @@ void MainWindow::set_on_top(bool on) {
 }
 
 void MainWindow::save_list() {
-  if (catalogue_->table.row_count() == 0) return;
+  const Catalogue& listed = catalogue();
+  if (listed.table.row_count() == 0) return;
   ExportOptions options;
   options.columns = to_utf8(controls_.columns->currentText());
   const QString separator = controls_.separator->text();
@@ -224,10 +235,10 @@ void MainWindow::save_list() {
   SaveFileRequest request;
   request.title = QString::fromLatin1(kSaveTitle);
   request.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
-  request.file_name = QString::fromUtf8(catalogue_->scan.label) + QStringLiteral(".txt");
+  request.file_name = QString::fromUtf8(listed.scan.label) + QStringLiteral(".txt");
   const QString path = desktop_->choose_save_file(this, request, save_filter_);
   if (path.isEmpty()) return;
-  const ExportResult result = export_list(*catalogue_, options, path_bytes(path));
+  const ExportResult result = export_list(listed, options, path_bytes(path));
   if (!result.message.empty()) set_status(result.message);
 }
 
@@ -251,52 +262,40 @@ void MainWindow::on_table_event(const TableEvent& event) {
   }
 }
 
-void MainWindow::sort_by(int column) {
-  if (!valid_column(column)) return;
+void MainWindow::sort_by(int section) {
+  const std::optional<Column> column = column_at(section);
+  if (!column) return;
   // The rows move, none comes or goes: the view's selection and current row
   // follow their rows by themselves.
-  model_->begin_reorder();
-  const RowOrder order = on_header_click(*catalogue_, sort_state_, column);
-  model_->end_reorder(order);
-  view_->header()->setSortIndicator(column, sort_state_.ascending ? Qt::AscendingOrder
-                                                                   : Qt::DescendingOrder);
+  model_->click_header(*column);
+  show_sort_arrow();
+}
+
+void MainWindow::show_sort_arrow() {
+  const SortState& sort = model_->sort_state();
+  view_->header()->setSortIndicator(sort.ordered_by ? index_of(*sort.ordered_by) : -1,
+                                    sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void MainWindow::remove_selected_rows() {
-  save_selection_in_table();
-  const int first_removed = catalogue_->table.next_selected(-1);
-  model_->begin_change();
-  remove_selected(*catalogue_);
-  model_->end_change();
-  show_table();
-  set_status(status_line(*catalogue_));
+  const std::vector<int> rows = selected_rows(*view_->selectionModel());
+  model_->remove_rows(rows);
+  set_status(status_line(catalogue()));
   // The work goes on where it was: at the row that followed the first one
   // removed, or at the new last row. Made current, not selected, so that a
   // second Delete removes nothing unasked.
-  const int rows = catalogue_->table.row_count();
-  if (first_removed >= 0 && rows > 0) {
-    const QModelIndex next = model_->index(std::min(first_removed, rows - 1), 0);
+  const int left = catalogue().table.row_count();
+  if (!rows.empty() && left > 0) {
+    const QModelIndex next = model_->index(std::min(rows.front(), left - 1), 0);
     view_->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
     view_->scrollTo(next);
   }
 }
 
 void MainWindow::send_selected_rows() {
-  save_selection_in_table();
-  const std::string message = send_selected(*catalogue_, enqueue_command_);
+  const std::string message =
+      send_rows(catalogue(), selected_rows(*view_->selectionModel()), enqueue_command_);
   if (!message.empty()) set_status(message);
-}
-
-void MainWindow::save_selection_in_table() {
-  copy_selection_to_table(*view_->selectionModel(), catalogue_->table);
-}
-
-void MainWindow::show_table() {
-  model_->show_rows();
-  QItemSelectionModel& selection = *view_->selectionModel();
-  copy_selection_to_view(catalogue_->table, selection);
-  const int first = catalogue_->table.next_selected(-1);
-  if (first >= 0) selection.setCurrentIndex(model_->index(first, 0), QItemSelectionModel::NoUpdate);
 }
 
 void MainWindow::set_status(const std::string& text) {

@@ -12,7 +12,6 @@
 #include "app/window_controls.h"
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
-#include "list_actions/sort.h"
 #include "platform/places.h"
 #include "settings/settings.h"
 
@@ -46,7 +45,7 @@ class MainWindow : public QDialog {
                       QWidget* parent = nullptr);
   ~MainWindow() override;  // stops a running search
 
-  const Catalogue& catalogue() const { return *catalogue_; }
+  const Catalogue& catalogue() const;
   const Controls& controls() const { return controls_; }
   QTreeView* result_view() const { return view_; }
 
@@ -72,13 +71,11 @@ class MainWindow : public QDialog {
  private:
   void apply_settings(const Settings& settings);
   void connect_commands();
-  void sort_by(int column);
+  void sort_by(int section);  // the header's section: a column's index
   void remove_selected_rows();
   void send_selected_rows();
-  // Copies the view's selection into the table's flags.
-  void save_selection_in_table();
-  // Shows the table anew and selects its flagged rows.
-  void show_table();
+  // The header's arrow, as the sort state says the rows are ordered.
+  void show_sort_arrow();
   void set_status(const std::string& text);
   // On the window's thread once the search's thread is done.
   void finish_search();
@@ -86,15 +83,13 @@ class MainWindow : public QDialog {
   void set_commands_enabled(bool on);
 
   Controls controls_;
-  std::unique_ptr<Catalogue> catalogue_;
-  std::unique_ptr<ResultModel> model_;
+  std::unique_ptr<ResultModel> model_;  // the catalogue listed, and its sort state
   QTreeView* view_ = nullptr;
   const AnalyzerApi* analyzer_;
   Desktop* desktop_;
   Places places_;
   int progress_interval_ms_;
   int search_workers_;
-  SortState sort_state_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;
   // A setting may give the folder or separator box bytes that no text

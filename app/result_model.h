@@ -1,23 +1,30 @@
 #pragma once
-// The result table as the view sees it. The model keeps nothing of its own:
-// every cell, caption, alignment and width is read from the table when asked.
-// Whoever changes the table tells the view with a model reset; rows are never
-// inserted or removed one by one (a reset is cheap, per-row signals are not).
-// A sort is the exception: it moves rows without adding or dropping any, and
-// is told as a change of layout, so that the selection and the current row
-// follow their rows.
+// The window's catalogue and the view's window onto it. The model owns the
+// one catalogue the window lists, with its sort state; everything that
+// changes it goes through here, so that the view is told of every change
+// exactly once:
+// - a search's result replaces the catalogue inside one reset;
+// - a removal is one reset;
+// - a sort moves rows without adding or dropping any, and is told as a
+//   change of layout, so that the selection and the current row follow their
+//   rows; a click that moves no row tells nothing.
+// Cells, captions, alignment and widths are read from the table when asked.
 
 #include <QAbstractTableModel>
 #include <span>
 
-#include "catalogue/result_table.h"
+#include "catalogue/catalogue.h"
+#include "list_actions/sort.h"
 
 namespace kav {
 
 class ResultModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  explicit ResultModel(const ResultTable& table, QObject* parent = nullptr);
+  explicit ResultModel(Catalogue catalogue, QObject* parent = nullptr);
+
+  const Catalogue& catalogue() const { return catalogue_; }
+  const SortState& sort_state() const { return sort_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -25,25 +32,26 @@ class ResultModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Wrap every change of the table's rows or captions.
-  void begin_change() { beginResetModel(); }
-  void end_change() { endResetModel(); }
+  // A search's result takes the place of the listed catalogue, and is shown.
+  // Its rows come in the walk's order; the sort state is kept otherwise.
+  void replace(Catalogue next);
 
-  // Wrap a reordering of the rows; `order` is the one applied (new row i is
-  // old row order[i]; empty: nothing moved).
-  void begin_reorder();
-  void end_reorder(std::span<const int> order);
+  // A header click: sorts as the sort state says. Returns whether rows moved.
+  bool click_header(Column column);
 
-  // While the table is being rebuilt in place (a search that lets paint
-  // events through), the view is shown no rows at all, so it never reads a
-  // row the table no longer has.
+  // Removes the rows (ascending, each once) and their share of the totals.
+  void remove_rows(std::span<const int> rows);
+
+  // While a search runs the view is shown no rows: the ones listed are about
+  // to be replaced. show_rows() shows them again, when the search did not
+  // start and replace() is not called.
   void hide_rows();
   bool rows_hidden() const { return hidden_; }
-  // Shows the table as it now is.
   void show_rows();
 
  private:
-  const ResultTable& table_;
+  Catalogue catalogue_;
+  SortState sort_;
   bool hidden_ = false;
 };
 

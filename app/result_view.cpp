@@ -9,18 +9,18 @@
 
 namespace kav {
 
-ResultDelegate::ResultDelegate(const ScanState& scan, QObject* parent)
-    : QStyledItemDelegate(parent), scan_(scan) {}
+ResultDelegate::ResultDelegate(const ResultModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
 
 void ResultDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
   QStyledItemDelegate::initStyleOption(option, index);
   // The folder's path in folder mode, the file's folder in file mode.
-  const Column path_column = scan_.folder_mode ? kFolderPathColumn : Column::Path;
+  const Column path_column = model_.catalogue().scan.folder_mode ? kFolderPathColumn : Column::Path;
   if (index.column() == index_of(path_column)) option->textElideMode = Qt::ElideMiddle;
 }
 
-QTreeView* create_result_view(QWidget& parent, ResultModel& model, const Catalogue& catalogue) {
-  const ResultTable& table = catalogue.table;
+QTreeView* create_result_view(QWidget& parent, ResultModel& model) {
+  const ResultTable& table = model.catalogue().table;
   auto* view = new QTreeView(&parent);
   view->setObjectName(QStringLiteral("results"));
   view->setGeometry(10, 70, 660, 260);
@@ -34,7 +34,7 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model, const Catalog
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setAllColumnsShowFocus(true);
   view->setWordWrap(false);
-  view->setItemDelegate(new ResultDelegate(catalogue.scan, view));
+  view->setItemDelegate(new ResultDelegate(model, view));
 
   // The selection stays as visible when the focus is elsewhere.
   QPalette palette = view->palette();
@@ -50,8 +50,7 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model, const Catalog
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setMinimumSectionSize(0);  // a width of 0 hides a column
-  for (int column = 0; column < kColumnCount; ++column)
-    header->resizeSection(column, table.width(column));
+  for (Column column : kAllColumns) header->resizeSection(index_of(column), table.width(column));
   return view;
 }
 

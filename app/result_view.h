@@ -10,8 +10,6 @@ class QWidget;
 namespace kav {
 
 class ResultModel;
-struct Catalogue;
-struct ScanState;
 
 // Draws the cells. A path too long for its cell loses its middle, not its
 // end: the folders below the search's root differ at the end, and in folder
@@ -19,16 +17,16 @@ struct ScanState;
 class ResultDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  ResultDelegate(const ScanState& scan, QObject* parent);
+  ResultDelegate(const ResultModel& model, QObject* parent);
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
-  const ScanState& scan_;  // the mode of the last search: which column holds paths
+  const ResultModel& model_;  // the mode of the last search: which column holds paths
 };
 
 // Creates the view at (10, 70), 660 x 260 pixels, with the table's column
 // widths; header clicks are reported, the view never sorts by itself. The
 // header's sort arrow starts on no column; the window places it.
-QTreeView* create_result_view(QWidget& parent, ResultModel& model, const Catalogue& catalogue);
+QTreeView* create_result_view(QWidget& parent, ResultModel& model);
 
 }  // namespace kav

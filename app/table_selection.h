@@ -1,20 +1,21 @@
 #pragma once
-// The selection lives twice: in the view, where the user makes it, and in the
-// table's selected flags, which the list actions read. These copy it across.
+// The view's selection model is the one record of which rows are selected;
+// the list actions take the rows to act on. These turn the one into the
+// other.
 //
 // Both walk runs of rows, never single indexes: asking the view for its
 // selected rows one by one takes minutes on tens of thousands of rows.
 
 #include <QItemSelectionModel>
-
-#include "catalogue/result_table.h"
+#include <span>
+#include <vector>
 
 namespace kav {
 
-// The table's flags become exactly the view's selected rows.
-void copy_selection_to_table(const QItemSelectionModel& selection, ResultTable& table);
+// The selected rows, ascending, each once.
+std::vector<int> selected_rows(const QItemSelectionModel& selection);
 
-// The view selects exactly the flagged rows, as one range per run of rows.
-void copy_selection_to_view(const ResultTable& table, QItemSelectionModel& selection);
+// Selects exactly these rows (ascending), as one range per run of rows.
+void select_rows(QItemSelectionModel& selection, std::span<const int> rows);
 
 }  // namespace kav

@@ -87,19 +87,16 @@ ResultTable::ResultTable(const WidthList& widths) : widths_(widths) {}
 
 void ResultTable::set_folder_mode(bool folder_mode) { folder_mode_ = folder_mode; }
 
-std::string_view ResultTable::caption(int column) const {
-  if (!valid_column(column)) return {};
-  return column_caption(column_at(column), folder_mode_);
+std::string_view ResultTable::caption(Column column) const {
+  return column_caption(column, folder_mode_);
 }
 
-Alignment ResultTable::alignment(int column) const {
-  if (!valid_column(column)) return Alignment::Left;
-  return column_alignment(column_at(column), folder_mode_);
+Alignment ResultTable::alignment(Column column) const {
+  return column_alignment(column, folder_mode_);
 }
 
-int ResultTable::width(int column) const {
-  if (!valid_column(column)) return 0;
-  return widths_[static_cast<size_t>(column)];
+int ResultTable::width(Column column) const {
+  return widths_[static_cast<size_t>(index_of(column))];
 }
 
 bool ResultTable::valid(int index) const {
@@ -180,7 +177,7 @@ ResultTable::Row ResultTable::new_row(std::span<const std::string_view, kColumnC
       p += lengths[c];
     }
   }
-  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size), 0};
+  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size)};
   chunk.size += size;
   arena_used_ += size;
   arena_live_ += size;
@@ -219,11 +216,11 @@ int ResultTable::add_row(std::span<const std::string_view, kColumnCount> cells) 
   return static_cast<int>(rows_.size() - 1);
 }
 
-void ResultTable::set_cell(int index, int column, std::string_view text) {
-  if (!valid(index) || !valid_column(column)) return;
+void ResultTable::set_cell(int index, Column column, std::string_view text) {
+  if (!valid(index)) return;
   Row& row = rows_[static_cast<size_t>(index)];
   std::array<std::string_view, kColumnCount> cells = cells_of(row);
-  cells[static_cast<size_t>(column)] = text;
+  cells[static_cast<size_t>(index_of(column))] = text;
   note_dropped(row);
   const Row written = new_row(cells);
   row.chunk = written.chunk;
@@ -231,10 +228,10 @@ void ResultTable::set_cell(int index, int column, std::string_view text) {
   compact_if_wasteful();
 }
 
-std::string_view ResultTable::cell(int index, int column) const {
-  if (!valid(index) || !valid_column(column)) return {};
+std::string_view ResultTable::cell(int index, Column column) const {
+  if (!valid(index)) return {};
   const Row& row = rows_[static_cast<size_t>(index)];
-  return block_cell(chunks_[row.chunk].bytes.get() + row.offset, column, shared_);
+  return block_cell(chunks_[row.chunk].bytes.get() + row.offset, index_of(column), shared_);
 }
 
 void ResultTable::remove_all() {
@@ -250,34 +247,21 @@ void ResultTable::remove_all() {
   shared_bytes_ = 0;
 }
 
-void ResultTable::remove_selected() {
-  std::erase_if(rows_, [this](const Row& row) {
-    if (!row.selected) return false;
-    note_dropped(row);
-    return true;
+void ResultTable::remove_rows(std::span<const int> rows) {
+  // Each kept row moves down once, past the removed ones before it.
+  size_t kept = 0;
+  size_t next = 0;
+  for_each_listed_row(rows, row_count(), [&](int removed) {
+    for (; next < static_cast<size_t>(removed); ++next) rows_[kept++] = rows_[next];
+    note_dropped(rows_[next++]);
   });
+  if (next == 0) return;
+  for (; next < rows_.size(); ++next) rows_[kept++] = rows_[next];
+  rows_.resize(kept);
   compact_if_wasteful();
 }
 
 int ResultTable::row_count() const { return static_cast<int>(rows_.size()); }
-
-bool ResultTable::selected(int index) const {
-  return valid(index) && rows_[static_cast<size_t>(index)].selected != 0;
-}
-
-void ResultTable::set_selected(int index, bool on) {
-  if (valid(index)) rows_[static_cast<size_t>(index)].selected = on ? 1 : 0;
-}
-
-void ResultTable::clear_selection() {
-  for (Row& row : rows_) row.selected = 0;
-}
-
-int ResultTable::next_selected(int after) const {
-  for (size_t i = after < 0 ? 0 : static_cast<size_t>(after) + 1; i < rows_.size(); ++i)
-    if (rows_[i].selected) return static_cast<int>(i);
-  return -1;
-}
 
 void ResultTable::reorder(std::span<const int> order) {
   if (order.size() != rows_.size()) return;

@@ -4,7 +4,8 @@
 // Texts live in a shared arena, not in a string per cell, so that a table of
 // hundreds of thousands of rows costs little beyond the texts themselves.
 // Row indexes are positions from 0; they change when rows are removed or
-// the rows are reordered.
+// the rows are reordered. Which rows are selected is the view's business:
+// the list actions are handed the rows to act on.
 
 #include <array>
 #include <cstdint>
@@ -26,32 +27,23 @@ class ResultTable {
 
   // In folder mode three columns take other captions and alignment.
   void set_folder_mode(bool folder_mode);
-  std::string_view caption(int column) const;
-  Alignment alignment(int column) const;
-  int width(int column) const;
+  std::string_view caption(Column column) const;
+  Alignment alignment(Column column) const;
+  int width(Column column) const;
 
   // Appends a row with its fifteen cells; returns its index.
   int add_row(std::span<const std::string_view, kColumnCount> cells);
 
-  void set_cell(int index, int column, std::string_view text);
-  void set_cell(int index, Column column, std::string_view text) {
-    set_cell(index, index_of(column), text);
-  }
+  void set_cell(int index, Column column, std::string_view text);
   // Valid until the table is next changed.
-  std::string_view cell(int index, int column) const;
-  std::string_view cell(int index, Column column) const { return cell(index, index_of(column)); }
+  std::string_view cell(int index, Column column) const;
 
   void remove_all();
-  // Removes every selected row in one pass, keeping the others' order.
-  void remove_selected();
+  // Removes the rows in one pass, keeping the others' order; rows as
+  // for_each_listed_row takes them.
+  void remove_rows(std::span<const int> rows);
 
   int row_count() const;
-
-  bool selected(int index) const;
-  void set_selected(int index, bool on);
-  void clear_selection();
-  // First selected row below position after (-1: from the top); -1 if none.
-  int next_selected(int after) const;
 
   // Reorders the rows: new row i is old row order[i]. order is a permutation.
   void reorder(std::span<const int> order);
@@ -66,7 +58,7 @@ class ResultTable {
  private:
   // (private layout is result_table.cpp's own business and may change)
   //
-  // A row is a small struct so that removing and reordering move 12 bytes
+  // A row is a small struct so that removing and reordering move 8 bytes
   // per row, never texts. Its fifteen texts are one block in a chunk of the
   // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
   // the texts back to back. Changing a cell writes a new block; the old one
@@ -76,7 +68,6 @@ class ResultTable {
   struct Row {
     uint32_t chunk;
     uint32_t offset;
-    uint32_t selected;
   };
   struct Chunk {
     std::unique_ptr<char[]> bytes;
@@ -111,5 +102,18 @@ class ResultTable {
   WidthList widths_;
   bool folder_mode_ = false;
 };
+
+// Calls fn(row) for each row of rows that the list actions act on: rows are
+// indexes in ascending order, each once; an index not above the one before
+// it, or not below row_count, is passed over.
+template <typename Fn>
+void for_each_listed_row(std::span<const int> rows, int row_count, Fn&& fn) {
+  int last = -1;
+  for (const int row : rows) {
+    if (row <= last || row >= row_count) continue;
+    last = row;
+    fn(row);
+  }
+}
 
 }  // namespace kav

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace kav {
@@ -42,9 +43,13 @@ inline constexpr Column kFolderFilesColumn = Column::Title;
 inline constexpr Column kFolderMBytesColumn = Column::Path;
 
 constexpr int index_of(Column column) { return static_cast<int>(column); }
-// Only for an index already known to be in 0..kColumnCount-1.
-constexpr Column column_at(int index) { return static_cast<Column>(index); }
-constexpr bool valid_column(int index) { return index >= 0 && index < kColumnCount; }
+// The column at a position (0 ..kColumnCount-1), none for any other number.
+// A number becomes a Column only here, where it is read (the settings, the
+// command line, the view's sections); past that point a Column is always one.
+constexpr std::optional<Column> column_at(int index) {
+  if (index < 0 || index >= kColumnCount) return std::nullopt;
+  return static_cast<Column>(index);
+}
 
 enum class Alignment { Left, Right };
 
@@ -86,7 +91,7 @@ inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
 // Every column in table order, for loops that name them.
 inline constexpr std::array<Column, kColumnCount> kAllColumns = [] {
   std::array<Column, kColumnCount> all{};
-  for (int i = 0; i < kColumnCount; ++i) all[static_cast<size_t>(i)] = column_at(i);
+  for (int i = 0; i < kColumnCount; ++i) all[static_cast<size_t>(i)] = static_cast<Column>(i);
   return all;
 }();
 

@@ -3,6 +3,7 @@
 // optional header line of captions and an optional totals line.
 
 #include <atomic>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -12,15 +13,16 @@
 
 namespace kav {
 
-// An entry of a column list that writes an empty field.
-inline constexpr int kBlankEntry = -1;
+// An entry of a column list: the column whose field it writes, or none for
+// an empty field.
+using ListEntry = std::optional<Column>;
 inline constexpr int kMaxListEntries = 30;
 inline constexpr size_t kMaxSeparatorBytes = 15;
 
 // Column list text ("1,2,0,3") to entries: every run of digits is a number;
-// 1..15 name column index n-1, 0 a blank field (kBlankEntry), larger numbers
-// are passed over. At most kMaxListEntries entries; later numbers are ignored.
-std::vector<int> read_column_list(std::string_view text);
+// 1..15 name the column at index n-1, 0 an empty field, larger numbers are
+// passed over. At most kMaxListEntries entries; later numbers are ignored.
+std::vector<ListEntry> read_column_list(std::string_view text);
 
 // The separator's first kMaxSeparatorBytes bytes, cut back to the start of a
 // UTF-8 character so that no partial character is written.
@@ -36,7 +38,7 @@ struct ExportOptions {
 
 // The list's layout, ready to write.
 struct ListLayout {
-  std::vector<int> entries;  // column indexes 0..14, or kBlankEntry
+  std::vector<ListEntry> entries;
   std::string separator;     // already cut
   bool header = false;
   bool totals = false;

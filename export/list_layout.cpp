@@ -5,13 +5,13 @@
 
 namespace kav {
 
-std::vector<int> read_column_list(std::string_view text) {
-  std::vector<int> entries;
+std::vector<ListEntry> read_column_list(std::string_view text) {
+  std::vector<ListEntry> entries;
   for_each_digit_run(text, kColumnCount, [&](uint64_t number) {
     if (number == 0) {
-      entries.push_back(kBlankEntry);
+      entries.push_back(std::nullopt);
     } else if (number <= kColumnCount) {
-      entries.push_back(static_cast<int>(number) - 1);
+      entries.push_back(column_at(static_cast<int>(number) - 1));
     }
     return entries.size() < kMaxListEntries;
   });

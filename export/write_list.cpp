@@ -32,10 +32,9 @@ std::array<std::string, kColumnCount> totals_fields(const Catalogue& catalogue) 
 template <typename FieldOf>
 void append_line(std::string& buf, const ListLayout& layout, FieldOf field_of) {
   for (size_t i = 0; i < layout.entries.size(); ++i) {
-    const int column = layout.entries[i];
     // Names and paths keep their bytes in the table, control characters
     // included; in the list each row must stay one line.
-    if (column != kBlankEntry) append_without_controls(buf, field_of(column));
+    if (const ListEntry column = layout.entries[i]) append_without_controls(buf, field_of(*column));
     if (i + 1 < layout.entries.size()) {
       buf += layout.separator;
     } else {
@@ -58,16 +57,16 @@ bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout, con
   };
 
   if (layout.header) {
-    append_line(buf, layout, [&](int column) { return table.caption(column); });
+    append_line(buf, layout, [&](Column column) { return table.caption(column); });
   }
   const int rows = table.row_count();
   for (int r = 0; r < rows; ++r) {
-    append_line(buf, layout, [&](int column) { return table.cell(r, column); });
+    append_line(buf, layout, [&](Column column) { return table.cell(r, column); });
     if (!flush_if_full()) return false;
   }
   if (layout.totals) {
     const auto fields = totals_fields(catalogue);
-    append_line(buf, layout, [&](int column) { return std::string_view(fields[column]); });
+    append_line(buf, layout, [&](Column column) { return std::string_view(fields[static_cast<size_t>(index_of(column))]); });
   }
   return buf.empty() || sink(buf);
 }

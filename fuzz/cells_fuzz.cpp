@@ -22,8 +22,8 @@ namespace {
 
 // Every run of digits is a number: 0 a blank field, 1..15 a column, larger
 // ones left out; at most kMaxListEntries entries.
-std::vector<int> plain_column_list(std::string_view text) {
-  std::vector<int> out;
+std::vector<kav::ListEntry> plain_column_list(std::string_view text) {
+  std::vector<kav::ListEntry> out;
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] < '0' || text[i] > '9') {
@@ -37,7 +37,7 @@ std::vector<int> plain_column_list(std::string_view text) {
     int value = 16;  // too large
     if (run.size() <= 2) value = std::atoi(std::string(run).c_str());
     if (out.size() < size_t(kav::kMaxListEntries) && value <= kav::kColumnCount)
-      out.push_back(value == 0 ? kav::kBlankEntry : value - 1);
+      out.push_back(value == 0 ? kav::ListEntry() : kav::column_at(value - 1));
     i = j;
   }
   return out;

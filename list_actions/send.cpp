@@ -34,37 +34,38 @@ std::vector<std::string> mp3_names(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> send_files(const Catalogue& catalogue) {
+std::vector<std::string> send_files(const Catalogue& catalogue, std::span<const int> rows) {
   const ResultTable& table = catalogue.table;
   const bool relative = catalogue.options.directory == 1;
   std::vector<std::string> paths;
-  for (int i = table.next_selected(-1); i != -1; i = table.next_selected(i)) {
+  for_each_listed_row(rows, table.row_count(), [&](int i) {
     const std::string_view name = table.cell(i, Column::FileName);
     const std::string_view folder = table.cell(i, Column::Path);
     paths.push_back(relative ? path_join(path_join(catalogue.scan.root, folder), name)
                              : path_join(folder, name));
-  }
+  });
   return paths;
 }
 
-std::vector<std::string> send_folders(const Catalogue& catalogue) {
+std::vector<std::string> send_folders(const Catalogue& catalogue, std::span<const int> rows) {
   const ResultTable& table = catalogue.table;
   const bool relative = catalogue.options.directory == 1;
   std::vector<std::string> paths;
-  for (int i = table.next_selected(-1); i != -1; i = table.next_selected(i)) {
+  for_each_listed_row(rows, table.row_count(), [&](int i) {
     const std::string_view shown = table.cell(i, kFolderPathColumn);
     const std::string folder = relative ? path_join(catalogue.scan.root, shown) : std::string(shown);
     for (const std::string& name : mp3_names(folder)) paths.push_back(path_join(folder, name));
-  }
+  });
   return paths;
 }
 
-std::vector<std::string> selected_paths(const Catalogue& catalogue) {
-  return catalogue.scan.folder_mode ? send_folders(catalogue) : send_files(catalogue);
+std::vector<std::string> paths_to_send(const Catalogue& catalogue, std::span<const int> rows) {
+  return catalogue.scan.folder_mode ? send_folders(catalogue, rows) : send_files(catalogue, rows);
 }
 
-std::string send_selected(const Catalogue& catalogue, std::string_view enqueue_command) {
-  const std::vector<std::string> paths = selected_paths(catalogue);
+std::string send_rows(const Catalogue& catalogue, std::span<const int> rows,
+                      std::string_view enqueue_command) {
+  const std::vector<std::string> paths = paths_to_send(catalogue, rows);
   if (paths.empty()) return {};
   return enqueue_paths(enqueue_command, paths);
 }

@@ -39,7 +39,7 @@ class KeyMaker {
 };
 
 // Judged on the first rows: more than half of them distinct.
-bool mostly_distinct(const ResultTable& table, int column) {
+bool mostly_distinct(const ResultTable& table, Column column) {
   const int sample = std::min(table.row_count(), 512);
   std::unordered_set<std::string_view> seen;
   for (int i = 0; i < sample; ++i) seen.insert(table.cell(i, column));
@@ -93,10 +93,6 @@ std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
 
 }  // namespace
 
-bool sorts_aligned(int column, bool folder_mode) {
-  return valid_column(column) && column_sorts_aligned(column_at(column), folder_mode);
-}
-
 std::string aligned_text(std::string_view text, size_t width) {
   const size_t n = characters(text);
   std::string out;
@@ -105,11 +101,11 @@ std::string aligned_text(std::string_view text, size_t width) {
   return out;
 }
 
-RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending) {
-  ResultTable& table = catalogue.table;
+RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
+  const ResultTable& table = catalogue.table;
   const int rows = table.row_count();
-  if (!valid_column(column) || rows < 2) return {};
-  const bool aligned = sorts_aligned(column, catalogue.scan.folder_mode);
+  if (rows < 2) return {};
+  const bool aligned = column_sorts_aligned(column, catalogue.scan.folder_mode);
 
   // Many columns repeat their texts (genres, rates, years, albums): there each
   // distinct text gets one collation key. The distinct texts are sorted by
@@ -169,15 +165,28 @@ RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending) {
   for (size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
   RowOrder order(static_cast<size_t>(rows));
   for (int i = 0; i < rows; ++i) order[static_cast<size_t>(start[rank[row_distinct[static_cast<size_t>(i)]]]++)] = i;
-  table.reorder(order);
+  bool moved = false;
+  for (int i = 0; i < rows && !moved; ++i) moved = order[static_cast<size_t>(i)] != i;
+  if (!moved) return {};
   return order;
 }
 
-RowOrder on_header_click(Catalogue& catalogue, SortState& state, int column) {
-  if (!valid_column(column)) return {};
+RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending) {
+  RowOrder order = sort_order(catalogue, column, ascending);
+  if (!order.empty()) catalogue.table.reorder(order);
+  return order;
+}
+
+RowOrder click_order(const Catalogue& catalogue, SortState& state, Column column) {
   state.ascending = state.last_column != column;
-  RowOrder order = sort_rows(catalogue, column, state.ascending);
-  state.last_column = state.ascending ? column : -1;
+  state.last_column = state.ascending ? std::optional(column) : std::nullopt;
+  state.ordered_by = column;
+  return sort_order(catalogue, column, state.ascending);
+}
+
+RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column) {
+  RowOrder order = click_order(catalogue, state, column);
+  if (!order.empty()) catalogue.table.reorder(order);
   return order;
 }
 

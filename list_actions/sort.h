@@ -1,6 +1,7 @@
 #pragma once
 // Sorting the listed rows by a column, on a header click.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,29 +10,36 @@
 
 namespace kav {
 
-// Lives as long as the window; a new search does not reset it.
+// Lives as long as the window; a new search does not reset what the next
+// click does, only what order the rows are in.
 struct SortState {
-  int last_column = -1;  // column of the last ascending sort, -1 when none
-  bool ascending = true;
+  std::optional<Column> last_column;  // of the last ascending sort, none after a descending one
+  bool ascending = true;              // the direction of the last click
+  // The column the rows are in the order of, in the last click's direction
+  // (the header's arrow); none while they are in the order a search listed
+  // them.
+  std::optional<Column> ordered_by;
 };
 
 // The rows' new order: new row i is old row order[i]. Empty when no row
-// moved place for certain (fewer than two rows, or no such column).
+// moves place.
 using RowOrder = std::vector<int>;
 
-// Sorts ascending unless `column` was the last one sorted ascending, then
-// descending. Stable either way; selected flags stay on their rows. A column
-// outside 0..14 changes nothing. Returns the order applied, so that whoever
-// holds row positions can follow their rows.
-RowOrder on_header_click(Catalogue& catalogue, SortState& state, int column);
+// What a click on column's header asks for: ascending unless `column` was
+// the last one sorted ascending, then descending. Updates the state and
+// returns the order, without applying it, so that whoever shows the rows can
+// wrap the change (and skip it when the order is empty).
+RowOrder click_order(const Catalogue& catalogue, SortState& state, Column column);
 
-// Sorts every row by one column. Stable; descending is the reversed
+// A header click: click_order, applied. Returns the order applied, so that
+// whoever holds row positions can follow their rows.
+RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column);
+
+// The order of every row by one column. Stable; descending is the reversed
 // comparison, so equal rows keep their order in both directions.
-RowOrder sort_rows(Catalogue& catalogue, int column, bool ascending);
-
-// Columns whose texts are right-aligned before comparing: Bytes, Duration,
-// Kbps, KHz, Year, Genre always; Files and MBytes in folder mode.
-bool sorts_aligned(int column, bool folder_mode);
+RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending);
+// sort_order, applied.
+RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending);
 
 // The text as the comparison sees it in an aligned column: padded on the left
 // with '0' to `width` characters; a text of that many or more stays as it is.

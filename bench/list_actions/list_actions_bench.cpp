@@ -89,7 +89,7 @@ void restore(Catalogue& c, const kav::RowOrder& sorted) {
   c.table.reorder(order);
 }
 
-void sort_by(benchmark::State& state, int column) {
+void sort_by(benchmark::State& state, Column column) {
   Catalogue c = filled(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     kav::SortState sort;
@@ -102,26 +102,28 @@ void sort_by(benchmark::State& state, int column) {
   state.SetComplexityN(state.range(0));
 }
 
-void BM_SortTitle(benchmark::State& state) { sort_by(state, kav::index_of(Column::Title)); }
-void BM_SortBytes(benchmark::State& state) { sort_by(state, kav::index_of(Column::Bytes)); }
-void BM_SortGenre(benchmark::State& state) { sort_by(state, kav::index_of(Column::Genre)); }
+void BM_SortTitle(benchmark::State& state) { sort_by(state, Column::Title); }
+void BM_SortBytes(benchmark::State& state) { sort_by(state, Column::Bytes); }
+void BM_SortGenre(benchmark::State& state) { sort_by(state, Column::Genre); }
 
 // Half the rows, scattered rather than in one block.
-void select_half(Catalogue& c) {
+std::vector<int> half_of_rows(const Catalogue& c) {
   std::mt19937 rng(99);
   std::vector<int> rows(static_cast<size_t>(c.table.row_count()));
   for (int i = 0; i < c.table.row_count(); ++i) rows[static_cast<size_t>(i)] = i;
   std::shuffle(rows.begin(), rows.end(), rng);
-  for (size_t k = 0; k < rows.size() / 2; ++k) c.table.set_selected(rows[k], true);
+  rows.resize(rows.size() / 2);
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 void BM_RemoveHalf(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Catalogue c = filled(static_cast<int>(state.range(0)));
-    select_half(c);
+    const std::vector<int> rows = half_of_rows(c);
     state.ResumeTiming();
-    kav::remove_selected(c);
+    kav::remove_rows(c, rows);
     benchmark::DoNotOptimize(c.totals.bytes);
   }
   state.SetComplexityN(state.range(0));

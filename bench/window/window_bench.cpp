@@ -57,8 +57,7 @@ class PaintClock : public QObject {
 size_t cell_text_bytes(const kav::ResultTable& table) {
   size_t bytes = 0;
   for (int row = 0; row < table.row_count(); ++row)
-    for (int column = 0; column < kav::kColumnCount; ++column)
-      bytes += table.cell(row, column).size();
+    for (kav::Column column : kav::kAllColumns) bytes += table.cell(row, column).size();
   return bytes;
 }
 

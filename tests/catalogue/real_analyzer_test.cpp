@@ -17,12 +17,12 @@ TEST(RealAnalyzer, SearchListsTheSampleFiles) {
   ASSERT_GE(cat.table.row_count(), 8);
   int mpeg25 = -1;
   for (int i = 0; i < cat.table.row_count(); ++i)
-    if (cat.table.cell(i, 0) == "mpeg25_8khz_mono.mp3") mpeg25 = i;
+    if (cat.table.cell(i, Column::FileName) == "mpeg25_8khz_mono.mp3") mpeg25 = i;
   ASSERT_GE(mpeg25, 0);
-  EXPECT_EQ(cat.table.cell(mpeg25, 3), "MPEG2.5 layer 3");
-  EXPECT_EQ(cat.table.cell(mpeg25, 5), "Mono");
-  EXPECT_EQ(cat.table.cell(mpeg25, 6), "8,000");
-  EXPECT_EQ(cat.table.cell(mpeg25, 2), "0m08s");
+  EXPECT_EQ(cat.table.cell(mpeg25, Column::MpegLayer), "MPEG2.5 layer 3");
+  EXPECT_EQ(cat.table.cell(mpeg25, Column::Mode), "Mono");
+  EXPECT_EQ(cat.table.cell(mpeg25, Column::KHz), "8,000");
+  EXPECT_EQ(cat.table.cell(mpeg25, Column::Duration), "0m08s");
 }
 
 }  // namespace

@@ -28,10 +28,17 @@ ResultTable table_of(int rows) {
   return t;
 }
 
+// Rows from, from + step, ... below end.
+std::vector<int> every(int from, int step, int end) {
+  std::vector<int> rows;
+  for (int i = from; i < end; i += step) rows.push_back(i);
+  return rows;
+}
+
 // Which row of table_of each row was, read from its first cell.
 std::vector<uint32_t> numbers(const ResultTable& t) {
   std::vector<uint32_t> out;
-  for (int i = 0; i < t.row_count(); ++i) out.push_back(static_cast<uint32_t>(std::stoul(std::string(t.cell(i, 0).substr(1)))));
+  for (int i = 0; i < t.row_count(); ++i) out.push_back(static_cast<uint32_t>(std::stoul(std::string(t.cell(i, Column::FileName).substr(1)))));
   return out;
 }
 
@@ -40,83 +47,74 @@ TEST(ResultTable, CaptionsFollowTheMode) {
   widths[7] = 333;
   ResultTable t(widths);
   const auto captions = [&] {
-    return std::string(t.caption(0)) + "," + std::string(t.caption(7)) + "," +
-           std::string(t.caption(13));
+    return std::string(t.caption(Column::FileName)) + "," + std::string(t.caption(Column::Title)) + "," +
+           std::string(t.caption(Column::Path));
   };
   EXPECT_EQ(captions(), "File Name,Title,Path");
-  EXPECT_EQ(t.alignment(7), Alignment::Left);
+  EXPECT_EQ(t.alignment(Column::Title), Alignment::Left);
   t.set_folder_mode(true);
   EXPECT_EQ(captions(), "Path,Files,MBytes");
-  EXPECT_EQ(t.alignment(0), Alignment::Left);
-  EXPECT_EQ(t.alignment(7), Alignment::Right);
-  EXPECT_EQ(t.alignment(13), Alignment::Right);
-  EXPECT_EQ(t.caption(12), "Genre");
+  EXPECT_EQ(t.alignment(Column::FileName), Alignment::Left);
+  EXPECT_EQ(t.alignment(Column::Title), Alignment::Right);
+  EXPECT_EQ(t.alignment(Column::Path), Alignment::Right);
+  EXPECT_EQ(t.caption(Column::Genre), "Genre");
   t.set_folder_mode(false);
   EXPECT_EQ(captions(), "File Name,Title,Path");
-  EXPECT_EQ(t.alignment(13), Alignment::Left);
-  EXPECT_EQ(t.alignment(1), Alignment::Right);
-  EXPECT_EQ(t.width(7), 333);
-  EXPECT_EQ(t.width(14), 80);
-  EXPECT_EQ(t.caption(15), "");
+  EXPECT_EQ(t.alignment(Column::Path), Alignment::Left);
+  EXPECT_EQ(t.alignment(Column::Bytes), Alignment::Right);
+  EXPECT_EQ(t.width(Column::Title), 333);
+  EXPECT_EQ(t.width(Column::Label), 80);
 }
 
 TEST(ResultTable, CellsOfEveryLength) {
   ResultTable t;
   const int row = test::add_empty_row(t);
-  for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(t.cell(row, c), "");
+  for (Column c : kAllColumns) EXPECT_EQ(t.cell(row, c), "");
   // One cell per length class of the block's length table.
   const std::string mid(300, 'm'), big(70000, 'b');
-  t.set_cell(row, 3, "short");
-  t.set_cell(row, 7, mid);
-  EXPECT_EQ(t.cell(row, 3), "short");
-  EXPECT_EQ(t.cell(row, 7), mid);
-  t.set_cell(row, 14, big);
-  EXPECT_EQ(t.cell(row, 14), big);
-  EXPECT_EQ(t.cell(row, 7), mid);
-  t.set_cell(row, 14, "");
-  EXPECT_EQ(t.cell(row, 14), "");
-  EXPECT_EQ(t.cell(row, 3), "short");
+  t.set_cell(row, Column::MpegLayer, "short");
+  t.set_cell(row, Column::Title, mid);
+  EXPECT_EQ(t.cell(row, Column::MpegLayer), "short");
+  EXPECT_EQ(t.cell(row, Column::Title), mid);
+  t.set_cell(row, Column::Label, big);
+  EXPECT_EQ(t.cell(row, Column::Label), big);
+  EXPECT_EQ(t.cell(row, Column::Title), mid);
+  t.set_cell(row, Column::Label, "");
+  EXPECT_EQ(t.cell(row, Column::Label), "");
+  EXPECT_EQ(t.cell(row, Column::MpegLayer), "short");
   // A cell copied from the table itself.
-  t.set_cell(row, 0, t.cell(row, 7));
-  EXPECT_EQ(t.cell(row, 0), mid);
-  // Out of range reads empty and writes nothing.
-  t.set_cell(5, 0, "x");
-  t.set_cell(row, 15, "x");
-  EXPECT_EQ(t.cell(5, 0), "");
-  EXPECT_EQ(t.cell(-1, 0), "");
+  t.set_cell(row, Column::FileName, t.cell(row, Column::Title));
+  EXPECT_EQ(t.cell(row, Column::FileName), mid);
+  // A row out of range reads empty and is not written.
+  t.set_cell(5, Column::FileName, "x");
+  EXPECT_EQ(t.cell(5, Column::FileName), "");
+  EXPECT_EQ(t.cell(-1, Column::FileName), "");
   EXPECT_EQ(t.row_count(), 1);
 }
 
-TEST(ResultTable, SelectionAndRemoval) {
+TEST(ResultTable, RemovingRows) {
   ResultTable t = table_of(6);
-  for (int i : {1, 2, 4}) t.set_selected(i, true);
-  EXPECT_EQ(t.next_selected(-1), 1);
-  EXPECT_EQ(t.next_selected(1), 2);
-  EXPECT_EQ(t.next_selected(2), 4);
-  EXPECT_EQ(t.next_selected(4), -1);
-  t.remove_selected();
+  const std::vector<int> some = {1, 2, 4};
+  t.remove_rows(some);
   EXPECT_EQ(numbers(t), (std::vector<uint32_t>{0, 3, 5}));
-  EXPECT_EQ(t.cell(1, 9), "r3c9");
-  EXPECT_EQ(t.next_selected(-1), -1);
-  t.set_selected(0, true);
-  t.remove_selected();
-  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 5}));
-  t.set_selected(1, true);
-  t.clear_selection();
-  EXPECT_FALSE(t.selected(1));
+  EXPECT_EQ(t.cell(1, Column::Album), "r3c9");
+  // Rows not in ascending order, repeated or outside the table are passed over.
+  const std::vector<int> odd = {-1, 0, 0, 2, 1, 3, 99};
+  t.remove_rows(odd);
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3}));
+  t.remove_rows({});
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3}));
   t.remove_all();
   EXPECT_EQ(t.row_count(), 0);
   EXPECT_EQ(test::add_empty_row(t), 0);
 }
 
-TEST(ResultTable, ReorderMovesRowsWithTheirCellsAndSelection) {
+TEST(ResultTable, ReorderMovesRowsWithTheirCells) {
   ResultTable t = table_of(4);
-  t.set_selected(3, true);
   const std::vector<int> order = {3, 0, 2, 1};
   t.reorder(order);
   EXPECT_EQ(numbers(t), (std::vector<uint32_t>{3, 0, 2, 1}));
-  EXPECT_EQ(t.cell(0, 14), "r3c14");
-  EXPECT_TRUE(t.selected(0));
+  EXPECT_EQ(t.cell(0, Column::Label), "r3c14");
   // Anything but a permutation leaves the order as it was.
   for (const std::vector<int>& bad : {std::vector<int>{0, 0, 1, 2}, std::vector<int>{0, 1, 2},
                                       std::vector<int>{0, 1, 2, 4}, std::vector<int>{-1, 0, 1, 2}}) {
@@ -131,15 +129,14 @@ TEST(ResultTable, ArenaStaysBoundedUnderEdits) {
   ResultTable t = table_of(2000);
   const std::string filler(200, 'f');
   for (int round = 0; round < 20; ++round)
-    for (int i = 0; i < t.row_count(); ++i) t.set_cell(i, 11, filler + std::to_string(round));
+    for (int i = 0; i < t.row_count(); ++i) t.set_cell(i, Column::Comment, filler + std::to_string(round));
   EXPECT_LT(t.text_capacity(), 3u * 2000u * (filler.size() + 200u));
-  for (int i = 0; i < t.row_count(); i += 2) t.set_selected(i, true);
-  t.remove_selected();
+  t.remove_rows(every(0, 2, t.row_count()));
   ASSERT_EQ(t.row_count(), 1000);
   for (int i = 0; i < t.row_count(); ++i) {
     const int old = 2 * i + 1;
-    ASSERT_EQ(t.cell(i, 0), "r" + std::to_string(old) + "c0");
-    ASSERT_EQ(t.cell(i, 11), filler + "19");
+    ASSERT_EQ(t.cell(i, Column::FileName), "r" + std::to_string(old) + "c0");
+    ASSERT_EQ(t.cell(i, Column::Comment), filler + "19");
   }
 }
 
@@ -162,7 +159,7 @@ TEST(ResultTable, RepeatedTextsReadBackAtEveryLength) {
     expected.push_back(texts);
   };
   const auto expected_of = [&](int row) -> std::array<std::string, kColumnCount>& {
-    return expected[row_of.find(t.cell(row, 0))->second];
+    return expected[row_of.find(t.cell(row, Column::FileName))->second];
   };
   for (size_t length : lengths) {
     std::array<std::string, kColumnCount> texts;
@@ -174,32 +171,31 @@ TEST(ResultTable, RepeatedTextsReadBackAtEveryLength) {
   }
   const auto check = [&](const char* when) {
     for (int i = 0; i < t.row_count(); ++i)
-      for (int c = 0; c < kColumnCount; ++c)
-        ASSERT_EQ(t.cell(i, c), expected_of(i)[c]) << when << " row " << i << " col " << c;
+      for (Column c : kAllColumns)
+        ASSERT_EQ(t.cell(i, c), expected_of(i)[static_cast<size_t>(index_of(c))])
+            << when << " row " << i << " col " << index_of(c);
   };
   ASSERT_EQ(t.row_count(), 30);
   check("filled");
 
   // A cell set to the text the row before holds, and back.
-  t.set_cell(4, 9, t.cell(3, 9));
+  t.set_cell(4, Column::Album, t.cell(3, Column::Album));
   expected[4][9] = expected[3][9];
-  t.set_cell(5, 9, "own text");
+  t.set_cell(5, Column::Album, "own text");
   expected[5][9] = "own text";
   check("edited");
   std::vector<int> order(static_cast<size_t>(t.row_count()));
   std::iota(order.rbegin(), order.rend(), 0);
   t.reorder(order);
   check("reversed");
-  for (int i = 0; i < t.row_count(); i += 3) t.set_selected(i, true);
-  t.remove_selected();
-  for (int i = 0; i < t.row_count(); i += 2) t.set_selected(i, true);
-  t.remove_selected();
+  t.remove_rows(every(0, 3, t.row_count()));
+  t.remove_rows(every(0, 2, t.row_count()));
   // Enough edits to compact the arena more than once.
   ASSERT_GT(t.row_count(), 0);
   for (int round = 0; round < 40; ++round) {
     const int row = round % t.row_count();
     const std::string text = std::string(100000, 'z') + std::to_string(round);
-    t.set_cell(row, 11, text);
+    t.set_cell(row, Column::Comment, text);
     expected_of(row)[11] = text;
   }
   check("compacted");
@@ -226,7 +222,7 @@ TEST(ResultTable, RepeatsCostLittle) {
     for (int c = 0; c < kColumnCount; ++c) cells[c] = texts[c];
     t.add_row(cells);
   }
-  EXPECT_EQ(t.cell(999, 14), texts[14]);
+  EXPECT_EQ(t.cell(999, Column::Label), texts[14]);
   EXPECT_LT(t.text_capacity(), 1000u * 14u * 200u / 4u);
 }
 

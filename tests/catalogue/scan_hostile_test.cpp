@@ -24,7 +24,7 @@ using test::TempTree;
 std::vector<std::string> names_and_paths(const Catalogue& cat) {
   std::vector<std::string> rows;
   for (int i = 0; i < cat.table.row_count(); ++i)
-    rows.push_back(std::string(cat.table.cell(i, 0)) + "|" + std::string(cat.table.cell(i, 13)));
+    rows.push_back(std::string(cat.table.cell(i, Column::FileName)) + "|" + std::string(cat.table.cell(i, Column::Path)));
   return rows;
 }
 
@@ -84,7 +84,7 @@ TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
                                                   tree.path("sealed.mp3") + ": Permission denied"}));
   // The sealed file's size counts toward its folder, as any refused file's.
   EXPECT_EQ(names_and_paths(cat), (std::vector<std::string>{"|0,00", "z|0,00"}));
-  EXPECT_EQ(cat.table.cell(0, 1), "14");
+  EXPECT_EQ(cat.table.cell(0, Column::Bytes), "14");
   EXPECT_EQ(status_line(cat),
             " 2 folders with 2 Mp3 files. Total: 21 bytes (0,00 Mb)  Duration: 0m05s");
 }
@@ -128,7 +128,7 @@ TEST(ScanHostile, PathsLongerThan511Bytes) {
   Catalogue cat;
   scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
   ASSERT_EQ(cat.table.row_count(), 1);
-  EXPECT_EQ(cat.table.cell(0, 13), tree.path(folder));
+  EXPECT_EQ(cat.table.cell(0, Column::Path), tree.path(folder));
   ASSERT_EQ(fake_log().offered.size(), 1u);
   EXPECT_GT(fake_log().offered[0].size(), 600u);
 }

@@ -27,8 +27,9 @@ using test::TempTree;
 std::vector<std::string> rows_of(const Catalogue& cat) {
   std::vector<std::string> rows;
   for (int i = 0; i < cat.table.row_count(); ++i) {
-    std::string row(cat.table.cell(i, 0));
-    for (int c : {1, 2, 7, 13}) (row += '|') += cat.table.cell(i, c);
+    std::string row(cat.table.cell(i, Column::FileName));
+    for (Column c : {Column::Bytes, Column::Duration, Column::Title, Column::Path})
+      (row += '|') += cat.table.cell(i, c);
     rows.push_back(row);
   }
   return rows;
@@ -114,7 +115,7 @@ TEST_P(ScanCases, RowsAndStatusWithOneWorkerOrMany) {
     EXPECT_EQ(scan(cat, request, fake_analyzer(), workers), ScanEnd::complete);
     EXPECT_EQ(rows_of(cat), c.rows);
     EXPECT_EQ(status_line(cat), c.status);
-    EXPECT_EQ(cat.table.caption(7), c.folder_mode ? "Files" : "Title");
+    EXPECT_EQ(cat.table.caption(Column::Title), c.folder_mode ? "Files" : "Title");
   }
 }
 
@@ -134,17 +135,19 @@ TEST(Scan, FileRowCellsAndRowNumbers) {
   const std::vector<std::string_view> first = {
       "one.mp3", "", "3m05s", "MPEG2.5 layer 3", "129", "Dual Channel", "22,050",
       "Line one tab", "A", "B", "1999", "C", "Rock", "", ""};
-  for (int col : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})
-    EXPECT_EQ(cat.table.cell(0, col), first[col]) << "column " << col;
-  EXPECT_EQ(cat.table.cell(0, 13), tree.path("Disc"));
-  EXPECT_EQ(cat.table.cell(0, 14), cat.scan.label);
+  for (Column col : kAllColumns) {
+    if (col == Column::Bytes || col == Column::Path || col == Column::Label) continue;
+    EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
+  }
+  EXPECT_EQ(cat.table.cell(0, Column::Path), tree.path("Disc"));
+  EXPECT_EQ(cat.table.cell(0, Column::Label), cat.scan.label);
   // Name order: three before two.
-  EXPECT_EQ(cat.table.cell(1, 5), "Single Channel");
-  EXPECT_EQ(cat.table.cell(1, 12), "200");
-  EXPECT_EQ(cat.table.cell(2, 5), "Mono");
-  EXPECT_EQ(cat.table.cell(2, 4), "127");
-  EXPECT_EQ(cat.table.cell(2, 12), "Synthwave");
-  EXPECT_EQ(cat.table.cell(2, 7), "");
+  EXPECT_EQ(cat.table.cell(1, Column::Mode), "Single Channel");
+  EXPECT_EQ(cat.table.cell(1, Column::Genre), "200");
+  EXPECT_EQ(cat.table.cell(2, Column::Mode), "Mono");
+  EXPECT_EQ(cat.table.cell(2, Column::Kbps), "127");
+  EXPECT_EQ(cat.table.cell(2, Column::Genre), "Synthwave");
+  EXPECT_EQ(cat.table.cell(2, Column::Title), "");
   EXPECT_EQ(fake_log().offered.front(), tree.path("Disc/one.mp3"));
 }
 
@@ -161,9 +164,11 @@ TEST(Scan, FolderRowTakesFirstAcceptedFile) {
   const std::vector<std::string> first = {
       "A", std::to_string(bytes), "1:01:01", "MPEG1 layer 3", "128", "Joint Stereo", "44,100",
       "2", "Art", "Alb", "2001", "Com", "Metal", "2", ""};
-  for (int col = 0; col < 14; ++col)
-    EXPECT_EQ(cat.table.cell(0, col), first[col]) << "column " << col;
-  EXPECT_EQ(cat.table.cell(1, 0), "B");
+  for (Column col : kAllColumns) {
+    if (col == Column::Label) continue;
+    EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
+  }
+  EXPECT_EQ(cat.table.cell(1, Column::FileName), "B");
   EXPECT_EQ(cat.totals.folders, 2u);
   EXPECT_EQ(cat.totals.files, 3u);
   EXPECT_EQ(cat.totals.bytes, bytes + 7);
@@ -182,11 +187,11 @@ TEST(Scan, SecondSearchReplacesEverything) {
   scan(cat, {one.root(), true, true, true}, fake_analyzer(), 7, {});
   scan(cat, {two.root(), false, false, false}, fake_analyzer(), 7, {});
   ASSERT_EQ(cat.table.row_count(), 1);
-  EXPECT_EQ(cat.table.cell(0, 0), "c.mp3");
+  EXPECT_EQ(cat.table.cell(0, Column::FileName), "c.mp3");
   EXPECT_EQ(cat.totals.folders, 0u);
   EXPECT_EQ(cat.totals.files, 1u);
   EXPECT_EQ(cat.totals.seconds, 9u);
-  EXPECT_EQ(cat.table.caption(0), "File Name");
+  EXPECT_EQ(cat.table.caption(Column::FileName), "File Name");
   EXPECT_EQ(cat.scan.root, two.root());
   EXPECT_FALSE(cat.scan.subfolders);
   EXPECT_FALSE(cat.scan.only_mp3);
@@ -318,7 +323,7 @@ TEST(Scan, StopKeepsRowsFoundSoFarWithTheirTotals) {
       EXPECT_EQ(rows_of(cat), (std::vector<std::string>{"a|63|0m18s|9|0,00", "b|21|0m09s|3|0,00"}));
     } else {
       EXPECT_EQ(cat.table.row_count(), 12);
-      EXPECT_EQ(cat.table.cell(11, 13), "b");
+      EXPECT_EQ(cat.table.cell(11, Column::Path), "b");
     }
     const std::string line = stopped_status_line(cat);
     EXPECT_EQ(line.rfind(" Search stopped: ", 0), 0u) << line;

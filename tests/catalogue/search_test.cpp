@@ -16,7 +16,7 @@ using test::fake_log;
 
 TEST(Search, FailedCreationLeavesTableAndTotalsAndStillReleases) {
   Catalogue cat;
-  cat.table.set_cell(test::add_empty_row(cat.table), 0, "kept");
+  cat.table.set_cell(test::add_empty_row(cat.table), Column::FileName, "kept");
   cat.totals = {1, 0, 5, 9};
   cat.scan.root = "/before";
   const AnalyzerApi& api = fake_analyzer();
@@ -26,7 +26,7 @@ TEST(Search, FailedCreationLeavesTableAndTotalsAndStillReleases) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.status, " Error 6 calling xAnalyzer");
   EXPECT_EQ(cat.table.row_count(), 1);
-  EXPECT_EQ(cat.table.cell(0, 0), "kept");
+  EXPECT_EQ(cat.table.cell(0, Column::FileName), "kept");
   EXPECT_EQ(cat.totals.bytes, 5u);
   EXPECT_EQ(cat.scan.root, "/before");
   EXPECT_EQ(fake_log().destroyed, (std::vector<xanalyzer_handle>{0}));
@@ -62,7 +62,7 @@ TEST(Search, OneInstancePerWorker) {
 
 TEST(Search, RootProblemIsToldAndNothingChanges) {
   Catalogue cat;
-  cat.table.set_cell(test::add_empty_row(cat.table), 0, "kept");
+  cat.table.set_cell(test::add_empty_row(cat.table), Column::FileName, "kept");
   const AnalyzerApi& api = fake_analyzer();
   xanalyzer_handle handle = 0;
   const SearchResult result = run_search(cat, {"/nowhere/at/all", true, true, false}, api, handle);

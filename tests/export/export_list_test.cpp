@@ -38,7 +38,7 @@ std::string expected_text(const Catalogue& c, const ExportOptions& o = kOptions)
 Catalogue big_catalogue() {
   Catalogue c = file_mode_catalogue();
   for (int i = 0; i < 4000; ++i) {
-    c.table.set_cell(test::add_empty_row(c.table), 0,
+    c.table.set_cell(test::add_empty_row(c.table), Column::FileName,
                      "a rather long file name number " + std::to_string(i) + ".mp3");
   }
   return c;

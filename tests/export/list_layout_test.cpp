@@ -8,7 +8,14 @@
 namespace kav {
 namespace {
 
-constexpr int B = kBlankEntry;
+constexpr int B = -1;  // an empty field
+
+// Entries as column indexes, B for an empty field.
+std::vector<int> indexes(const std::vector<ListEntry>& entries) {
+  std::vector<int> out;
+  for (const ListEntry& e : entries) out.push_back(e ? index_of(*e) : B);
+  return out;
+}
 
 std::string repeat(const std::string& piece, int times) {
   std::string s;
@@ -33,7 +40,7 @@ TEST(ColumnList, RunsOfDigitsBecomeEntries) {
       {repeat("16,", 40) + "3", {2}},                      // passed over: take no place
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read_column_list(c.text), c.entries) << c.text;
+    EXPECT_EQ(indexes(read_column_list(c.text)), c.entries) << c.text;
   }
 }
 

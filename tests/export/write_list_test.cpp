@@ -110,7 +110,7 @@ TEST(WriteList, LargeListIsWhole) {
   std::string expected;
   for (int i = 0; i < 20000; ++i) {
     const std::string name = "file" + std::to_string(i) + ".mp3";
-    c.table.set_cell(test::add_empty_row(c.table), 0, name);
+    c.table.set_cell(test::add_empty_row(c.table), Column::FileName, name);
     expected += name + "\r\n";
   }
   EXPECT_EQ(list_of(c, {"1", ";", false, false}), expected);

@@ -27,7 +27,7 @@ using test::ListedFile;
 std::vector<std::string> rows_of(const Catalogue& cat) {
   std::vector<std::string> rows;
   for (int i = 0; i < cat.table.row_count(); ++i)
-    rows.push_back(std::string(cat.table.cell(i, 13)) + "|" + std::string(cat.table.cell(i, 0)));
+    rows.push_back(std::string(cat.table.cell(i, Column::Path)) + "|" + std::string(cat.table.cell(i, Column::FileName)));
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -118,8 +118,8 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
       continue;
     }
     ASSERT_EQ(s.cat.table.row_count(), 1);
-    EXPECT_EQ(s.cat.table.cell(0, 1), std::to_string(test::kSparseBytes));
-    EXPECT_EQ(s.cat.table.cell(0, 7), "Sparse");
+    EXPECT_EQ(s.cat.table.cell(0, Column::Bytes), std::to_string(test::kSparseBytes));
+    EXPECT_EQ(s.cat.table.cell(0, Column::Title), "Sparse");
     EXPECT_NEAR(double(s.cat.totals.seconds), c.seconds, 2.0);
   }
 }

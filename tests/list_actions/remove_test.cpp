@@ -21,10 +21,10 @@ struct Item {
 Catalogue listed(bool folder_mode, const std::vector<Item>& items, DisplayOptions options = {}) {
   Catalogue c = test::catalogue(folder_mode, options);
   for (const Item& item : items) {
-    const int i = test::add_row(c, {{0, "name" + std::to_string(c.table.row_count())},
-                                    {1, bytes_text(item.bytes, options)},
-                                    {2, duration_text(item.seconds, options)}});
-    if (folder_mode) c.table.set_cell(i, 7, std::to_string(item.files));
+    const int i = test::add_row(c, {{Column::FileName, "name" + std::to_string(c.table.row_count())},
+                                    {Column::Bytes, bytes_text(item.bytes, options)},
+                                    {Column::Duration, duration_text(item.seconds, options)}});
+    if (folder_mode) c.table.set_cell(i, Column::Title, std::to_string(item.files));
     c.totals.files += folder_mode ? item.files : 1;
     c.totals.folders += folder_mode ? 1 : 0;
     c.totals.bytes += item.bytes;
@@ -33,8 +33,10 @@ Catalogue listed(bool folder_mode, const std::vector<Item>& items, DisplayOption
   return c;
 }
 
-void select_all(Catalogue& c) {
-  for (int i = 0; i < c.table.row_count(); ++i) c.table.set_selected(i, true);
+std::vector<int> all_rows(const Catalogue& c) {
+  std::vector<int> rows;
+  for (int i = 0; i < c.table.row_count(); ++i) rows.push_back(i);
+  return rows;
 }
 
 TEST(Remove, EveryRowOfASearchLeavesZeroTotalsUnderEveryOption) {
@@ -46,8 +48,7 @@ TEST(Remove, EveryRowOfASearchLeavesZeroTotalsUnderEveryOption) {
       o.duration = duration;
       o.bytes = bytes;
       Catalogue c = listed(false, items, o);
-      select_all(c);
-      remove_selected(c);
+      remove_rows(c, all_rows(c));
       EXPECT_EQ(c.table.row_count(), 0);
       EXPECT_EQ(c.totals.files, 0u);
       EXPECT_EQ(c.totals.bytes, 0u) << duration << "/" << bytes;
@@ -58,15 +59,14 @@ TEST(Remove, EveryRowOfASearchLeavesZeroTotalsUnderEveryOption) {
 
 TEST(Remove, FolderRowTakesItsShare) {
   Catalogue c = listed(true, {{3, 3000, 300}, {12, 5000000000ull, 7200}, {1, 10, 1}});
-  c.table.set_selected(1, true);
-  remove_selected(c);
+  remove_rows(c, std::vector<int>{1});
   EXPECT_EQ(c.table.row_count(), 2);
   EXPECT_EQ(c.totals.folders, 2u);
   EXPECT_EQ(c.totals.files, 4u);
   EXPECT_EQ(c.totals.bytes, 3010u);
   EXPECT_EQ(c.totals.seconds, 301u);
-  EXPECT_EQ(c.table.cell(0, 0), "name0");
-  EXPECT_EQ(c.table.cell(1, 0), "name2");
+  EXPECT_EQ(c.table.cell(0, Column::FileName), "name0");
+  EXPECT_EQ(c.table.cell(1, Column::FileName), "name2");
 }
 
 TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
@@ -74,12 +74,13 @@ TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
   Catalogue plain = listed(false, items);
   Catalogue sorted = listed(false, items);
   SortState state;
-  on_header_click(sorted, state, 1);
-  for (Catalogue* c : {&plain, &sorted})
+  on_header_click(sorted, state, Column::Bytes);
+  for (Catalogue* c : {&plain, &sorted}) {
+    std::vector<int> even;  // the rows "name<i>" of even i (i < 10)
     for (int i = 0; i < c->table.row_count(); ++i)
-      c->table.set_selected(i, (c->table.cell(i, 0).back() - '0') % 2 == 0);  // "name<i>", i < 10
-  remove_selected(plain);
-  remove_selected(sorted);
+      if ((c->table.cell(i, Column::FileName).back() - '0') % 2 == 0) even.push_back(i);
+    remove_rows(*c, even);
+  }
   EXPECT_EQ(plain.totals.files, 2u);
   EXPECT_EQ(plain.totals.bytes, 999u + 10u);
   EXPECT_EQ(plain.totals.seconds, 3599u + 1u);
@@ -88,9 +89,9 @@ TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
   EXPECT_EQ(sorted.totals.seconds, plain.totals.seconds);
 }
 
-TEST(Remove, NothingSelectedChangesNothing) {
+TEST(Remove, NoRowsChangeNothing) {
   Catalogue c = listed(false, {{0, 100, 10}, {0, 200, 20}});
-  remove_selected(c);
+  remove_rows(c, {});
   EXPECT_EQ(c.table.row_count(), 2);
   EXPECT_EQ(c.totals.files, 2u);
   EXPECT_EQ(c.totals.bytes, 300u);
@@ -101,9 +102,8 @@ TEST(Remove, NothingSelectedChangesNothing) {
 TEST(Remove, TotalsStopAtZero) {
   Catalogue c = listed(true, {{2, 100, 10}});
   c.totals = {};
-  test::add_row(c, {{1, "-5"}, {2, "99h99m99s"}, {7, "4000000000"}});
-  select_all(c);
-  remove_selected(c);
+  test::add_row(c, {{Column::Bytes, "-5"}, {Column::Duration, "99h99m99s"}, {Column::Title, "4000000000"}});
+  remove_rows(c, all_rows(c));
   EXPECT_EQ(c.totals.files, 0u);
   EXPECT_EQ(c.totals.folders, 0u);
   EXPECT_EQ(c.totals.bytes, 0u);

@@ -61,10 +61,10 @@ class Send : public ::testing::Test {
     const auto folder = [&](const std::string& sub) {
       return directory == 0 ? (sub.empty() ? root_ : in_root(sub)) : sub;
     };
-    test::add_row(c, {{0, "top.mp3"}, {13, folder("")}});
-    test::add_row(c, {{0, "b.mp3"}, {13, folder("Rock")}});
-    test::add_row(c, {{0, "inner.mp3"}, {13, folder("Rock/deeper")}});
-    for (const std::string& n : hostile()) test::add_row(c, {{0, n}, {13, folder("Odd")}});
+    test::add_row(c, {{Column::FileName, "top.mp3"}, {Column::Path, folder("")}});
+    test::add_row(c, {{Column::FileName, "b.mp3"}, {Column::Path, folder("Rock")}});
+    test::add_row(c, {{Column::FileName, "inner.mp3"}, {Column::Path, folder("Rock/deeper")}});
+    for (const std::string& n : hostile()) test::add_row(c, {{Column::FileName, n}, {Column::Path, folder("Odd")}});
     return c;
   }
 
@@ -74,7 +74,7 @@ class Send : public ::testing::Test {
     Catalogue c = test::catalogue(true, o);
     c.scan.root = root_;
     for (const char* sub : {"", "Rock", "Rock/deeper", "Odd", "Gone"})
-      test::add_row(c, {{0, directory == 0 ? (*sub ? in_root(sub) : root_) : std::string(sub)}});
+      test::add_row(c, {{Column::FileName, directory == 0 ? (*sub ? in_root(sub) : root_) : std::string(sub)}});
     return c;
   }
 
@@ -108,9 +108,11 @@ TEST_F(Send, FileRowsBuildTheSamePathsUnderBothDirectoryFormats) {
   for (const std::string& n : hostile()) expected.push_back(in_root("Odd/" + n));
   for (int directory : {0, 1}) {
     Catalogue c = file_rows(directory);
-    EXPECT_TRUE(send_files(c).empty()) << "nothing selected, nothing sent";
-    for (int i = 0; i < c.table.row_count(); ++i) c.table.set_selected(i, i != 2);
-    EXPECT_EQ(selected_paths(c), expected) << "FormatDirectory " << directory;
+    EXPECT_TRUE(send_files(c, {}).empty()) << "no rows, nothing sent";
+    std::vector<int> rows;
+    for (int i = 0; i < c.table.row_count(); ++i)
+      if (i != 2) rows.push_back(i);
+    EXPECT_EQ(paths_to_send(c, rows), expected) << "FormatDirectory " << directory;
   }
 }
 
@@ -119,12 +121,12 @@ TEST_F(Send, FolderRowsSendTheirOwnMp3FilesInNameOrder) {
                       in_root("Rock/c.mp3"), in_root("Rock/link.mp3")};
   for (int directory : {0, 1}) {
     Catalogue c = folder_rows(directory);
-    c.table.set_selected(0, true);  // the root: its own file only
-    c.table.set_selected(1, true);  // not deeper/, not the folder named folder.mp3
-    c.table.set_selected(4, true);  // a folder gone since the search adds nothing
+    // The root: its own file only; Rock: not deeper/, not the folder named
+    // folder.mp3; row 4: a folder gone since the search adds nothing.
+    const std::vector<int> rows = {0, 1, 4};
     Paths expected = {in_root("top.mp3")};
     expected.insert(expected.end(), rock.begin(), rock.end());
-    EXPECT_EQ(selected_paths(c), expected) << "FormatDirectory " << directory;
+    EXPECT_EQ(paths_to_send(c, rows), expected) << "FormatDirectory " << directory;
   }
 }
 
@@ -132,8 +134,7 @@ TEST_F(Send, FakePlayerOnPathReceivesHostileNamesIntactAndInOrder) {
   fake_player("audacious");
   setenv("PATH", (base_ / "bin").c_str(), 1);
   Catalogue c = folder_rows(1);
-  c.table.set_selected(3, true);  // Odd
-  EXPECT_EQ(send_selected(c, ""), "");
+  EXPECT_EQ(send_rows(c, std::vector<int>{3}, ""), "");  // Odd
   Paths expected = {"-e"};
   for (const std::string& n : hostile()) expected.push_back(in_root("Odd/" + n));
   EXPECT_EQ(received(), expected);
@@ -144,19 +145,18 @@ TEST_F(Send, EnqueueCommandIsSplitLikeAShellButNeverRunThroughOne) {
   fs::rename(fake_player("x"), spaced);
   setenv("PATH", (base_ / "empty").c_str(), 1);
   Catalogue c = file_rows(0);
-  c.table.set_selected(0, true);
   const std::string command = "'" + spaced.string() + "' --add \"$HOME\" ';' x\\ y";
-  EXPECT_EQ(send_selected(c, command), "");
+  EXPECT_EQ(send_rows(c, std::vector<int>{0}, command), "");
   EXPECT_EQ(received(), (Paths{"--add", "$HOME", ";", "x y", in_root("top.mp3")}));
 }
 
 TEST_F(Send, NoPlayerIsToldInTheStatusField) {
   setenv("PATH", (base_ / "empty").c_str(), 1);
   Catalogue c = file_rows(0);
-  EXPECT_EQ(send_selected(c, ""), "") << "nothing selected: no message";
-  c.table.set_selected(0, true);
-  EXPECT_EQ(send_selected(c, ""), " No audio player found: set EnqueueCommand in Kavelmund.ini");
-  EXPECT_NE(send_selected(c, (base_ / "bin" / "missing").string()), "");
+  EXPECT_EQ(send_rows(c, {}, ""), "") << "no rows: no message";
+  const std::vector<int> first = {0};
+  EXPECT_EQ(send_rows(c, first, ""), " No audio player found: set EnqueueCommand in Kavelmund.ini");
+  EXPECT_NE(send_rows(c, first, (base_ / "bin" / "missing").string()), "");
 }
 
 }  // namespace

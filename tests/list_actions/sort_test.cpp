@@ -17,7 +17,7 @@ namespace {
 
 // Each row carries the position it was added at in the Label column, which
 // no case sorts by.
-const int kAddedAt = index_of(Column::Label);
+constexpr Column kAddedAt = Column::Label;
 
 std::vector<uint32_t> added_order(const Catalogue& cat) {
   std::vector<uint32_t> order;
@@ -29,40 +29,40 @@ std::vector<uint32_t> added_order(const Catalogue& cat) {
 struct SortCase {
   const char* name;
   bool folder_mode;
-  std::map<int, std::vector<std::string>> columns;  // column -> text of each row
-  std::vector<int> clicks;
+  std::map<Column, std::vector<std::string>> columns;  // column -> text of each row
+  std::vector<Column> clicks;
   std::vector<uint32_t> expected;  // the rows, by the position they were added at, after the clicks
 };
 
 const SortCase kSortCases[] = {
-    {"BytesAligned", false, {{1, {"1.000", "999", "10", "1.000.000", "5.000.000.000"}}}, {1}, {2, 1, 0, 3, 4}},
-    {"DurationHourAfterMinutes", false, {{2, {"1h00m00s", "59m59s", "0m05s", "10h00m00s"}}}, {2}, {2, 1, 0, 3}},
-    {"TitlePlainInFileMode", false, {{7, {"10", "9", "Abc", "abd", ""}}}, {7}, {4, 0, 1, 2, 3}},
-    {"FilesAlignedInFolderMode", true, {{7, {"10", "9", "100"}}}, {7}, {1, 0, 2}},
-    {"PathPlainInFileMode", false, {{13, {"/b", "/a/z", ""}}}, {13}, {2, 1, 0}},
-    {"MBytesAlignedInFolderMode", true, {{13, {"10,50", "9,99", "100,00"}}}, {13}, {1, 0, 2}},
-    {"GenreByLengthThenName", false, {{12, {"Blues", "Soul", "Rap", "", "Acid Jazz", " ", "Rock"}}}, {12},
+    {"BytesAligned", false, {{Column::Bytes, {"1.000", "999", "10", "1.000.000", "5.000.000.000"}}}, {Column::Bytes}, {2, 1, 0, 3, 4}},
+    {"DurationHourAfterMinutes", false, {{Column::Duration, {"1h00m00s", "59m59s", "0m05s", "10h00m00s"}}}, {Column::Duration}, {2, 1, 0, 3}},
+    {"TitlePlainInFileMode", false, {{Column::Title, {"10", "9", "Abc", "abd", ""}}}, {Column::Title}, {4, 0, 1, 2, 3}},
+    {"FilesAlignedInFolderMode", true, {{Column::Title, {"10", "9", "100"}}}, {Column::Title}, {1, 0, 2}},
+    {"PathPlainInFileMode", false, {{Column::Path, {"/b", "/a/z", ""}}}, {Column::Path}, {2, 1, 0}},
+    {"MBytesAlignedInFolderMode", true, {{Column::Path, {"10,50", "9,99", "100,00"}}}, {Column::Path}, {1, 0, 2}},
+    {"GenreByLengthThenName", false, {{Column::Genre, {"Blues", "Soul", "Rap", "", "Acid Jazz", " ", "Rock"}}}, {Column::Genre},
      {5, 3, 2, 6, 1, 0, 4}},
-    {"KHzNumeric", false, {{6, {"48,000", "22,050", "8,000", "44,100"}}}, {6}, {2, 1, 3, 0}},
-    {"YearEmptyFirst", false, {{10, {"1999", "", "2001"}}}, {10}, {1, 0, 2}},
-    {"CaseIgnoredAndStable", false, {{0, {"b", "A", "a", "B", "A"}}}, {0}, {1, 2, 4, 0, 3}},
-    {"SecondClickDescendingStable", false, {{1, {"5", "7", "5", "10"}}}, {1, 1}, {3, 1, 0, 2}},
-    {"ThirdClickAscendingAgain", false, {{1, {"5", "7", "5", "10"}}}, {1, 1, 1}, {0, 2, 1, 3}},
-    {"OtherColumnAscending", false, {{1, {"3", "1", "2"}}, {4, {"64", "320", "128"}}}, {1, 4}, {0, 2, 1}},
-    {"BackToColumnAfterOtherAscending", false, {{1, {"3", "1", "2"}}, {4, {"64", "320", "128"}}}, {1, 4, 1},
+    {"KHzNumeric", false, {{Column::KHz, {"48,000", "22,050", "8,000", "44,100"}}}, {Column::KHz}, {2, 1, 3, 0}},
+    {"YearEmptyFirst", false, {{Column::Year, {"1999", "", "2001"}}}, {Column::Year}, {1, 0, 2}},
+    {"CaseIgnoredAndStable", false, {{Column::FileName, {"b", "A", "a", "B", "A"}}}, {Column::FileName}, {1, 2, 4, 0, 3}},
+    {"SecondClickDescendingStable", false, {{Column::Bytes, {"5", "7", "5", "10"}}}, {Column::Bytes, Column::Bytes}, {3, 1, 0, 2}},
+    {"ThirdClickAscendingAgain", false, {{Column::Bytes, {"5", "7", "5", "10"}}}, {Column::Bytes, Column::Bytes, Column::Bytes}, {0, 2, 1, 3}},
+    {"OtherColumnAscending", false, {{Column::Bytes, {"3", "1", "2"}}, {Column::Kbps, {"64", "320", "128"}}}, {Column::Bytes, Column::Kbps}, {0, 2, 1}},
+    {"BackToColumnAfterOtherAscending", false, {{Column::Bytes, {"3", "1", "2"}}, {Column::Kbps, {"64", "320", "128"}}}, {Column::Bytes, Column::Kbps, Column::Bytes},
      {1, 2, 0}},
     // Few distinct texts: rows are placed by their text's rank.
-    {"RepeatsCaseIgnoredStable", false, {{0, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {0}, {1, 3, 5, 7, 0, 2, 4, 6}},
-    {"RepeatsDescendingStable", false, {{0, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {0, 0}, {0, 2, 4, 6, 1, 3, 5, 7}},
-    {"RepeatsAligned", false, {{12, {"Rock", "Rap", "Rock", "Rap", "Blues", "Rap"}}}, {12}, {1, 3, 5, 0, 2, 4}},
+    {"RepeatsCaseIgnoredStable", false, {{Column::FileName, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {Column::FileName}, {1, 3, 5, 7, 0, 2, 4, 6}},
+    {"RepeatsDescendingStable", false, {{Column::FileName, {"b", "a", "b", "a", "B", "A", "b", "a"}}}, {Column::FileName, Column::FileName}, {0, 2, 4, 6, 1, 3, 5, 7}},
+    {"RepeatsAligned", false, {{Column::Genre, {"Rock", "Rap", "Rock", "Rap", "Blues", "Rap"}}}, {Column::Genre}, {1, 3, 5, 0, 2, 4}},
     // Longer than fifteen characters: terabytes and more still sort as numbers.
-    {"LongNumbersByValue", false, {{1, {"99.999.999.999.999", "100.000.000.000.000", "9"}}}, {1}, {2, 0, 1}},
+    {"LongNumbersByValue", false, {{Column::Bytes, {"99.999.999.999.999", "100.000.000.000.000", "9"}}}, {Column::Bytes}, {2, 0, 1}},
     {"TerabytesAfterGigabytes", false,
-     {{1, {"999.000.000.000", "1.100.000.000.000", "500.000.000.000", "18.446.744.073.709.551.615", "9"}}},
-     {1}, {4, 2, 0, 1, 3}},
+     {{Column::Bytes, {"999.000.000.000", "1.100.000.000.000", "500.000.000.000", "18.446.744.073.709.551.615", "9"}}},
+     {Column::Bytes}, {4, 2, 0, 1, 3}},
     {"TerabytesDescending", false,
-     {{1, {"999.000.000.000", "1.100.000.000.000", "500.000.000.000", "18.446.744.073.709.551.615"}}},
-     {1, 1}, {3, 1, 0, 2}},
+     {{Column::Bytes, {"999.000.000.000", "1.100.000.000.000", "500.000.000.000", "18.446.744.073.709.551.615"}}},
+     {Column::Bytes, Column::Bytes}, {3, 1, 0, 2}},
 };
 
 // The same table under the C locale, whose collator needs its keys case-folded,
@@ -82,7 +82,7 @@ TEST_P(SortTable, OrdersRowsAsExpected) {
     for (const auto& [column, texts] : c.columns) cat.table.set_cell(i, column, texts[r]);
   }
   SortState state;
-  for (int column : c.clicks) on_header_click(cat, state, column);
+  for (Column column : c.clicks) on_header_click(cat, state, column);
 
   EXPECT_EQ(added_order(cat), c.expected);
 }
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SortTable,
 TEST(Sort, AgreesWithPairwiseCollation) {
   const char* const words[] = {"Rock", "rock", "Rap", "Blues", "", " ", "Acid Jazz", "ABBA", "abba", "Élan", "elan"};
   for (int spread : {3, 11, 100000})
-    for (int column : {0, 12})
+    for (Column column : {Column::FileName, Column::Genre})
       for (bool ascending : {true, false}) {
         Catalogue cat = test::catalogue(false);
         uint32_t seed = 7;
@@ -114,7 +114,7 @@ TEST(Sort, AgreesWithPairwiseCollation) {
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         const auto seen = [&](uint32_t row) {
           const std::string& t = texts[row];
-          return QString::fromStdString(sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
+          return QString::fromStdString(column_sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
         };
         std::vector<uint32_t> expected(texts.size());
         std::iota(expected.begin(), expected.end(), 0u);
@@ -123,7 +123,7 @@ TEST(Sort, AgreesWithPairwiseCollation) {
           return ascending ? r < 0 : r > 0;
         });
         sort_rows(cat, column, ascending);
-        EXPECT_EQ(added_order(cat), expected) << "spread " << spread << ", column " << column << (ascending ? " up" : " down");
+        EXPECT_EQ(added_order(cat), expected) << "spread " << spread << ", column " << index_of(column) << (ascending ? " up" : " down");
       }
 }
 
@@ -133,7 +133,7 @@ TEST(Sort, AgreesWithPairwiseCollation) {
 TEST(Sort, LargeTablesComeOutInOrderAndStable) {
   const char* const words[] = {"Rock", "rock", "Élan", "elan", "Zero", "abba", "ABBA"};
   constexpr int kRows = 100000;
-  for (int column : {0, 1})
+  for (Column column : {Column::FileName, Column::Bytes})
     for (bool ascending : {true, false}) {
       Catalogue cat = test::catalogue(false);
       std::vector<std::string> texts;
@@ -141,7 +141,7 @@ TEST(Sort, LargeTablesComeOutInOrderAndStable) {
       for (int i = 0; i < kRows; ++i) {
         seed = seed * 1103515245u + 12345u;
         const uint32_t pick = (seed >> 8) % 60000u;
-        texts.push_back(column == 0 ? std::string(words[pick % std::size(words)]) + std::to_string(pick / 7)
+        texts.push_back(column == Column::FileName ? std::string(words[pick % std::size(words)]) + std::to_string(pick / 7)
                                     : std::to_string(pick));
         test::add_row(cat, {{column, texts.back()}, {kAddedAt, std::to_string(i)}});
       }
@@ -150,7 +150,7 @@ TEST(Sort, LargeTablesComeOutInOrderAndStable) {
       collator.setCaseSensitivity(Qt::CaseInsensitive);
       const auto seen = [&](uint32_t row) {
         const std::string& t = texts[row];
-        return QString::fromStdString(sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
+        return QString::fromStdString(column_sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
       };
       ASSERT_EQ(cat.table.row_count(), kRows);
       const std::vector<uint32_t> added = added_order(cat);
@@ -168,30 +168,31 @@ TEST(Sort, LargeTablesComeOutInOrderAndStable) {
 TEST(Sort, StateFollowsClicksAndSurvivesAcrossTables) {
   SortState state;
   Catalogue first = test::catalogue(false);
-  on_header_click(first, state, 1);
-  EXPECT_EQ(state.last_column, 1);
+  on_header_click(first, state, Column::Bytes);
+  EXPECT_EQ(state.last_column, Column::Bytes);
   EXPECT_TRUE(state.ascending);
   // A new search keeps the state: the same column now sorts descending.
   Catalogue second = test::catalogue(false);
-  on_header_click(second, state, 1);
+  on_header_click(second, state, Column::Bytes);
   EXPECT_FALSE(state.ascending);
-  EXPECT_EQ(state.last_column, -1);
-  on_header_click(second, state, 99);  // no such column: nothing changes
-  EXPECT_FALSE(state.ascending);
-  EXPECT_EQ(state.last_column, -1);
+  EXPECT_EQ(state.last_column, std::nullopt);
 }
 
-TEST(Sort, SelectionStaysOnItsRows) {
+// The order is handed out before it is applied, so that the window can tell
+// the view; a click that moves no row hands out none.
+TEST(Sort, AClickThatMovesNoRowGivesNoOrder) {
   Catalogue cat = test::catalogue(false);
-  for (const char* bytes : {"40", "10", "30", "20"}) test::add_row(cat, {{1, bytes}});
-  cat.table.set_selected(0, true);  // "40"
-  cat.table.set_selected(2, true);  // "30"
+  for (const char* bytes : {"10", "20", "30"}) test::add_row(cat, {{Column::Bytes, bytes}});
   SortState state;
-  on_header_click(cat, state, 1);
-  std::vector<std::string> selected;
-  for (int i = cat.table.next_selected(-1); i != -1; i = cat.table.next_selected(i))
-    selected.emplace_back(cat.table.cell(i, 1));
-  EXPECT_EQ(selected, (std::vector<std::string>{"30", "40"}));
+  EXPECT_TRUE(click_order(cat, state, Column::Bytes).empty()) << "already ascending";
+  EXPECT_EQ(state.ordered_by, Column::Bytes);
+  const RowOrder down = click_order(cat, state, Column::Bytes);
+  EXPECT_EQ(down, (RowOrder{2, 1, 0}));
+  EXPECT_EQ(cat.table.cell(0, Column::Bytes), "10") << "not applied";
+  EXPECT_FALSE(state.ascending);
+  Catalogue one = test::catalogue(false);
+  test::add_row(one, {{Column::Bytes, "5"}});
+  EXPECT_TRUE(on_header_click(one, state, Column::Bytes).empty());
 }
 
 TEST(Sort, AlignedTextPadsWithZerosToFifteenCharacters) {

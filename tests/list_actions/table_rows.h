@@ -11,7 +11,7 @@
 namespace kav::test {
 
 // Appends a row with the given (column, text) cells, the others empty.
-inline int add_row(Catalogue& c, std::initializer_list<std::pair<int, std::string>> cells) {
+inline int add_row(Catalogue& c, std::initializer_list<std::pair<Column, std::string>> cells) {
   const int i = add_empty_row(c.table);
   for (const auto& [column, text] : cells) c.table.set_cell(i, column, text);
   return i;

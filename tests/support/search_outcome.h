@@ -11,8 +11,8 @@ namespace kav::test {
 inline std::string search_outcome(const Catalogue& cat) {
   std::string out = status_line(cat) + "\n";
   for (int r = 0; r < cat.table.row_count(); ++r) {
-    for (int c = 0; c < kColumnCount; ++c) {
-      if (c > 0) out += '|';
+    for (Column c : kAllColumns) {
+      if (c != Column::FileName) out += '|';
       out += cat.table.cell(r, c);
     }
     out += '\n';

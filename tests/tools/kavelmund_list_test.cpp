@@ -91,13 +91,13 @@ fs::path KavelmundList::root_;
 // What the window shows and saves for the same search, through the same
 // code the window calls.
 std::string window_list(const ScanRequest& scan, const DisplayOptions& display,
-                        const ExportOptions& options, const std::vector<int>& clicks,
+                        const ExportOptions& options, const std::vector<Column>& clicks,
                         const fs::path& target) {
   Catalogue catalogue(kDefaultWidths, display);
   xanalyzer_handle handle = 0;
   EXPECT_TRUE(run_search(catalogue, scan, real_analyzer(), handle).ok);
   SortState sort;
-  for (int c : clicks) on_header_click(catalogue, sort, c);
+  for (Column c : clicks) on_header_click(catalogue, sort, c);
   EXPECT_TRUE(export_list(catalogue, options, target.string()).saved);
   return test::read_file(target);
 }
@@ -109,7 +109,7 @@ struct Scenario {
   ScanRequest scan;  // folder "" stands for the tree's root
   DisplayOptions display;
   ExportOptions list;
-  std::vector<int> clicks;
+  std::vector<Column> clicks;  // as the window's header would be clicked
 };
 
 const Scenario kScenarios[] = {
@@ -129,10 +129,10 @@ const Scenario kScenarios[] = {
      {"", true, false, false},
      {2, 0, 2, 0},
      {"15,1,3,8", "", false, true},
-     {2, 2}},
+     {Column::Duration, Column::Duration}},
     {"FolderModeSortedWithHeaderAndTotals", "",
      {"--folders", "--header", "--totals", "--columns", "1,8,14,2,3,0", "--sort", "2,8", "ROOT"},
-     {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {1, 7}},
+     {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {Column::Bytes, Column::Title}},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }

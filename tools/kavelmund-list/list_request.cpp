@@ -44,21 +44,42 @@ const char* const kDescription =
     "written (no list is written then, and an earlier -o FILE stays as it was);\n"
     "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM.";
 
-// "3,-3" to header clicks on column indexes: N is one click on column N
-// (numbered as in --columns), -N two clicks, which sort descending. Empty
-// when any part is not such a number.
-std::optional<std::vector<int>> read_sort_clicks(const QString& text) {
-  std::vector<int> clicks;
-  for (const QString& part : text.split(',')) {
-    bool ok = false;
-    const int number = part.trimmed().toInt(&ok);
-    const int column = std::abs(number) - 1;
-    if (!ok || number == 0 || !valid_column(column)) return std::nullopt;
-    clicks.push_back(column);
-    if (number < 0) clicks.push_back(column);
+// The options, each declared once; the steps below read them.
+struct ListOptions {
+  QCommandLineOption output{{"o", "output"}, "Write the list to FILE (\"-\": standard output).",
+                            "FILE"};
+  QCommandLineOption settings{"settings", "Read the settings from FILE instead.", "FILE"};
+  QCommandLineOption subdirs{"subdirs", "Search the subfolders too."};
+  QCommandLineOption no_subdirs{"no-subdirs", "Search the folder alone."};
+  QCommandLineOption only_mp3{"only-mp3", "Offer only files ending in .mp3 to the analyzer."};
+  QCommandLineOption all_files{"all-files", "Offer every file to the analyzer."};
+  QCommandLineOption folders{"folders", "Folder mode: one row per folder."};
+  QCommandLineOption files{"files", "File mode: one row per file."};
+  QCommandLineOption columns{"columns", "The column list, e.g. 1,2,0,3 (see above).", "LIST"};
+  QCommandLineOption separator{"separator", "The text between fields (its first 15 bytes).",
+                               "TEXT"};
+  QCommandLineOption header{"header", "Add a header line of column captions."};
+  QCommandLineOption no_header{"no-header", "No header line."};
+  QCommandLineOption totals{"totals", "Add a totals line."};
+  QCommandLineOption no_totals{"no-totals", "No totals line."};
+  QCommandLineOption sort{
+      "sort",
+      "Sort as clicks on the headers of these columns would, in order, the columns "
+      "numbered as in --columns (1 File Name ... 15 Label). N is one click (ascending), "
+      "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
+      "artist's rows by album (the last click decides first).",
+      "N[,N...]"};
+  QCommandLineOption jobs{"jobs", "Analyse N files at once (default: 4).", "N"};
+
+  // In the order --help lists them.
+  void add_to(QCommandLineParser& parser) const {
+    for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
+                          &folders, &files, &columns, &separator, &header, &no_header, &totals,
+                          &no_totals, &sort, &jobs}) {
+      parser.addOption(*o);
+    }
   }
-  return clicks;
-}
+};
 
 // The command line as Qt's parser can read it without losing a byte: each
 // byte becomes the character of that code, and toLatin1() gives it back.
@@ -86,6 +107,79 @@ std::string bytes_of(const QString& argument) { return argument.toLatin1().toStd
   std::exit(1);
 }
 
+// Each step below reads its options into the request and, on a usage error,
+// replaces parsed.error: when several options are wrong, the last step's
+// error is the one told.
+
+// Pairs of opposite flags: the one given, or an error when both are.
+void read_flag_pairs(const QCommandLineParser& parser, const ListOptions& o,
+                     ParsedArguments& parsed) {
+  const auto pick = [&](const QCommandLineOption& on, const QCommandLineOption& off,
+                        std::optional<bool>& into) {
+    if (parser.isSet(on) && parser.isSet(off)) {
+      parsed.error = "--" + on.names().last().toStdString() + " and --" +
+                     off.names().last().toStdString() + " contradict each other";
+    } else if (parser.isSet(on) || parser.isSet(off)) {
+      into = parser.isSet(on);
+    }
+  };
+  ListRequest& r = parsed.request;
+  pick(o.subdirs, o.no_subdirs, r.subdirectories);
+  pick(o.only_mp3, o.all_files, r.only_mp3);
+  pick(o.folders, o.files, r.folder_mode);
+  pick(o.header, o.no_header, r.header);
+  pick(o.totals, o.no_totals, r.totals);
+}
+
+// The folder, files and texts, kept as the bytes given.
+void read_texts(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+  ListRequest& r = parsed.request;
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 1) parsed.error = "give at most one FOLDER";
+  if (positional.size() == 1) r.folder = bytes_of(positional.front());
+  if (parser.isSet(o.output)) r.output = bytes_of(parser.value(o.output));
+  if (parser.isSet(o.settings)) r.settings_file = bytes_of(parser.value(o.settings));
+  if (parser.isSet(o.columns)) r.columns = bytes_of(parser.value(o.columns));
+  if (parser.isSet(o.separator)) r.separator = bytes_of(parser.value(o.separator));
+}
+
+// "3,-3" to header clicks: N is one click on column N (numbered as in
+// --columns), -N two clicks, which sort descending. Empty when any part is
+// not such a number.
+std::optional<std::vector<Column>> read_sort_clicks(const QString& text) {
+  std::vector<Column> clicks;
+  for (const QString& part : text.split(',')) {
+    bool ok = false;
+    const int number = part.trimmed().toInt(&ok);
+    const std::optional<Column> column = column_at(std::abs(number) - 1);
+    if (!ok || number == 0 || !column) return std::nullopt;
+    clicks.push_back(*column);
+    if (number < 0) clicks.push_back(*column);
+  }
+  return clicks;
+}
+
+void read_sort(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+  if (!parser.isSet(o.sort)) return;
+  const auto clicks = read_sort_clicks(parser.value(o.sort));
+  if (!clicks) {
+    parsed.error = "--sort takes column numbers from 1 to 15, or -15 to -1, separated by commas";
+  } else {
+    parsed.request.sort_clicks = *clicks;
+  }
+}
+
+void read_jobs(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+  if (!parser.isSet(o.jobs)) return;
+  bool ok = false;
+  const int n = parser.value(o.jobs).toInt(&ok);
+  if (!ok || n < 1 || n > kMaxJobs) {
+    parsed.error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+  } else {
+    parsed.request.jobs = n;
+  }
+}
+
 }  // namespace
 
 ParsedArguments parse_arguments(int argc, char** argv) {
@@ -94,38 +188,8 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument("FOLDER", "The folder to search.", "[FOLDER]");
-
-  const QCommandLineOption output({"o", "output"}, "Write the list to FILE (\"-\": standard output).",
-                                  "FILE");
-  const QCommandLineOption settings("settings", "Read the settings from FILE instead.", "FILE");
-  const QCommandLineOption subdirs("subdirs", "Search the subfolders too.");
-  const QCommandLineOption no_subdirs("no-subdirs", "Search the folder alone.");
-  const QCommandLineOption only_mp3("only-mp3", "Offer only files ending in .mp3 to the analyzer.");
-  const QCommandLineOption all_files("all-files", "Offer every file to the analyzer.");
-  const QCommandLineOption folders("folders", "Folder mode: one row per folder.");
-  const QCommandLineOption files("files", "File mode: one row per file.");
-  const QCommandLineOption columns("columns", "The column list, e.g. 1,2,0,3 (see above).", "LIST");
-  const QCommandLineOption separator("separator", "The text between fields (its first 15 bytes).",
-                                     "TEXT");
-  const QCommandLineOption header("header", "Add a header line of column captions.");
-  const QCommandLineOption no_header("no-header", "No header line.");
-  const QCommandLineOption totals("totals", "Add a totals line.");
-  const QCommandLineOption no_totals("no-totals", "No totals line.");
-  const QCommandLineOption sort(
-      "sort",
-      "Sort as clicks on the headers of these columns would, in order, the columns "
-      "numbered as in --columns (1 File Name ... 15 Label). N is one click (ascending), "
-      "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
-      "artist's rows by album (the last click decides first).",
-      "N[,N...]");
-  const QCommandLineOption jobs(
-      "jobs", "Analyse N files at once (default: 4).",
-      "N");
-  for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files, &folders,
-                        &files, &columns, &separator, &header, &no_header, &totals, &no_totals,
-                        &sort, &jobs}) {
-    parser.addOption(*o);
-  }
+  const ListOptions options;
+  options.add_to(parser);
 
   ParsedArguments parsed;
   if (!parser.parse(byte_arguments(argc, argv))) {
@@ -138,47 +202,10 @@ ParsedArguments parse_arguments(int argc, char** argv) {
                    QCoreApplication::applicationVersion() + '\n');
   }
 
-  ListRequest& r = parsed.request;
-  // A pair of opposite flags: the one given, or an error when both are.
-  auto pick = [&](const QCommandLineOption& on, const QCommandLineOption& off,
-                  std::optional<bool>& into) {
-    if (parser.isSet(on) && parser.isSet(off)) {
-      parsed.error = "--" + on.names().last().toStdString() + " and --" +
-                     off.names().last().toStdString() + " contradict each other";
-    } else if (parser.isSet(on) || parser.isSet(off)) {
-      into = parser.isSet(on);
-    }
-  };
-  pick(subdirs, no_subdirs, r.subdirectories);
-  pick(only_mp3, all_files, r.only_mp3);
-  pick(folders, files, r.folder_mode);
-  pick(header, no_header, r.header);
-  pick(totals, no_totals, r.totals);
-
-  const QStringList positional = parser.positionalArguments();
-  if (positional.size() > 1) parsed.error = "give at most one FOLDER";
-  if (positional.size() == 1) r.folder = bytes_of(positional.front());
-  if (parser.isSet(output)) r.output = bytes_of(parser.value(output));
-  if (parser.isSet(settings)) r.settings_file = bytes_of(parser.value(settings));
-  if (parser.isSet(columns)) r.columns = bytes_of(parser.value(columns));
-  if (parser.isSet(separator)) r.separator = bytes_of(parser.value(separator));
-  if (parser.isSet(sort)) {
-    const auto clicks = read_sort_clicks(parser.value(sort));
-    if (!clicks) {
-      parsed.error = "--sort takes column numbers from 1 to 15, or -15 to -1, separated by commas";
-    } else {
-      r.sort_clicks = *clicks;
-    }
-  }
-  if (parser.isSet(jobs)) {
-    bool ok = false;
-    const int n = parser.value(jobs).toInt(&ok);
-    if (!ok || n < 1 || n > kMaxJobs) {
-      parsed.error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
-    } else {
-      r.jobs = n;
-    }
-  }
+  read_flag_pairs(parser, options, parsed);
+  read_texts(parser, options, parsed);
+  read_sort(parser, options, parsed);
+  read_jobs(parser, options, parsed);
   return parsed;
 }
 

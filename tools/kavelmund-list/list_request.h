@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/columns.h"
+
 namespace kav {
 
 // Values given on the command line; unset ones come from the settings.
@@ -19,7 +21,7 @@ struct ListRequest {
   std::optional<std::string> separator;
   std::optional<bool> header;
   std::optional<bool> totals;
-  std::vector<int> sort_clicks;  // column indexes (0..14), in click order
+  std::vector<Column> sort_clicks;  // header clicks, in click order
   std::optional<int> jobs;       // files analysed at once; unset: the search's default
 };
 

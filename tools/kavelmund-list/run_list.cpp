@@ -122,7 +122,7 @@ int run_list(const ListRequest& request) {
   if (!search.ok) return kExitFailed;
 
   SortState sort;
-  for (int column : request.sort_clicks) {
+  for (Column column : request.sort_clicks) {
     on_header_click(catalogue, sort, column);
     if (g_signal != 0) return stopped_exit();
   }
