@@ -31,8 +31,13 @@ const char* const kDescription =
     "\n"
     "The list goes to standard output, or to FILE with -o (replaced only once it is\n"
     "written whole; when nothing was found, with its header and totals lines only).\n"
-    "The search's status line, and each subfolder that cannot be read, go to\n"
-    "standard error. On SIGINT or SIGTERM the search stops and no list is written.\n"
+    "A link FILE is followed and kept; FILE keeps its mode; a FILE you may not write\n"
+    "is refused; a device or FIFO is written into. In a folder that refuses new\n"
+    "files, a writable FILE is written in place, which is told (not atomic).\n"
+    "The search's status line, each file and folder that cannot be read (with the\n"
+    "reason) and notes on the settings file go to standard error. On SIGINT or\n"
+    "SIGTERM the search, the sort or the writing stops and no list is written; a\n"
+    "second signal ends the program at once, removing the unfinished file.\n"
     "\n"
     "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
     "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
@@ -42,7 +47,8 @@ const char* const kDescription =
     "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
     "cannot be read, when the analyzer cannot start or when the list cannot be\n"
     "written (no list is written then, and an earlier -o FILE stays as it was);\n"
-    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM.";
+    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM. --help and\n"
+    "--version exit 1 when their text cannot be written.";
 
 // The options, each declared once; the steps below read them.
 struct ListOptions {
