@@ -158,7 +158,9 @@ void MainWindow::search() {
 }
 
 void MainWindow::stop_search() {
-  if (search_) search_->stop = true;
+  if (!search_) return;
+  search_->stop = true;
+  emit stop_asked();
 }
 
 void MainWindow::finish_search() {
@@ -323,7 +325,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing stops a running search; its files in flight end within moments.
   if (search_) {
-    search_->stop = true;
+    stop_search();
     search_->thread.join();
     search_.reset();
   }

@@ -63,6 +63,11 @@ class MainWindow : public QDialog {
   // The one road from the table to the list actions.
   void on_table_event(const TableEvent& event);
 
+ signals:
+  // On the window's thread once a running search has been asked to stop
+  // (Escape, closing), before anything waits for it to end.
+  void stop_asked();
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -142,7 +142,10 @@ bool ScanPipeline::push(WalkStep step) {
   const bool is_file = step.kind == WalkStep::Kind::file;
   {
     std::unique_lock<std::mutex> guard(lock_);
-    room_.wait(guard, [&] { return halted_ || items_.size() < kQueueSteps; });
+    if (!halted_ && items_.size() >= kQueueSteps) {
+      ++walk_waits_;
+      room_.wait(guard, [&] { return halted_ || items_.size() < kQueueSteps; });
+    }
     if (halted_) return false;
     items_.push_back(ScanItem{std::move(step), {}, !is_file});
   }
@@ -200,6 +203,11 @@ bool ScanPipeline::next(ScanItem& out) {
   guard.unlock();
   if (wake_walk) room_.notify_one();
   return true;
+}
+
+uint64_t ScanPipeline::walk_waits() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return walk_waits_;
 }
 
 int default_worker_count() { return 4; }

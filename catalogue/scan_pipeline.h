@@ -54,6 +54,10 @@ class ScanPipeline {
   // False at the end of the walk, or once stop is set.
   bool next(ScanItem& out);
 
+  // Times the walk found the queue full and waited for room: how a test
+  // knows the walk is waiting, and how a benchmark counts its wake-ups.
+  uint64_t walk_waits() const;
+
  private:
   class Walker;
   void walk_thread(FolderWalk& walk);
@@ -65,7 +69,7 @@ class ScanPipeline {
 
   const AnalyzerApi& analyzer_;
   const std::atomic<bool>* stop_;
-  std::mutex lock_;
+  mutable std::mutex lock_;
   std::condition_variable room_;   // the walk waits for room
   std::condition_variable work_;   // workers wait for a file
   std::condition_variable ready_;  // the caller waits for the front step
@@ -74,6 +78,7 @@ class ScanPipeline {
   uint64_t claimed_ = 0;           // walk number of the next step no worker has looked at
   bool walk_over_ = false;
   bool halted_ = false;
+  uint64_t walk_waits_ = 0;
   std::vector<std::thread> threads_;
 };
 

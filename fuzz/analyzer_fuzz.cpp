@@ -4,8 +4,8 @@
 // the interface's promises: known formats only, texts of at most 511 bytes of
 // well-formed UTF-8. Then the same bytes as the head, and as the tail, of a
 // virtual giant of several GiB that reads zeros elsewhere: a size field that
-// drives a loop over it shows up as a timeout, which small inputs alone
-// never reveal.
+// drives a loop over it would read far more than the 16 MiB the interface
+// promises for any file, which small inputs alone never reveal.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +22,8 @@
 namespace {
 
 constexpr uint64_t kGiantBytes = 5ull << 30;
+// What the interface promises to read at most of any file, giants included.
+constexpr uint64_t kReadBudget = 16ull << 20;
 
 using Text = std::optional<std::string>;
 
@@ -159,5 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kav::test::GiantSource tail(kGiantBytes, {}, input, true);
   xanalyze_record r4{};
   take(xan::analyze_source(a, tail, r4), r4);
+  if (head.bytes_read > kReadBudget) fail("more than 16 MiB read of a giant with this head");
+  if (tail.bytes_read > kReadBudget) fail("more than 16 MiB read of a giant with this tail");
   return 0;
 }

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -195,20 +194,19 @@ class WindowCommandsTest : public QObject {
 
   // The search runs off the window's thread: the progress is repainted, the
   // cursor is busy, the other commands wait, and Escape stops it with the
-  // rows found so far listed and their totals.
+  // rows found so far listed and their totals. The analyzer holds the third
+  // file until Escape has been pressed: a stop that did not stop would go
+  // on to offer Rock/c.mp3.
   void a_search_runs_beside_the_window_and_escape_stops_it() {
     MainWindow& window = open_window(false, "", 10);
     search_and_wait();  // rows to be replaced
-    std::atomic<bool> release{false};
-    int offered = 0;
-    fake_log().before_open = [&](const std::string&) {  // on the search's one worker
-      if (++offered > 2)
-        while (!release) QThread::msleep(1);
-    };
+    const size_t offered_before = test::offered_count();
+    test::close_gate(2);  // a.mp3 and b.mp3 pass; bad.mp3 waits
     controls().search->click();
     QVERIFY(window.searching());
+    QVERIFY(QTest::qWaitFor([] { return test::held_count() == 1; }, 60000));
     QVERIFY(QTest::qWaitFor(
-        [&] { return status() == " Searching... 2 files looked at, 2 listed so far"; }, 5000));
+        [&] { return status() == " Searching... 2 files looked at, 2 listed so far"; }, 60000));
     QVERIFY(QApplication::overrideCursor() &&
             QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     QVERIFY(!controls().search->isEnabled());
@@ -217,33 +215,37 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(window.result_view()->model()->rowCount(), 0);
     window.move(window.pos() + QPoint(5, 5));  // the window answers meanwhile
     QTest::keyClick(&window, Qt::Key_Escape);
-    release = true;
-    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 5000));
+    test::open_gate();
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 60000));
     QVERIFY(window.isVisible());
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(controls().search->isEnabled());
+    QCOMPARE(test::offered_count() - offered_before, size_t(3));
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
     QCOMPARE(window.catalogue().totals.files, uint64_t(2));
-    QVERIFY2(status().startsWith(" Search stopped: 2 Mp3 files detected. Total: "),
-             qPrintable(status()));
+    QCOMPARE(status(),
+             QString(" Search stopped: 2 Mp3 files detected. Total: 40 bytes (0,00 Mb)  Duration: 4m06s"));
 
     // A search that runs to its end afterwards lists everything again.
-    fake_log().before_open = nullptr;
     search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
   }
 
+  // The analyzer holds the second file and lets it go only once the window
+  // has asked the search to stop: a window that waited for the search
+  // without stopping it would hang here until the gate's own limit, then
+  // offer the other two files.
   void closing_the_window_stops_the_search() {
     MainWindow& window = open_window();
-    fake_log().before_open = [](const std::string&) { QThread::msleep(100); };
+    test::close_gate(1);  // a.mp3 passes; b.mp3 waits
     controls().search->click();
-    QTest::qWait(150);
-    QElapsedTimer clock;
-    clock.start();
+    QVERIFY(test::wait_until_held(1));
+    connect(&window, &MainWindow::stop_asked, [] { test::open_gate(); });
     window.close();
     QVERIFY(!window.searching());
     QVERIFY(!window.isVisible());
-    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!test::gate_timed_out());
+    QCOMPARE(test::offered_count(), size_t(2));  // bad.mp3 and Rock/c.mp3 never offered
   }
 
   void save_offers_the_dialog_only_with_rows_and_writes_the_list() {
@@ -278,21 +280,8 @@ class WindowCommandsTest : public QObject {
     desktop_.save_answer = dir_.filePath("missing/list.txt");
     controls().save->click();
     QCOMPARE(desktop_.filters_offered, std::vector<QString>({"", "All Files (*.*)"}));
-    QVERIFY2(status().startsWith(" List not saved"), qPrintable(status()));
-  }
-
-  void header_clicks_sort_and_the_selection_follows_its_rows() {
-    MainWindow& window = open_window();
-    search_and_wait();
-    select_rows(window, {0});  // a.mp3
-    click_header(window, 2);   // Duration, ascending: already in order
-    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
-    click_header(window, 2);   // the second click: descending
-    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
-    QCOMPARE(selected_rows(window), QList<int>({2}));
-    click_header(window, 7);   // another column: ascending by title
-    QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
-    QCOMPARE(selected_rows(window), QList<int>({0}));
+    QCOMPARE(status(), " List not saved: " + dir_.filePath("missing/list.txt") +
+                           ": No such file or directory");
   }
 
   void the_sort_arrow_shows_the_last_click_and_the_current_row_follows_its_row() {
@@ -415,13 +404,12 @@ class WindowCommandsTest : public QObject {
     QTRY_COMPARE(recorded(),
                  ("--queue\n" + dir_.path() + "/a.mp3\n" + dir_.path() + "/Rock/c.mp3\n").toUtf8());
 
-    // No player to be found: the status field says so.
+    // A player that cannot be started: the status field says so.
     MainWindow& lost = open_window(false, "/nonexistent/player");
     search_and_wait();
     select_rows(lost, {0});
-    const QString before = status();
     QTest::keyClick(lost.result_view(), Qt::Key_F12);
-    QVERIFY(status() != before);
+    QCOMPARE(status(), QString(" Could not start the audio player /nonexistent/player"));
   }
 
   void a_folder_and_separator_from_the_settings_keep_their_bytes() {

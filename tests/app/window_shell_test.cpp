@@ -84,6 +84,25 @@ class WindowShellTest : public QObject {
   test::FakeDesktop desktop_;
 
  private slots:
+  // Pixels worked out by hand for two fonts' base units; the window's own
+  // places below are then checked through this arithmetic.
+  void dialog_units_become_pixels_rounded_halves_away_from_zero() {
+    const struct {
+      BaseUnits units;
+      int x, y, width, height;
+      QRect pixels;
+    } cases[] = {
+        {{6, 13}, 0, 0, 454, 251, QRect(0, 0, 681, 408)},     // 407.875 -> 408
+        {{6, 13}, 8, 19, 151, 12, QRect(12, 31, 227, 20)},    // 226.5 -> 227, 19.5 -> 20
+        {{6, 13}, 398, 6, 48, 14, QRect(597, 10, 72, 23)},    // 9.75 -> 10, 22.75 -> 23
+        {{6, 13}, -3, -5, 1, 3, QRect(-5, -8, 2, 5)},         // -4.5 -> -5, -8.125 -> -8
+        {{7, 16}, 8, 19, 151, 12, QRect(14, 38, 264, 24)},    // 264.25 -> 264
+        {{7, 16}, 2, 1, 1, 1, QRect(4, 2, 2, 2)},             // 3.5 -> 4, 1.75 -> 2
+    };
+    for (const auto& c : cases)
+      QCOMPARE(units_to_rect(c.units, c.x, c.y, c.width, c.height), c.pixels);
+  }
+
   void controls_have_their_ids_captions_places_and_tab_order() {
     auto window = make_window();
     const BaseUnits units = base_units(window->font());

@@ -13,12 +13,12 @@ TEST(NumberReader, LenientAndWrapping) {
       {"-5", -5},
       {"", 0},
       {"-", 0},
-      {"2 ", 2 * 10 + static_cast<uint8_t>(' ' - '0')},  // a space is digit 240
-      {"1a", 10 + ('a' - '0')},
+      {"2 ", 260},  // a space is digit 240 (0x20 - 0x30 in a byte): 2 x 10 + 240
+      {"1a", 59},   // "a" is digit 49 (0x61 - 0x30): 1 x 10 + 49
       {"4294967295", -1},   // wraps at 32 bits
       {"4294967296", 0},
-      {"2147483648", INT32_MIN},
-      {"--1", -static_cast<int32_t>(static_cast<uint8_t>('-' - '0') * 10 + 1)},
+      {"2147483648", -2147483647 - 1},
+      {"--1", -2531},  // the second "-" is digit 253 (0x2D - 0x30 in a byte): -(253 x 10 + 1)
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(read_number(text), value) << text;
   EXPECT_EQ(read_number64("18446744073709551615"), UINT64_MAX);

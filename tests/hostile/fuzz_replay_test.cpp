@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/analyzer_seeds.h"
+
 extern "C" int analyzer_fuzz_one(const uint8_t* data, size_t size);
 extern "C" int settings_fuzz_one(const uint8_t* data, size_t size);
 extern "C" int cells_fuzz_one(const uint8_t* data, size_t size);
@@ -52,6 +54,18 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                                          Target{"settings", settings_fuzz_one},
                                          Target{"cells", cells_fuzz_one}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The analyzer's generated seeds: each kind of input, and files long enough
+// that the tail is a read of its own.
+TEST(FuzzReplay, GeneratedAnalyzerSeedsPassEveryCheck) {
+  size_t beyond_head_and_tail = 0;
+  for (const auto& [name, bytes] : fuzz::analyzer_seeds()) {
+    std::fprintf(stderr, "%s\n", name.c_str());
+    analyzer_fuzz_one(bytes.data(), bytes.size());
+    if (bytes.size() > (64 + 8) * 1024) ++beyond_head_and_tail;
+  }
+  EXPECT_GE(beyond_head_and_tail, 2u);
+}
 
 }  // namespace
 }  // namespace kav

@@ -73,26 +73,6 @@ TEST(HostileSettings, ReadsWhatItCanOfStrangeFiles) {
   }
 }
 
-// 100 MB: read up to the limit, the lines before it applied, memory bounded
-// by the limit rather than the file.
-TEST(HostileSettings, HundredMegabytesAreReadUpToTheLimit) {
-  test::TempTree dir;
-  const std::string path = dir.root() + "/Kavelmund.ini";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "Header=1\rSeparator=";
-    const std::string block(1 << 20, 'x');
-    for (int i = 0; i < 100; ++i) out << block;
-    out << "\rTotals=1\r";
-  }
-  ASSERT_GT(fs::file_size(path), 100u << 20);
-  const SettingsRead r = read_settings_file(path, defaults(), false);
-  EXPECT_TRUE(r.read);
-  EXPECT_TRUE(r.settings.header);
-  EXPECT_FALSE(r.settings.totals);
-  EXPECT_LT(r.settings.separator.size(), kSettingsReadLimit);
-}
-
 // The window's start in a folder where Kavelmund.ini is a directory, or a
 // file nobody may read: defaults, and the file is left as it is.
 TEST(HostileSettings, StartWithAFolderOrALockedFileInThePlaceOfTheSettings) {

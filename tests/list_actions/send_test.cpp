@@ -156,7 +156,8 @@ TEST_F(Send, NoPlayerIsToldInTheStatusField) {
   EXPECT_EQ(send_rows(c, {}, ""), "") << "no rows: no message";
   const std::vector<int> first = {0};
   EXPECT_EQ(send_rows(c, first, ""), " No audio player found: set EnqueueCommand in Kavelmund.ini");
-  EXPECT_NE(send_rows(c, first, (base_ / "bin" / "missing").string()), "");
+  const std::string missing = (base_ / "bin" / "missing").string();
+  EXPECT_EQ(send_rows(c, first, missing), " Could not start the audio player " + missing);
 }
 
 }  // namespace

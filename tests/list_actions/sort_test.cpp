@@ -5,8 +5,9 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
-#include <numeric>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,23 @@ std::vector<uint32_t> added_order(const Catalogue& cat) {
     order.push_back(static_cast<uint32_t>(std::stoul(std::string(cat.table.cell(i, kAddedAt)))));
   return order;
 }
+
+// The collations the tests run under, named rather than taken from the
+// machine's LANG: C, and a real language's. A machine whose collation for
+// that language is missing (no ICU data, no such locale) orders like C.
+bool collation_present(const char* locale) {
+  if (std::string(locale) == "C") return true;
+  QCollator collator{QLocale(QString::fromLatin1(locale))};
+  return collator.compare(QStringLiteral("a"), QStringLiteral("B")) < 0;
+}
+
+class InLocale {
+ public:
+  explicit InLocale(const char* locale) { QLocale::setDefault(QLocale(QString::fromLatin1(locale))); }
+  ~InLocale() { QLocale::setDefault(QLocale::system()); }
+};
+
+constexpr const char* kLocales[] = {"C", "en_US"};
 
 struct SortCase {
   const char* name;
@@ -69,8 +87,12 @@ const SortCase kSortCases[] = {
 // and under a real language's collation.
 class SortTable : public ::testing::TestWithParam<std::tuple<SortCase, const char*>> {
  protected:
-  void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(std::get<1>(GetParam())))); }
-  void TearDown() override { QLocale::setDefault(QLocale::system()); }
+  void SetUp() override {
+    if (!collation_present(std::get<1>(GetParam())))
+      GTEST_SKIP() << "no " << std::get<1>(GetParam()) << " collation on this machine";
+    locale_.emplace(std::get<1>(GetParam()));
+  }
+  std::optional<InLocale> locale_;
 };
 
 TEST_P(SortTable, OrdersRowsAsExpected) {
@@ -88,7 +110,7 @@ TEST_P(SortTable, OrdersRowsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortTable,
-                         ::testing::Combine(::testing::ValuesIn(kSortCases), ::testing::Values("C", "en_US")),
+                         ::testing::Combine(::testing::ValuesIn(kSortCases), ::testing::ValuesIn(kLocales)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   (std::string(std::get<1>(info.param)) == "C" ? "C" : "en");
@@ -98,33 +120,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SortTable,
 // repeat, against a plain stable sort that compares the texts pair by pair.
 TEST(Sort, AgreesWithPairwiseCollation) {
   const char* const words[] = {"Rock", "rock", "Rap", "Blues", "", " ", "Acid Jazz", "ABBA", "abba", "Élan", "elan"};
-  for (int spread : {3, 11, 100000})
-    for (Column column : {Column::FileName, Column::Genre})
-      for (bool ascending : {true, false}) {
-        Catalogue cat = test::catalogue(false);
-        uint32_t seed = 7;
-        std::vector<std::string> texts;
-        for (int i = 0; i < 2000; ++i) {
-          seed = seed * 1103515245u + 12345u;
-          const uint32_t pick = (seed >> 8) % static_cast<uint32_t>(spread);
-          texts.push_back(std::string(words[pick % std::size(words)]) + (spread > 11 ? std::to_string(pick) : ""));
-          test::add_row(cat, {{column, texts.back()}, {kAddedAt, std::to_string(i)}});
+  for (const char* locale : kLocales) {
+    if (!collation_present(locale)) GTEST_SKIP() << "no " << locale << " collation on this machine";
+    const InLocale in(locale);
+    for (int spread : {3, 11, 100000})
+      for (Column column : {Column::FileName, Column::Genre})
+        for (bool ascending : {true, false}) {
+          Catalogue cat = test::catalogue(false);
+          uint32_t seed = 7;
+          std::vector<std::string> texts;
+          for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t pick = (seed >> 8) % static_cast<uint32_t>(spread);
+            texts.push_back(std::string(words[pick % std::size(words)]) + (spread > 11 ? std::to_string(pick) : ""));
+            test::add_row(cat, {{column, texts.back()}, {kAddedAt, std::to_string(i)}});
+          }
+          QCollator collator;
+          collator.setCaseSensitivity(Qt::CaseInsensitive);
+          const auto seen = [&](uint32_t row) {
+            const std::string& t = texts[row];
+            return QString::fromStdString(column_sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
+          };
+          std::vector<uint32_t> expected(texts.size());
+          std::iota(expected.begin(), expected.end(), 0u);
+          std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+            const int r = collator.compare(seen(a), seen(b));
+            return ascending ? r < 0 : r > 0;
+          });
+          sort_rows(cat, column, ascending);
+          EXPECT_EQ(added_order(cat), expected) << locale << ", spread " << spread << ", column " << index_of(column) << (ascending ? " up" : " down");
         }
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        const auto seen = [&](uint32_t row) {
-          const std::string& t = texts[row];
-          return QString::fromStdString(column_sorts_aligned(column, false) ? aligned_text(t) : t).toCaseFolded();
-        };
-        std::vector<uint32_t> expected(texts.size());
-        std::iota(expected.begin(), expected.end(), 0u);
-        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
-          const int r = collator.compare(seen(a), seen(b));
-          return ascending ? r < 0 : r > 0;
-        });
-        sort_rows(cat, column, ascending);
-        EXPECT_EQ(added_order(cat), expected) << "spread " << spread << ", column " << index_of(column) << (ascending ? " up" : " down");
-      }
+  }
 }
 
 // Tables far larger than the ones above take another road through the sort:
@@ -133,6 +159,8 @@ TEST(Sort, AgreesWithPairwiseCollation) {
 TEST(Sort, LargeTablesComeOutInOrderAndStable) {
   const char* const words[] = {"Rock", "rock", "Élan", "elan", "Zero", "abba", "ABBA"};
   constexpr int kRows = 100000;
+  if (!collation_present("en_US")) GTEST_SKIP() << "no en_US collation on this machine";
+  const InLocale in("en_US");
   for (Column column : {Column::FileName, Column::Bytes})
     for (bool ascending : {true, false}) {
       Catalogue cat = test::catalogue(false);

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_player.h"
+#include "tests/support/temp_tree.h"
+
 namespace kav {
 namespace {
 
@@ -35,36 +38,50 @@ TEST(Player, PathsThatLookLikeOptionsStayPaths) {
     EXPECT_EQ(player_argument(c.path), c.argument) << c.path;
 }
 
+// Costs by hand: "p" and "-e" with their terminators are 5 bytes, and three
+// pointers (theirs and the closing null) 24: 29 before the paths; each
+// one-letter path costs 2 + 8 = 10, "-x" goes as "./-x" for 5 + 8 = 13. A
+// path too long for any run gets a run of its own.
 TEST(Player, RunsKeepOrderAndStayWithinTheBudget) {
-  const PlayerCommand command{"/usr/bin/player", {"-e"}};
-  Strings paths;
-  for (int i = 0; i < 100; ++i) paths.push_back("/music/track" + std::to_string(i) + ".mp3");
-  const size_t fixed = sizeof("/usr/bin/player") + sizeof("-e") + 3 * sizeof(char*);
-  const size_t budget = 600;
-
-  const auto runs = player_runs(command, paths, budget);
-  ASSERT_GT(runs.size(), 1u);
-  Strings joined;
-  for (const Strings& run : runs) {
-    ASSERT_GE(run.size(), 2u);
-    EXPECT_EQ(run[0], "-e");
-    size_t used = fixed;
-    for (size_t i = 1; i < run.size(); ++i) used += run[i].size() + 1 + sizeof(char*);
-    EXPECT_LE(used, budget);
-    joined.insert(joined.end(), run.begin() + 1, run.end());
-  }
-  EXPECT_EQ(joined, paths);
-  // With room enough, one run takes them all.
-  EXPECT_EQ(player_runs(command, paths, 1 << 20).size(), 1u);
+  const PlayerCommand command{"p", {"-e"}};
+  const Strings five = {"a", "b", "c", "d", "e"};
+  const std::string huge(5000, 'x');
+  const struct {
+    Strings paths;
+    size_t budget;
+    std::vector<Strings> runs;
+  } cases[] = {
+      {five, 79, {{"-e", "a", "b", "c", "d", "e"}}},
+      {five, 78, {{"-e", "a", "b", "c", "d"}, {"-e", "e"}}},
+      {five, 59, {{"-e", "a", "b", "c"}, {"-e", "d", "e"}}},
+      {five, 58, {{"-e", "a", "b"}, {"-e", "c", "d"}, {"-e", "e"}}},
+      {{"-x", "a"}, 52, {{"-e", "./-x", "a"}}},
+      {{"-x", "a"}, 51, {{"-e", "./-x"}, {"-e", "a"}}},
+      {{"a", huge, "b"}, 100, {{"-e", "a"}, {"-e", huge}, {"-e", "b"}}},
+      {{}, 100, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(player_runs(command, c.paths, c.budget), c.runs) << c.budget;
 }
 
-TEST(Player, OversizedPathGetsARunOfItsOwn) {
-  const PlayerCommand command{"p", {}};
-  const Strings paths = {"a", std::string(5000, 'x'), "b"};
-  const auto runs = player_runs(command, paths, 100);
-  ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[1], Strings{paths[1]});
-  EXPECT_TRUE(player_runs(command, {}, 100).empty());
+// More paths than one run of a program may take on this machine: the player
+// is run as often as needed, each run is accepted by the system, and the
+// paths arrive whole and in order.
+TEST(Player, PathsBeyondTheSystemsArgumentLimitArriveInSeveralRuns) {
+  test::TempTree tree;
+  test::RecordingPlayer player(tree.root());
+  const size_t limit = static_cast<size_t>(sysconf(_SC_ARG_MAX));
+  Strings paths;
+  size_t bytes = 0;
+  for (int i = 0; bytes < limit + limit / 2; ++i) {
+    paths.push_back("/music/" + std::to_string(i) + std::string(1000, 'n') + ".mp3");
+    bytes += paths.back().size() + 1;
+  }
+  ASSERT_EQ(enqueue_paths("'" + player.program() + "'", paths), "");
+  const std::vector<test::Call> calls = player.calls(paths.size(), paths);
+  ASSERT_GE(calls.size(), 2u);
+  Strings arrived;
+  for (const test::Call& call : calls) arrived.insert(arrived.end(), call.begin(), call.end());
+  EXPECT_EQ(arrived, paths);
 }
 
 TEST(Player, BudgetLeavesRoomForTheEnvironment) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -22,6 +23,34 @@ std::string path_of(int dirfd, const char* name) {
   const ssize_t n = readlink(link.c_str(), folder, sizeof folder);
   if (n <= 0 || n >= static_cast<ssize_t>(sizeof folder)) return name;
   return std::string(folder, static_cast<size_t>(n)) + "/" + name;
+}
+
+// The gate, apart from g_lock: a file waits there without holding the lock
+// the test takes to read the log.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable changed;
+  int passing = -1;  // files still let through; -1: open
+  int held = 0;
+  bool timed_out = false;
+};
+Gate g_gate;
+
+constexpr auto kGateLimit = std::chrono::seconds(60);
+
+void pass_gate() {
+  std::unique_lock<std::mutex> guard(g_gate.lock);
+  if (g_gate.passing < 0) return;
+  if (g_gate.passing > 0) {
+    g_gate.passing -= 1;
+    return;
+  }
+  g_gate.held += 1;
+  g_gate.changed.notify_all();
+  if (!g_gate.changed.wait_for(guard, kGateLimit, [] { return g_gate.passing < 0; }))
+    g_gate.timed_out = true;
+  g_gate.held -= 1;
+  g_gate.changed.notify_all();
 }
 
 std::string read_all(int fd) {
@@ -63,6 +92,7 @@ int32_t fake_process(xanalyzer_handle handle, int dirfd, const char* name,
     fake_log().used.insert(handle);
     if (fake_log().before_open) fake_log().before_open(path);
   }
+  pass_gate();
   const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return XANALYZE_ERR_OPEN;
   const std::string content = read_all(fd);
@@ -121,8 +151,45 @@ FakeLog& fake_log() {
 
 const AnalyzerApi& fake_analyzer() {
   static constexpr AnalyzerApi api{fake_new, fake_process, fake_delete};
+  open_gate();
+  {
+    std::lock_guard<std::mutex> guard(g_gate.lock);
+    g_gate.timed_out = false;
+  }
+  std::lock_guard<std::mutex> guard(g_lock);
   fake_log() = FakeLog{};
   return api;
+}
+
+size_t offered_count() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return fake_log().offered.size();
+}
+
+void close_gate(int passing) {
+  std::lock_guard<std::mutex> guard(g_gate.lock);
+  g_gate.passing = passing;
+}
+
+void open_gate() {
+  std::lock_guard<std::mutex> guard(g_gate.lock);
+  g_gate.passing = -1;
+  g_gate.changed.notify_all();
+}
+
+int held_count() {
+  std::lock_guard<std::mutex> guard(g_gate.lock);
+  return g_gate.held;
+}
+
+bool wait_until_held(int count, std::chrono::seconds limit) {
+  std::unique_lock<std::mutex> guard(g_gate.lock);
+  return g_gate.changed.wait_for(guard, limit, [&] { return g_gate.held >= count; });
+}
+
+bool gate_timed_out() {
+  std::lock_guard<std::mutex> guard(g_gate.lock);
+  return g_gate.timed_out;
 }
 
 }  // namespace kav::test

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "catalogue/search.h"
 #include "export/export.h"
@@ -228,30 +232,54 @@ TEST_F(KavelmundList, AnalyzerThatCannotStartIsAFailure) {
   EXPECT_FALSE(fs::exists(target));
 }
 
+// The signal mask a process catches, from its status in /proc.
+uint64_t caught_signals(qint64 pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  return 0;
+}
+
 // SIGINT and SIGTERM stop the search: no list, the earlier one kept, and
-// the status a shell gives a command that the signal ended.
-TEST_F(KavelmundList, StopSignalsWriteNoList) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LD_PRELOAD", SLOW_ANALYZER);
-  env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
-  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+// the status a shell gives a command that the signal ended. The analyzer
+// holds the first file until the signal has been handled on its thread, so
+// the search is certainly under way and the handler certainly installed; a
+// stop that did not stop the search would offer the other three files.
+TEST_F(KavelmundList, StopSignalsEndTheSearchAndWriteNoList) {
+  for (const auto& [signal, status, told] :
+       {std::tuple{SIGINT, 130, "interrupted: no list written"},
+        std::tuple{SIGTERM, 143, "terminated: no list written"}}) {
+    SCOPED_TRACE(signal);
+    const fs::path gate = base_ / ("gate-" + std::to_string(signal));
+    fs::create_directories(gate);
+    ASSERT_EQ(mkfifo((gate / "held").c_str(), 0600), 0);
+    const int held = open((gate / "held").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     const fs::path target = base_ / "stopped.txt";
     write_text(target, "earlier");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", HELD_ANALYZER);
+    env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");  // for the sanitizer build
+    env.insert("KAV_GATE", QString::fromStdString(gate.string()));
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(QString::fromStdString(base_.string()));
     p.start(KAVELMUND_LIST, {QString::fromStdString(root_.string()), "-o",
                              QString::fromStdString(target.string()), "--jobs", "1"});
     ASSERT_TRUE(p.waitForStarted());
-    p.waitForFinished(400);  // into the search
-    ASSERT_EQ(p.state(), QProcess::Running);
-    QElapsedTimer clock;
-    clock.start();
-    kill(static_cast<pid_t>(p.processId()), signal);
-    ASSERT_TRUE(p.waitForFinished(5000));
-    EXPECT_LT(clock.elapsed(), 2000);
+    pollfd ready{held, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the analyzer was never reached";
+    char tid[32] = {};
+    ASSERT_GT(read(held, tid, sizeof tid - 1), 0);
+    close(held);
+    ASSERT_TRUE(caught_signals(p.processId()) & (uint64_t{1} << (signal - 1)));
+    ASSERT_EQ(syscall(SYS_tgkill, static_cast<pid_t>(p.processId()), std::atoi(tid), signal), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), status);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), std::string("kavelmund-list: ") + told + "\n");
     EXPECT_EQ(test::read_file(target), "earlier");
+    EXPECT_EQ(test::read_file(gate / "offered"), "A.mp3\n");  // b, c and d never offered
   }
 }
 
@@ -309,6 +337,33 @@ TEST_F(KavelmundList, SameListForAnyNumberOfJobs) {
     const ToolRun r = run_tool({root_.string(), "--jobs", bad}, base_);
     EXPECT_EQ(r.status, 2) << bad;
   }
+}
+
+// Options that undo a setting, "-o -" and --version, with the settings of
+// the working folder asking for the opposite.
+TEST_F(KavelmundList, OptionsOverTheSettingsFile) {
+  const fs::path cwd = base_ / "options-cwd";
+  fs::create_directories(cwd);
+  write_text(cwd / "Kavelmund.ini", "Columns=1\rSubDirectories=1\rTotals=1\rSeparator=;");
+  const std::string root = root_.string();
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{root}, "A.mp3\r\nb.mp3\r\nc.mp3\r\nd.MP3\r\n\r\n"},
+      {{root, "-o", "-"}, "A.mp3\r\nb.mp3\r\nc.mp3\r\nd.MP3\r\n\r\n"},
+      {{root, "--no-subdirs"}, "A.mp3\r\nb.mp3\r\n\r\n"},
+      {{root, "--no-totals"}, "A.mp3\r\nb.mp3\r\nc.mp3\r\nd.MP3\r\n"},
+      {{root, "--no-subdirs", "--no-totals", "--output", "-"}, "A.mp3\r\nb.mp3\r\n"},
+      {{"--version"}, "kavelmund-list " KAV_PROJECT_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ToolRun r = run_tool(c.args, cwd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_FALSE(fs::exists(cwd / "-"));
 }
 
 TEST_F(KavelmundList, HelpSaysEveryOption) {

@@ -2,7 +2,6 @@
 // read, and a limit on open files far below what the search would like.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_tree.h"
 
 namespace kav {
@@ -66,14 +66,6 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::function<bool(
   return r;
 }
 
-// Root reads everything: the child becomes nobody, as an ordinary user
-// runs the program.
-bool as_ordinary_user() {
-  if (::geteuid() != 0) return true;
-  constexpr uid_t kNobody = 65534;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-}
-
 void write_stream(const std::string& path) {
   test::StreamShape shape;
   shape.frames = 60;  // more than a second: listed
@@ -91,12 +83,12 @@ TEST(Refusals, UnreadableEntriesAreNamed) {
                            "music/list-only/c.mp3", "music/z/d.mp3"}) {
     write_stream(tree.path(name));
   }
-  ::chmod(tree.root().c_str(), 0755);  // reachable by nobody
+  test::open_to_others(tree.root());
   ::chmod(tree.path("music/sealed.mp3").c_str(), 0);
   ::chmod(tree.path("music/locked").c_str(), 0);
   ::chmod(tree.path("music/list-only").c_str(), 0444);  // names, but no way in
 
-  const ToolRun run = run_tool({root, "--columns", "1"}, as_ordinary_user);
+  const ToolRun run = run_tool({root, "--columns", "1"}, test::become_ordinary_user);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "a.mp3\r\nd.mp3\r\n");
   const std::string denied = ": Permission denied\n";
@@ -111,7 +103,7 @@ TEST(Refusals, UnreadableEntriesAreNamed) {
   }
 
   for (const char* folder : {"music/list-only", "music/locked"}) {
-    const ToolRun refused = run_tool({tree.path(folder)}, as_ordinary_user);
+    const ToolRun refused = run_tool({tree.path(folder)}, test::become_ordinary_user);
     EXPECT_EQ(refused.status, 1) << folder << "\n" << refused.err;
     EXPECT_NE(refused.err.find("Folder cannot be read: " + tree.path(folder)), std::string::npos)
         << refused.err;

@@ -58,6 +58,7 @@ Bytes tag_larger_than_file() {
 struct Case {
   const char* name;
   std::function<std::string(const std::string& dir)> make;  // returns the path
+  int32_t status;
 };
 
 std::string write(const std::string& dir, const char* name, const Bytes& bytes) {
@@ -67,23 +68,26 @@ std::string write(const std::string& dir, const char* name, const Bytes& bytes) 
 }
 
 const Case kCases[] = {
-    {"zero_bytes", [](auto& d) { return write(d, "empty.mp3", {}); }},
-    {"text", [](auto& d) { return write(d, "notes.mp3", text("Ripped from CD.\nEncoder: none\n")); }},
-    {"random_bytes", [](auto& d) { return write(d, "noise.mp3", noise(300000)); }},
-    {"wav", [](auto& d) { return write(d, "sound.mp3", wav()); }},
-    {"cut_inside_first_frame", [](auto& d) { return write(d, "cut.mp3", cut_in_first_frame()); }},
-    {"tag_larger_than_file", [](auto& d) { return write(d, "tag.mp3", tag_larger_than_file()); }},
-    {"missing_file", [](auto& d) { return d + "/none.mp3"; }},
+    {"zero_bytes", [](auto& d) { return write(d, "empty.mp3", {}); }, XANALYZE_ERR_NOT_MPEG},
+    {"text", [](auto& d) { return write(d, "notes.mp3", text("Ripped from CD.\nEncoder: none\n")); },
+     XANALYZE_ERR_NOT_MPEG},
+    {"random_bytes", [](auto& d) { return write(d, "noise.mp3", noise(300000)); }, XANALYZE_ERR_NOT_MPEG},
+    {"wav", [](auto& d) { return write(d, "sound.mp3", wav()); }, XANALYZE_ERR_NOT_MPEG},
+    {"cut_inside_first_frame", [](auto& d) { return write(d, "cut.mp3", cut_in_first_frame()); },
+     XANALYZE_ERR_NOT_MPEG},
+    {"tag_larger_than_file", [](auto& d) { return write(d, "tag.mp3", tag_larger_than_file()); },
+     XANALYZE_ERR_NOT_MPEG},
+    {"missing_file", [](auto& d) { return d + "/none.mp3"; }, XANALYZE_ERR_OPEN},
     {"directory", [](auto& d) {
        const std::string p = d + "/folder.mp3";
        EXPECT_EQ(mkdir(p.c_str(), 0700), 0);
        return p;
-     }},
+     }, XANALYZE_ERR_NOT_FILE},
     {"fifo", [](auto& d) {  // opening it for reading would wait for a writer
        const std::string p = d + "/pipe.mp3";
        EXPECT_EQ(mkfifo(p.c_str(), 0600), 0);
        return p;
-     }},
+     }, XANALYZE_ERR_NOT_FILE},
 };
 
 class BrokenInput : public ::testing::TestWithParam<Case> {};
@@ -96,7 +100,7 @@ TEST_P(BrokenInput, IsNotListed) {
   xanalyze_record r;
   std::memset(&r, 0xAB, sizeof r);
   const int32_t status = xanalyzer_process_file(h, path.c_str(), &r, 0, 0, 4);
-  EXPECT_NE(status, XANALYZE_OK);
+  EXPECT_EQ(status, GetParam().status);
   EXPECT_EQ(r.valid, 0u);
   EXPECT_EQ(r.duration_ms, 0u);
   xanalyzer_delete(h);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include <cstring>
@@ -63,6 +62,13 @@ TEST(Handles, AreNumbersThatDieWithTheirInstance) {
   EXPECT_EQ(xanalyzer_delete(a), XANALYZE_OK);
   xanalyze_record r;
   EXPECT_EQ(xanalyzer_process_file(a, "/dev/null", &r, 0, 0, 4), XANALYZE_ERR_HANDLE);
+  // A new instance never takes a released number: the old handle stays dead.
+  xanalyzer_handle c = 0;
+  ASSERT_EQ(xanalyzer_new(&c), XANALYZE_OK);
+  EXPECT_NE(c, a);
+  EXPECT_NE(c, b);
+  EXPECT_EQ(xanalyzer_process_file(a, "/dev/null", &r, 0, 0, 4), XANALYZE_ERR_HANDLE);
+  EXPECT_EQ(xanalyzer_delete(c), XANALYZE_OK);
   EXPECT_EQ(xanalyzer_delete(a), XANALYZE_ERR_HANDLE);  // twice: harmless
   EXPECT_EQ(xanalyzer_delete(0), XANALYZE_ERR_HANDLE);
   EXPECT_EQ(xanalyzer_delete(0xDEADBEEF), XANALYZE_ERR_HANDLE);
@@ -81,9 +87,11 @@ TEST(Handles, TableFullFailsCleanly) {
   EXPECT_EQ(h, 0u);
   EXPECT_EQ(xanalyzer_delete(h), XANALYZE_ERR_HANDLE);
   ASSERT_FALSE(live.empty());
-  EXPECT_EQ(xanalyzer_delete(live.back()), XANALYZE_OK);
+  const xanalyzer_handle released = live.back();
+  EXPECT_EQ(xanalyzer_delete(released), XANALYZE_OK);
   live.pop_back();
   EXPECT_EQ(xanalyzer_new(&h), XANALYZE_OK);
+  EXPECT_NE(h, released);
   live.push_back(h);
   for (xanalyzer_handle x : live) EXPECT_EQ(xanalyzer_delete(x), XANALYZE_OK);
 }
@@ -227,17 +235,66 @@ TEST_F(Library, InstancesOnSeveralThreadsAtOnce) {
       if (xanalyzer_new(&h) == XANALYZE_OK) xanalyzer_delete(h);
     }
   });
-  // Released while in use: the call still ends well.
-  xanalyzer_handle shared = 0;
-  ASSERT_EQ(xanalyzer_new(&shared), XANALYZE_OK);
-  threads.emplace_back([&] {
-    xanalyze_record r;
-    for (int i = 0; i < 20; ++i) xanalyzer_process_file(shared, files[3].c_str(), &r, 0, 0, 4);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  xanalyzer_delete(shared);
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// An instance released by another thread while a call is inside it: the
+// call ends well, with its figures. Tried until a call is seen to begin
+// before the release and end after it.
+TEST_F(Library, ReleaseDuringACallLetsTheCallEndWell) {
+  const std::string path = file("long.mp3", kav::test::make_stream(cbr(3000)));
+  ASSERT_EQ(process(path), XANALYZE_OK);
+  const uint32_t expected = record_.duration_ms;
+  bool spanned = false;
+  int32_t status = -1;
+  uint32_t ms = 0;
+  for (int attempt = 0; attempt < 10000 && !spanned; ++attempt) {
+    xanalyzer_handle shared = 0;
+    ASSERT_EQ(xanalyzer_new(&shared), XANALYZE_OK);
+    std::atomic<int> phase{0};  // 0: not released, 1: releasing, 2: released
+    std::atomic<bool> calling{false};
+    std::thread caller([&] {
+      xanalyze_record r;
+      for (;;) {
+        const int before = phase.load();
+        calling = true;
+        const int32_t s = xanalyzer_process_file(shared, path.c_str(), &r, 0, 0, 4);
+        if (before == 0 && phase.load() == 2) {
+          spanned = true;
+          status = s;
+          ms = r.duration_ms;
+          return;
+        }
+        if (s == XANALYZE_ERR_HANDLE) return;
+      }
+    });
+    while (!calling) std::this_thread::yield();
+    phase = 1;
+    EXPECT_EQ(xanalyzer_delete(shared), XANALYZE_OK);
+    phase = 2;
+    caller.join();
+  }
+  ASSERT_TRUE(spanned);
+  EXPECT_EQ(status, XANALYZE_OK);
+  EXPECT_EQ(ms, expected);
+}
+
+// No confirmed audio, but tags: the error says so, and the texts come all
+// the same.
+TEST_F(Library, TagsAroundNoAudioComeWithNotMpeg) {
+  const Bytes bytes = kav::test::join({kav::test::id3v2_tag({"Lost", "Nobody", "Void", "2020", "", ""}),
+                                       Bytes(5000, 0x33),
+                                       kav::test::id3v1_tag({"Old", "", "", "", "", ""}, 12)});
+  ASSERT_EQ(process(file("tags-only.mp3", bytes)), XANALYZE_ERR_NOT_MPEG);
+  EXPECT_EQ(record_.valid, 0u);
+  EXPECT_EQ(record_.duration_ms, 0u);
+  EXPECT_EQ(record_.bitrate, 0u);
+  EXPECT_EQ(text(record_.title), "Lost");
+  EXPECT_EQ(text(record_.artist), "Nobody");
+  EXPECT_EQ(text(record_.album), "Void");
+  EXPECT_EQ(text(record_.year), "2020");
+  EXPECT_EQ(record_.genre, 12u);
 }
 
 }  // namespace

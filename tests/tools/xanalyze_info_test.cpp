@@ -1,0 +1,84 @@
+// xanalyze-info as a process: its header, one line per file with the
+// library's figures and tag texts, and its exit status.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <string>
+
+#include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+using kav::test::SimpleTag;
+using kav::test::StreamShape;
+
+struct InfoRun {
+  int status = -1;
+  std::string out, err;
+};
+
+InfoRun run_info(const QStringList& args, const std::string& cwd,
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(QString::fromStdString(cwd));
+  p.start(XANALYZE_INFO, args);
+  InfoRun r;
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return r;
+  r.status = p.exitCode();
+  r.out = p.readAllStandardOutput().toStdString();
+  r.err = p.readAllStandardError().toStdString();
+  return r;
+}
+
+const char kHeader[] =
+    "path\tstatus\tmpeg_version\tlayer\tbitrate\tsample_rate\tchannel_mode\tmono\t"
+    "title\tartist\talbum\tyear\tcomment\tgenre\tgenre_text\tvalid\tduration_ms\n";
+
+TEST(XanalyzeInfo, OneLinePerFileWhateverItsStatus) {
+  kav::test::TempTree tree;
+  StreamShape mono;  // MPEG2 layer 3, 64 kbps, 22 050 Hz, one channel
+  mono.version = 2;
+  mono.kbps = 64;
+  mono.sample_rate = 22050;
+  mono.mode = 3;
+  mono.frames = 500;  // 500 x 576 samples / 22 050 Hz = 13.061 s
+  ASSERT_TRUE(kav::test::write_file(
+      tree.path("song.mp3"),
+      kav::test::join({kav::test::id3v2_tag(SimpleTag{"Two\tWords", "Band", "LP", "1987", "c", "(9)"}),
+                       kav::test::make_stream(mono)})));
+  // Tags around no audio at all: the texts still come.
+  ASSERT_TRUE(kav::test::write_file(
+      tree.path("noise.mp3"),
+      kav::test::join({kav::test::id3v2_tag(SimpleTag{"Only Tag", "", "", "", "", ""}),
+                       kav::test::Bytes(4000, 0x55)})));
+  tree.folder("folder.mp3");
+
+  const InfoRun r = run_info({"song.mp3", "noise.mp3", "missing.mp3", "folder.mp3"}, tree.root());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, std::string(kHeader) +
+                       "song.mp3\t0\t2\t3\t64000\t22050\t3\t1\tTwo Words\tBand\tLP\t1987\tc\t9\t\t1\t13061\n"
+                       "noise.mp3\t4\t0\t0\t0\t0\t0\t0\tOnly Tag\t\t\t\t\t0\t\t0\t0\n"
+                       "missing.mp3\t3\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t0\t\t0\t0\n"
+                       "folder.mp3\t7\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t0\t\t0\t0\n");
+}
+
+TEST(XanalyzeInfo, ExitStatus) {
+  kav::test::TempTree tree;
+  const InfoRun none = run_info({}, tree.root());
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "usage: xanalyze-info FILE...\n");
+  EXPECT_EQ(none.out, "");
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", REFUSING_ANALYZER);
+  env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");  // for the sanitizer build
+  const InfoRun refused = run_info({"a.mp3"}, tree.root(), env);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "xanalyze-info: no analyzer instance (error 5)\n");
+  EXPECT_EQ(refused.out, "");
+}
+
+}  // namespace
