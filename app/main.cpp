@@ -1,6 +1,7 @@
 // kavelmund: catalogues MP3 files. The program is its window.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   kav::WindowServices services;
   services.places = kav::find_places(kav::started_from(argc, argv), std::getenv("XDG_CONFIG_HOME"),
                                      std::getenv("HOME"), installed_help());
+  services.state_file = QFile::decodeName(
+      kav::window_state_file(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")).c_str());
   const kav::Places& places = services.places;
   kav::Settings settings;
   if (places.has_work_folder) {

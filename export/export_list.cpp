@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "export/list_writer.h"
+#include "export/formats.h"
 #include "export/save_file.h"
 
 namespace kav {
@@ -10,15 +10,17 @@ ExportResult export_list(const Catalogue& catalogue, const ExportOptions& option
                          const std::string& path, bool even_empty,
                          const std::atomic<bool>* stop) {
   ExportResult result;
-  const ListLayout layout = make_layout(options);
-  result.check = check_list(catalogue, layout);
+  const ListChoice choice = make_choice(catalogue, options, path);
+  result.check = check_list(catalogue, choice.layout, options.format);
   const bool wanted = result.check == ListCheck::Ready ||
                       (even_empty && result.check == ListCheck::EmptyTable &&
-                       !layout.entries.empty());
+                       (options.format == ListFormat::M3u8 || !choice.layout.entries.empty()));
   if (!wanted) return result;
 
+  const std::vector<int> rows = table_order(catalogue.table);
   const SaveOutcome outcome = save_file(
-      path, [&](const ByteSink& sink) { return write_list_chunks(catalogue, layout, sink); }, stop);
+      path, [&](const ByteSink& sink) { return write_choice_chunks(catalogue, choice, rows, sink); },
+      stop);
   switch (outcome.status) {
     case SaveStatus::saved:
       result.saved = true;

@@ -12,7 +12,7 @@
 #include "catalogue/search.h"
 #include "common/control_chars.h"
 #include "export/export.h"
-#include "export/list_writer.h"
+#include "export/formats.h"
 #include "export/save_file.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
@@ -101,9 +101,19 @@ int run_list(const ListRequest& request) {
   list.separator = request.separator.value_or(settings->separator);
   list.header = request.header.value_or(settings->header);
   list.totals = request.totals.value_or(settings->totals);
-  const ListLayout layout = make_layout(list);
-  if (layout.entries.empty()) {
+  list.format = request.format;
+  list.bom = request.bom;
+  list.csv_raw = request.csv_raw;
+  list.playlist_paths = request.relative ? PlaylistPaths::Relative : PlaylistPaths::Absolute;
+  const bool playlist = list.format == ListFormat::M3u8;
+  if (!playlist && make_layout(list).entries.empty()) {
     tell("the column list \"" + list.columns + "\" names no column");
+    return kExitUsage;
+  }
+  // Told before the search: its rows would be folders, which cannot be played.
+  if (playlist && scan.folder_mode) {
+    tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
+         "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
     return kExitUsage;
   }
 
@@ -136,9 +146,12 @@ int run_list(const ListRequest& request) {
     if (!saved.message.empty()) tell(saved.message);
     return saved.saved ? kExitOk : kExitFailed;
   }
+  const ListChoice choice = make_choice(catalogue, list, output);
+  const std::vector<int> rows = table_order(catalogue.table);
   const SaveOutcome written = write_to_descriptor(
       STDOUT_FILENO,
-      [&](const ByteSink& sink) { return write_list_chunks(catalogue, layout, sink); }, &g_stop);
+      [&](const ByteSink& sink) { return write_choice_chunks(catalogue, choice, rows, sink); },
+      &g_stop);
   if (written.status == SaveStatus::stopped) return stopped_exit();
   if (written.status != SaveStatus::saved) {
     tell(std::string("List not written to standard output: ") + std::strerror(written.error));
