@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
+#include "cache/cache_location.h"
 #include "export/save_file.h"
 #include "platform/places.h"
 #include "platform/qt_paths.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
                  places.problem.c_str());
     settings = kav::parse_settings({}, kav::default_settings());
   }
+  if (settings.cache) services.cache_file = [] { return kav::default_cache_location().file; };
   kav::MainWindow window(settings, services);
   window.exec();
   return 0;

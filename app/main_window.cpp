@@ -92,6 +92,7 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
       places_(std::move(services.places)),
       progress_interval_ms_(services.progress_interval_ms),
       search_workers_(services.search_workers),
+      cache_file_(std::move(services.cache_file)),
       state_file_(std::move(services.state_file)) {
   setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
                      .arg(QString::fromLatin1(kVersion)));
@@ -193,6 +194,9 @@ void MainWindow::search() {
   options.workers = search_workers_;
   options.control.progress = running.feedback->callback();
   options.control.stop = &running.stop;
+  // A cache that cannot be used changes nothing in the list: the window
+  // goes on without it in silence.
+  if (cache_file_) options.control.cache_file = cache_file_();
   model_->hide_rows();
   set_commands_enabled(false);
   // The handle variable is the search thread's until it ends.

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ struct WindowServices {
   Desktop* desktop = nullptr;
   int progress_interval_ms = 100;  // how often a search repaints its progress
   int search_workers = 0;          // analyzer instances at work; 0: the search's default
+  // The cache of analyses for the next search ("": none), asked at each
+  // search so that its folder is made only when a search needs it. Unset: none.
+  std::function<std::string()> cache_file;
   Places places;                   // where Help looks; the current folder by default
   QString state_file;              // where the window's size is kept; "" keeps none
 };
@@ -109,6 +113,7 @@ class MainWindow : public QDialog {
   Places places_;
   int progress_interval_ms_;
   int search_workers_;
+  std::function<std::string()> cache_file_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;
   // A setting may give the folder or separator box bytes that no text

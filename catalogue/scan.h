@@ -35,6 +35,11 @@ struct ScanControl {
   // be opened, by its full path, with the errno that refused it, in walk
   // order. The window passes over them in silence; kavelmund-list tells.
   std::function<void(const std::string& path, int error)> unreadable;
+  // The cache of analyses to consult and fill; "" for none.
+  std::string cache_file;
+  // Told once, at the end, when the cache could not be used: "PATH: reason".
+  // The search's outcome is the same either way.
+  std::function<void(const std::string& problem)> cache_problem;
 };
 
 enum class ScanEnd { complete, stopped, root_missing, root_not_folder, root_unreadable };

@@ -42,6 +42,14 @@ const char* const kDescription =
     "SIGTERM the search, the sort or the writing stops and no list is written; a\n"
     "second signal ends the program at once, removing the unfinished file.\n"
     "\n"
+    "Analyses are kept in a cache, shared with the window, so that a search of\n"
+    "files unchanged since the last one reads none of them again:\n"
+    "$XDG_CACHE_HOME/kavelmund/analyses.sqlite (~/.cache/kavelmund/ without the\n"
+    "variable). A file is read again whenever its size, times, inode or device\n"
+    "differ, so the list is the same with or without the cache. Cache=0 in the\n"
+    "settings or --no-cache turns it off; deleting the file is always safe. A cache\n"
+    "that cannot be used is said once on standard error and changes nothing else.\n"
+    "\n"
     "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
     "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
     "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
@@ -99,12 +107,15 @@ struct ListOptions {
   QCommandLineOption relative{"relative",
                               "M3U8: paths from the playlist's folder (FILE's, or the current "
                               "folder) instead of absolute ones."};
+  QCommandLineOption no_cache{"no-cache", "Neither read nor write the cache of analyses."};
+  QCommandLineOption cache{"cache", "Use FILE as the cache of analyses.", "FILE"};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
-                          &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative}) {
+                          &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
+                          &no_cache, &cache}) {
       parser.addOption(*o);
     }
   }
@@ -230,6 +241,13 @@ void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedA
   if (r.relative && r.format != ListFormat::M3u8) parsed.error = "--relative goes with --format m3u8";
 }
 
+void read_cache(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+  if (parser.isSet(o.no_cache) && parser.isSet(o.cache))
+    parsed.error = "--no-cache and --cache contradict each other";
+  parsed.request.no_cache = parser.isSet(o.no_cache);
+  if (parser.isSet(o.cache)) parsed.request.cache_file = bytes_of(parser.value(o.cache));
+}
+
 }  // namespace
 
 ParsedArguments parse_arguments(int argc, char** argv) {
@@ -257,6 +275,7 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   read_sort(parser, options, parsed);
   read_jobs(parser, options, parsed);
   read_format(parser, options, parsed);
+  read_cache(parser, options, parsed);
   return parsed;
 }
 

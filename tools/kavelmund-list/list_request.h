@@ -28,6 +28,8 @@ struct ListRequest {
   bool bom = false;       // CSV only
   bool csv_raw = false;   // CSV only
   bool relative = false;  // M3U8 only
+  bool no_cache = false;         // --no-cache: neither read nor write the cache
+  std::optional<std::string> cache_file;  // --cache FILE
 };
 
 struct ParsedArguments {

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "cache/cache_location.h"
 #include "catalogue/search.h"
 #include "common/control_chars.h"
 #include "export/export.h"
@@ -84,6 +85,17 @@ std::optional<Settings> settings_for(const ListRequest& request) {
   return std::move(read.settings);
 }
 
+// The cache file to use, "" for none. A default location that cannot be
+// made is told as a cache that cannot be used.
+std::string cache_file_for(const ListRequest& request, const Settings& settings) {
+  if (request.no_cache) return {};
+  if (request.cache_file) return *request.cache_file;
+  if (!settings.cache) return {};
+  const CacheLocation where = default_cache_location();
+  if (where.file.empty()) tell("Cache not used: " + where.problem);
+  return where.file;
+}
+
 }  // namespace
 
 int run_list(const ListRequest& request) {
@@ -125,6 +137,10 @@ int run_list(const ListRequest& request) {
   catch_stop_signals();
   options.control.unreadable = [](const std::string& path, int error) {
     tell("cannot read " + path + ": " + std::strerror(error));
+  };
+  options.control.cache_file = cache_file_for(request, *settings);
+  options.control.cache_problem = [](const std::string& problem) {
+    tell("Cache not used: " + problem);
   };
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
   if (g_signal != 0) return stopped_exit();
