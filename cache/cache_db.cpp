@@ -149,6 +149,10 @@ std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& faul
   if (rc != SQLITE_OK) return failed(rc);
   rc = exec("PRAGMA synchronous=NORMAL");
   if (rc != SQLITE_OK) return failed(rc);
+  // The search reads each page of its folders once and writes in short
+  // transactions: a small page cache does, and keeps the search's memory
+  // close to what it is without the cache.
+  exec("PRAGMA cache_size=-256");
 
   int64_t app = 0, layout = 0, objects = 0;
   if ((rc = number("PRAGMA application_id", app)) != SQLITE_OK) return failed(rc);
