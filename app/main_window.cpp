@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "app/app_icon.h"
+#include "app/column_menu.h"
 #include "app/desktop.h"
 #include "app/dialog_units.h"
 #include "app/result_model.h"
@@ -416,6 +419,30 @@ void MainWindow::set_status(const std::string& text) {
   save_message_shown_ = false;
 }
 
+void MainWindow::copy_selected_rows() {
+  // The columns shown, in the order the header shows them.
+  const QHeaderView& header = *view_->header();
+  std::vector<int> columns;
+  for (int visual = 0; visual < header.count(); ++visual) {
+    const int section = header.logicalIndex(visual);
+    if (const std::optional<Column> column = column_at(section); column && column_shown(header, *column))
+      columns.push_back(section);
+  }
+  QString text;
+  for (const int row : selected_rows(*view_->selectionModel())) {
+    QStringList cells;
+    for (const int column : columns) {
+      QString cell = model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+      // One row, one line, and a tab only between cells.
+      for (QChar& c : cell)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+      cells << cell;
+    }
+    text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+  }
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
 void MainWindow::show_totals() {
   const Catalogue& listed = catalogue();
   if (!model_->filtering()) {
@@ -562,6 +589,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     // Every key-down counts, repeats of a held key included, whatever the
     // modifiers.
+    if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      copy_selected_rows();
+      return true;
+    }
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_F12) {
       on_table_event({TableEvent::Kind::KeyDown, key});
       return true;

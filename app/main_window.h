@@ -103,6 +103,9 @@ class MainWindow : public QDialog {
   // The totals of what is shown: every row's, or while a filter is on, the
   // shown rows' and how many of how many rows are shown.
   void show_totals();
+  // Ctrl+C: the selected rows as text, the shown columns' cells as shown,
+  // separated by tabs, one line per row.
+  void copy_selected_rows();
   // The filter's text and column, applied as they now are.
   void apply_filter();
   // A message of the save that a later successful save takes away.

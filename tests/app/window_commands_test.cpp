@@ -2,6 +2,7 @@
 // the analyzer's failure, the custom list, and the list actions reached from
 // the table (header click, Delete/Backspace, F12).
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -389,6 +390,20 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), view);
     QCOMPARE(column_texts(window, 0), QStringList({"t2.mp3", "t1.mp3", "t4.mp3"}));
     QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 73 bytes (0,00 Mb)  Duration: 4m36s"));
+  }
+
+  void ctrl_c_copies_the_selected_rows_in_the_shown_columns() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    QHeaderView* header = window.result_view()->header();
+    for (Column column : kAllColumns)
+      set_column_shown(*header, column, column == Column::FileName || column == Column::Duration ||
+                                            column == Column::Title);
+    header->moveSection(header->visualIndex(7), 0);  // Title first
+    select_rows(window, {0, 2});
+    QTest::keyClick(window.result_view(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString("Alpha\ta.mp3\t1m01s\nGamma\tc.mp3\t1h00m00s\n"));
   }
 
   // The header's menu shows and hides columns; widths and hidden columns
