@@ -18,10 +18,12 @@ struct SaveFileRequest {
 class Desktop {
  public:
   virtual ~Desktop() = default;
-  // Opens the file with the desktop's default application; failures pass in silence.
-  virtual void open_file(const QString& path) = 0;
-  // The folder the user picked, or "" when cancelled.
-  virtual QString choose_folder(QWidget* parent, const QString& title) = 0;
+  // Opens the file with the desktop's default application; false when no
+  // program could be started for it.
+  virtual bool open_file(const QString& path) = 0;
+  // The folder the user picked, or "" when cancelled. The dialog opens at
+  // `start` ("" for its own choice).
+  virtual QString choose_folder(QWidget* parent, const QString& title, const QString& start) = 0;
   // The file the user chose to write, or "" when cancelled. filter is the
   // filter to open on ("" for the first) and comes back as the one chosen.
   virtual QString choose_save_file(QWidget* parent, const SaveFileRequest& request,

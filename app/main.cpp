@@ -1,10 +1,12 @@
 // kavelmund: catalogues MP3 files. The program is its window.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/main_window.h"
+#include "cache/cache_location.h"
 #include "platform/places.h"
 #include "platform/qt_paths.h"
 #include "settings/settings.h"
@@ -30,6 +32,8 @@ int main(int argc, char** argv) {
   kav::WindowServices services;
   services.places = kav::find_places(kav::started_from(argc, argv), std::getenv("XDG_CONFIG_HOME"),
                                      std::getenv("HOME"), installed_help());
+  services.state_file = QFile::decodeName(
+      kav::window_state_file(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")).c_str());
   const kav::Places& places = services.places;
   kav::Settings settings;
   if (places.has_work_folder) {
@@ -39,6 +43,7 @@ int main(int argc, char** argv) {
                  places.problem.c_str());
     settings = kav::parse_settings({}, kav::default_settings());
   }
+  if (settings.cache) services.cache_file = [] { return kav::default_cache_location().file; };
   kav::MainWindow window(settings, services);
   window.exec();
   return 0;

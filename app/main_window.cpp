@@ -4,11 +4,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +25,7 @@
 #include "app/result_view.h"
 #include "app/search_feedback.h"
 #include "app/table_selection.h"
+#include "app/window_state.h"
 #include "catalogue/search.h"
 #include "common/version.h"
 #include "export/export.h"
@@ -33,7 +38,37 @@ namespace {
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
 const char* const kSaveTitle = " Select ouput file for custom list";
 
+// The save dialog's filters, in the order offered; the one chosen decides
+// what is written. "All Files" writes the custom list, as it always has.
+struct SaveFilter {
+  const char* filter;
+  ListFormat format;
+};
+constexpr SaveFilter kSaveFilters[] = {
+    {"Text Files (*.txt)", ListFormat::Text},
+    {"All Files (*.*)", ListFormat::Text},
+    {"CSV (*.csv)", ListFormat::Csv},
+    {"M3U8 playlist (*.m3u8)", ListFormat::M3u8},
+    {"JSON Lines (*.jsonl)", ListFormat::JsonLines},
+};
+
+// The format of a filter; "" (none chosen yet) is the first filter's.
+ListFormat format_of_filter(const QString& filter) {
+  for (const SaveFilter& f : kSaveFilters)
+    if (filter == QLatin1String(f.filter)) return f.format;
+  return kSaveFilters[0].format;
+}
+
 std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The local folder a drag carries, or "" when it carries none.
+QString dragged_folder(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
+  const QString path = urls.first().toLocalFile();
+  return QFileInfo(path).isDir() ? QDir::cleanPath(path) : QString();
+}
 
 }  // namespace
 
@@ -56,12 +91,14 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
       desktop_(services.desktop ? services.desktop : &real_desktop()),
       places_(std::move(services.places)),
       progress_interval_ms_(services.progress_interval_ms),
-      search_workers_(services.search_workers) {
+      search_workers_(services.search_workers),
+      cache_file_(std::move(services.cache_file)),
+      state_file_(std::move(services.state_file)) {
   setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
                      .arg(QString::fromLatin1(kVersion)));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
   setWindowIcon(app_icon());
   // The desktop's own typeface, at the size the layout was drawn for.
@@ -84,8 +121,15 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   // Not a stop of its own in the original order; reached last.
   QWidget::setTabOrder(controls_.save, view_);
 
+  // A folder dropped on the folder box is a folder to search, as one
+  // dropped anywhere else on the window, not text to insert.
+  setAcceptDrops(true);
+  controls_.folder->setAcceptDrops(false);
+
   connect_commands();
   controls_.folder->setFocus();
+  place_contents();
+  restore_window_state();
 }
 
 MainWindow::~MainWindow() {
@@ -124,6 +168,7 @@ void MainWindow::apply_settings(const Settings& settings) {
 
 void MainWindow::connect_commands() {
   connect(controls_.search, &QPushButton::clicked, this, &MainWindow::search);
+  connect(controls_.folder, &QLineEdit::returnPressed, this, &MainWindow::search);
   connect(controls_.browse, &QPushButton::clicked, this, &MainWindow::browse_folder);
   connect(controls_.help, &QPushButton::clicked, this, &MainWindow::open_help);
   connect(controls_.exit, &QPushButton::clicked, this, &QWidget::close);
@@ -140,6 +185,7 @@ void MainWindow::search() {
   request.only_mp3 = controls_.only_mp3->isChecked();
   request.folder_mode = controls_.folder_mode->isChecked();
 
+  focus_before_search_ = focusWidget();
   search_ = std::make_unique<RunningSearch>(widths_, catalogue().options);
   RunningSearch& running = *search_;
   running.selection = selected_rows(*view_->selectionModel());
@@ -148,6 +194,9 @@ void MainWindow::search() {
   options.workers = search_workers_;
   options.control.progress = running.feedback->callback();
   options.control.stop = &running.stop;
+  // A cache that cannot be used changes nothing in the list: the window
+  // goes on without it in silence.
+  if (cache_file_) options.control.cache_file = cache_file_();
   model_->hide_rows();
   set_commands_enabled(false);
   // The handle variable is the search thread's until it ends.
@@ -184,6 +233,19 @@ void MainWindow::finish_search() {
       selection.setCurrentIndex(model_->index(kept_selection.front(), 0), QItemSelectionModel::NoUpdate);
   }
   set_status(result.status);
+  // The controls were disabled meanwhile, and the focus went on to the next
+  // one that was not (Help, whose Enter would open the help file).
+  if (result.ok && catalogue().table.row_count() > 0)
+    view_->setFocus();
+  else if (focus_before_search_)
+    focus_before_search_->setFocus();
+  focus_before_search_ = nullptr;
+}
+
+void MainWindow::search_folder(const QString& folder) {
+  if (search_) return;
+  controls_.folder->setText(folder);
+  search();
 }
 
 void MainWindow::set_commands_enabled(bool on) {
@@ -194,12 +256,19 @@ void MainWindow::set_commands_enabled(bool on) {
 }
 
 void MainWindow::browse_folder() {
-  const QString folder = desktop_->choose_folder(this, QString::fromLatin1(kFolderTitle));
+  // The browser opens at the folder the box names, when there is one.
+  const QString typed = controls_.folder->text();
+  const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : QString();
+  const QString folder = desktop_->choose_folder(this, QString::fromLatin1(kFolderTitle), start);
   if (!folder.isEmpty()) controls_.folder->setText(QDir::toNativeSeparators(folder));
 }
 
 void MainWindow::open_help() {
-  desktop_->open_file(shown_path(help_file(places_)));
+  const std::string path = help_file(places_);
+  // A missing help file passes in silence, as it always has; one that is
+  // there but that no program can show is told.
+  if (!desktop_->open_file(shown_path(path)) && QFileInfo(shown_path(path)).isFile())
+    set_status(" No program found to show the help file " + path);
 }
 
 void MainWindow::set_on_top(bool on) {
@@ -227,21 +296,41 @@ void MainWindow::save_list() {
   options.separator = separator == given_separator_.shown ? given_separator_.bytes : to_utf8(separator);
   options.header = controls_.header->isChecked();
   options.totals = controls_.totals->isChecked();
+  const auto no_columns = [&] {
+    set_save_message(" No list saved: the column list \"" + options.columns + "\" names no column");
+  };
   // Told before the dialog: a file name asked for and then not written
-  // would look like a saved list.
-  if (make_layout(options).entries.empty()) {
-    set_status(" No list saved: the column list \"" + options.columns + "\" names no column");
+  // would look like a saved list. (A playlist needs no columns.)
+  const ListFormat offered = format_of_filter(save_filter_);
+  if (offered != ListFormat::M3u8 && make_layout(options).entries.empty()) {
+    no_columns();
     return;
   }
 
   SaveFileRequest request;
   request.title = QString::fromLatin1(kSaveTitle);
-  request.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")};
-  request.file_name = QString::fromUtf8(listed.scan.label) + QStringLiteral(".txt");
+  for (const SaveFilter& f : kSaveFilters) request.filters << QString::fromLatin1(f.filter);
+  const std::string_view extension = format_info(offered).extension;
+  request.file_name = QString::fromUtf8(listed.scan.label) +
+                      QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
   const QString path = desktop_->choose_save_file(this, request, save_filter_);
   if (path.isEmpty()) return;
+  options.format = format_of_filter(save_filter_);
+  // Relative paths where they reach the files from the playlist's folder.
+  options.playlist_paths = PlaylistPaths::RelativeWhenBelow;
   const ExportResult result = export_list(listed, options, path_bytes(path));
-  if (!result.message.empty()) set_status(result.message);
+  switch (result.check) {
+    case ListCheck::NoEntries: no_columns(); return;
+    case ListCheck::FolderRows:
+      set_save_message(" No playlist saved: in folder mode the rows are folders, not files");
+      return;
+    case ListCheck::Ready:
+    case ListCheck::EmptyTable: break;
+  }
+  if (!result.message.empty())
+    set_save_message(result.message);
+  else if (result.saved && save_message_shown_)
+    set_status(status_line(listed));
 }
 
 void MainWindow::on_table_event(const TableEvent& event) {
@@ -303,6 +392,56 @@ void MainWindow::send_selected_rows() {
 void MainWindow::set_status(const std::string& text) {
   controls_.status->setText(QString::fromUtf8(text));
   controls_.status->setCursorPosition(0);
+  save_message_shown_ = false;
+}
+
+void MainWindow::set_save_message(const std::string& text) {
+  set_status(text);
+  save_message_shown_ = true;
+}
+
+void MainWindow::place_contents() {
+  const QSize extra = size() - controls_.smallest;
+  place_controls(controls_, extra);
+  if (view_) view_->setGeometry(result_view_rect(extra));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  place_contents();
+}
+
+void MainWindow::restore_window_state() {
+  const std::optional<WindowState> state = read_window_state(state_file_);
+  if (!state) return;
+  QSize size = state->size;
+  // A size kept on a larger screen still fits this one.
+  if (const QScreen* screen = this->screen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  resize(size.expandedTo(minimumSize()));
+  if (state->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  place_contents();  // a window not shown yet has its resize event only later
+}
+
+void MainWindow::keep_window_state() {
+  if (state_file_.isEmpty()) return;
+  const bool maximized = isMaximized();
+  const QSize normal = normalGeometry().size();
+  // A failed write loses the size, nothing else.
+  write_window_state(state_file_,
+                     {maximized && normal.isValid() ? normal : size(), maximized});
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!search_ && !dragged_folder(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString folder = dragged_folder(event->mimeData());
+  if (folder.isEmpty() || search_) return;
+  event->acceptProposedAction();
+  search_folder(QDir::toNativeSeparators(folder));
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -329,6 +468,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     search_->thread.join();
     search_.reset();
   }
+  keep_window_state();
   QDialog::closeEvent(event);
 }
 

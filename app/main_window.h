@@ -6,6 +6,8 @@
 // wait (their controls are disabled) until it ends.
 
 #include <QDialog>
+#include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +30,11 @@ struct WindowServices {
   Desktop* desktop = nullptr;
   int progress_interval_ms = 100;  // how often a search repaints its progress
   int search_workers = 0;          // analyzer instances at work; 0: the search's default
+  // The cache of analyses for the next search ("": none), asked at each
+  // search so that its folder is made only when a search needs it. Unset: none.
+  std::function<std::string()> cache_file;
   Places places;                   // where Help looks; the current folder by default
+  QString state_file;              // where the window's size is kept; "" keeps none
 };
 
 // What reaches the list actions from the table.
@@ -55,6 +61,9 @@ class MainWindow : public QDialog {
   bool searching() const { return search_ != nullptr; }
   // Escape: the running search stops, keeping the rows found so far.
   void stop_search();
+  // Puts the folder in the folder box and searches it (a folder dropped on
+  // the window).
+  void search_folder(const QString& folder);
   void browse_folder();
   void open_help();
   void set_on_top(bool on);
@@ -71,6 +80,9 @@ class MainWindow : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -82,6 +94,12 @@ class MainWindow : public QDialog {
   // The header's arrow, as the sort state says the rows are ordered.
   void show_sort_arrow();
   void set_status(const std::string& text);
+  // A message of the save that a later successful save takes away.
+  void set_save_message(const std::string& text);
+  // The controls and the table for the window's present size.
+  void place_contents();
+  void restore_window_state();
+  void keep_window_state();
   // On the window's thread once the search's thread is done.
   void finish_search();
   // The commands that must wait while a search runs.
@@ -95,6 +113,7 @@ class MainWindow : public QDialog {
   Places places_;
   int progress_interval_ms_;
   int search_workers_;
+  std::function<std::string()> cache_file_;
   xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;
   // A setting may give the folder or separator box bytes that no text
@@ -107,6 +126,10 @@ class MainWindow : public QDialog {
   GivenBytes given_folder_;
   GivenBytes given_separator_;
   QString save_filter_;  // the save dialog's filter chosen last
+  bool save_message_shown_ = false;
+  QString state_file_;
+  // Where the keyboard was when the search started, to go back to.
+  QPointer<QWidget> focus_before_search_;
   WidthList widths_;     // for the catalogue each search fills
   struct RunningSearch;
   std::unique_ptr<RunningSearch> search_;

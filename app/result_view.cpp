@@ -1,9 +1,12 @@
 #include "app/result_view.h"
 
 #include <QHeaderView>
+#include <QMenu>
+#include <algorithm>
 #include <QPalette>
 #include <QTreeView>
 
+#include "app/column_menu.h"
 #include "app/result_model.h"
 #include "catalogue/catalogue.h"
 
@@ -17,6 +20,10 @@ void ResultDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
   // The folder's path in folder mode, the file's folder in file mode.
   const Column path_column = model_.catalogue().scan.folder_mode ? kFolderPathColumn : Column::Path;
   if (index.column() == index_of(path_column)) option->textElideMode = Qt::ElideMiddle;
+}
+
+QRect result_view_rect(QSize extra) {
+  return QRect(10, 70, 660 + std::max(extra.width(), 0), 260 + std::max(extra.height(), 0));
 }
 
 QTreeView* create_result_view(QWidget& parent, ResultModel& model) {
@@ -51,6 +58,14 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model) {
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setMinimumSectionSize(0);  // a width of 0 hides a column
   for (Column column : kAllColumns) header->resizeSection(index_of(column), table.width(column));
+  // A right click on the header offers every column to show or hide.
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(header, &QHeaderView::customContextMenuRequested, header,
+                   [header](const QPoint& point) {
+                     QMenu menu(header);
+                     add_column_actions(menu, *header);
+                     menu.exec(header->viewport()->mapToGlobal(point));
+                   });
   return view;
 }
 

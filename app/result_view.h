@@ -2,6 +2,8 @@
 // The view of the result table: a list of rows in fifteen columns, placed in
 // pixels, whatever the font.
 
+#include <QRect>
+#include <QSize>
 #include <QStyledItemDelegate>
 
 class QTreeView;
@@ -23,6 +25,10 @@ class ResultDelegate : public QStyledItemDelegate {
  private:
   const ResultModel& model_;  // the mode of the last search: which column holds paths
 };
+
+// The view's place: (10, 70), 660 x 260 pixels in the smallest window, and
+// all of the extra width and height of a larger one.
+QRect result_view_rect(QSize extra);
 
 // Creates the view at (10, 70), 660 x 260 pixels, with the table's column
 // widths; header clicks are reported, the view never sorts by itself. The

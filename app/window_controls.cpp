@@ -21,37 +21,44 @@ struct ControlSpec {
   Kind kind;
   const char* caption;
   int x, y, width, height;  // dialog units
+  Anchor anchor;
 };
 
-// In tab order.
+constexpr Anchor kTop = Anchor::Top;
+constexpr Anchor kBottom = Anchor::Bottom;
+constexpr Anchor kWide = Anchor::BottomWide;
+
+// In tab order. The controls above the table stay where they are when the
+// window grows; those below it go down with its bottom edge.
 constexpr ControlSpec kControls[] = {
-    {0, Kind::Label, "Folder :", 8, 8, 40, 8},
-    {kFolderBox, Kind::Edit, "", 8, 19, 151, 12},
-    {kBrowseButton, Kind::Button, "&....", 162, 19, 20, 12},
-    {kSubfoldersBox, Kind::Check, "Search &subdirectories", 190, 8, 90, 8},
-    {kOnlyMp3Box, Kind::Check, "Search &only .mp3 files", 190, 18, 90, 8},
-    {kFolderModeBox, Kind::Check, "Show only &directories", 190, 28, 90, 8},
-    {kSearchButton, Kind::Button, "Search &Mp3s", 294, 12, 83, 22},
-    {kHelpButton, Kind::Button, "&Help", 398, 6, 48, 14},
-    {kExitButton, Kind::Button, "E&xit", 398, 24, 48, 14},
-    {kOnTopBox, Kind::Check, "Always on &Top", 11, 212, 60, 8},
-    {kStatusField, Kind::Status, "", 96, 210, 350, 12},
-    {0, Kind::Label, "Columns:", 12, 234, 38, 8},
+    {0, Kind::Label, "Folder :", 8, 8, 40, 8, kTop},
+    {kFolderBox, Kind::Edit, "", 8, 19, 151, 12, kTop},
+    {kBrowseButton, Kind::Button, "&....", 162, 19, 20, 12, kTop},
+    {kSubfoldersBox, Kind::Check, "Search &subdirectories", 190, 8, 90, 8, kTop},
+    {kOnlyMp3Box, Kind::Check, "Search &only .mp3 files", 190, 18, 90, 8, kTop},
+    {kFolderModeBox, Kind::Check, "Show only &directories", 190, 28, 90, 8, kTop},
+    {kSearchButton, Kind::Button, "Search &Mp3s", 294, 12, 83, 22, kTop},
+    {kHelpButton, Kind::Button, "&Help", 398, 6, 48, 14, kTop},
+    {kExitButton, Kind::Button, "E&xit", 398, 24, 48, 14, kTop},
+    {kOnTopBox, Kind::Check, "Always on &Top", 11, 212, 60, 8, kBottom},
+    {kStatusField, Kind::Status, "", 96, 210, 350, 12, kWide},
+    {0, Kind::Label, "Columns:", 12, 234, 38, 8, kBottom},
     // The height is that of the dropped-down list; the closed box is as
     // high as an edit box.
-    {kColumnsBox, Kind::Combo, "", 44, 232, 106, 60},
-    {0, Kind::Label, "Separator:", 158, 234, 36, 8},
-    {kSeparatorBox, Kind::Edit, "", 194, 232, 23, 12},
-    {kHeaderBox, Kind::Check, "Add Header", 242, 228, 60, 8},
-    {kTotalsBox, Kind::Check, "Add Totals", 242, 238, 60, 8},
-    {kSaveButton, Kind::Button, "Save Custom &List...", 340, 231, 93, 14},
+    {kColumnsBox, Kind::Combo, "", 44, 232, 106, 60, kBottom},
+    {0, Kind::Label, "Separator:", 158, 234, 36, 8, kBottom},
+    {kSeparatorBox, Kind::Edit, "", 194, 232, 23, 12, kBottom},
+    {kHeaderBox, Kind::Check, "Add Header", 242, 228, 60, 8, kBottom},
+    {kTotalsBox, Kind::Check, "Add Totals", 242, 238, 60, 8, kBottom},
+    {kSaveButton, Kind::Button, "Save Custom &List...", 340, 231, 93, 14, kBottom},
 };
 
 constexpr int kDialogWidth = 454;
 constexpr int kDialogHeight = 251;
 constexpr int kEditHeight = 12;
 
-QWidget* make_control(QDialog& dialog, const ControlSpec& control, const BaseUnits& units) {
+QWidget* make_control(QDialog& dialog, const ControlSpec& control, const BaseUnits& units,
+                      std::vector<PlacedControl>& placed) {
   const QString caption = QString::fromLatin1(control.caption);
   QRect rect = units_to_rect(units, control.x, control.y, control.width, control.height);
   QWidget* widget = nullptr;
@@ -102,6 +109,7 @@ QWidget* make_control(QDialog& dialog, const ControlSpec& control, const BaseUni
   }
   if (control.id != 0) widget->setObjectName(QString::number(control.id));
   widget->setGeometry(rect);
+  placed.push_back({widget, rect, control.anchor});
   return widget;
 }
 
@@ -114,17 +122,19 @@ T* find(QDialog& dialog, int id) {
 
 Controls create_controls(QDialog& dialog) {
   const BaseUnits units = base_units(dialog.font());
+  Controls c;
   QWidget* previous = nullptr;
   for (const ControlSpec& control : kControls) {
-    QWidget* widget = make_control(dialog, control, units);
+    QWidget* widget = make_control(dialog, control, units, c.placed);
     if (widget->focusPolicy() & Qt::TabFocus) {
       if (previous) QWidget::setTabOrder(previous, widget);
       previous = widget;
     }
   }
-  dialog.setFixedSize(units_to_x(units, kDialogWidth), units_to_y(units, kDialogHeight));
+  c.smallest = QSize(units_to_x(units, kDialogWidth), units_to_y(units, kDialogHeight));
+  dialog.setMinimumSize(c.smallest);
+  dialog.resize(c.smallest);
 
-  Controls c;
   c.folder = find<QLineEdit>(dialog, kFolderBox);
   c.browse = find<QPushButton>(dialog, kBrowseButton);
   c.subfolders = find<QCheckBox>(dialog, kSubfoldersBox);
@@ -141,6 +151,17 @@ Controls create_controls(QDialog& dialog) {
   c.totals = find<QCheckBox>(dialog, kTotalsBox);
   c.save = find<QPushButton>(dialog, kSaveButton);
   return c;
+}
+
+void place_controls(const Controls& controls, QSize extra) {
+  const int dx = std::max(extra.width(), 0);
+  const int dy = std::max(extra.height(), 0);
+  for (const PlacedControl& placed : controls.placed) {
+    QRect rect = placed.smallest;
+    if (placed.anchor != Anchor::Top) rect.translate(0, dy);
+    if (placed.anchor == Anchor::BottomWide) rect.setWidth(rect.width() + dx);
+    placed.widget->setGeometry(rect);
+  }
 }
 
 }  // namespace kav

@@ -2,11 +2,16 @@
 // The window's controls, placed in dialog units. Each control's objectName is
 // its identifier ("1010"), so tests and the window find them by it.
 
+#include <QRect>
+#include <QSize>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 
 namespace kav {
 
@@ -29,6 +34,19 @@ enum ControlId {
   kTotalsBox = 1017,
 };
 
+// How a control follows the window when it grows beyond its smallest size.
+enum class Anchor {
+  Top,         // stays where it is
+  Bottom,      // goes down with the bottom edge
+  BottomWide,  // goes down and takes the extra width (the status field)
+};
+
+struct PlacedControl {
+  QWidget* widget;
+  QRect smallest;  // its rectangle in the smallest window, pixels
+  Anchor anchor;
+};
+
 struct Controls {
   QLineEdit* folder = nullptr;
   QPushButton* browse = nullptr;
@@ -45,10 +63,18 @@ struct Controls {
   QCheckBox* header = nullptr;
   QCheckBox* totals = nullptr;
   QPushButton* save = nullptr;
+  // Every control, labels included, with its place in the smallest window.
+  std::vector<PlacedControl> placed;
+  QSize smallest;  // the window's smallest size: 454 x 251 units
 };
 
 // Creates every control inside the dialog, sized from the dialog's font, in
-// tab order, and sizes the dialog itself (fixed, 454 x 251 units).
+// tab order, and gives the dialog its smallest size (454 x 251 units) as
+// both its size and its minimum.
 Controls create_controls(QDialog& dialog);
+
+// Places the controls for a window `extra` pixels wider and higher than its
+// smallest size.
+void place_controls(const Controls& controls, QSize extra);
 
 }  // namespace kav

@@ -14,6 +14,9 @@ struct AnalyzerApi {
   int32_t (*process_file_at)(xanalyzer_handle handle, int dirfd, const char* name,
                              xanalyze_record* record);
   int32_t (*destroy)(xanalyzer_handle handle);
+  // The number the analyzer raises whenever a result could change; records
+  // kept under another number are not believed. Null: keep none.
+  uint32_t (*result_version)();
 };
 
 // The real library.

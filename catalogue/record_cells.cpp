@@ -4,10 +4,11 @@
 
 #include "common/control_chars.h"
 #include "common/genres.h"
+#include "xanalyze/xanalyze.h"
 
 namespace kav {
 
-std::string mpeg_text(const xanalyze_record& record) {
+std::string mpeg_text(const Analysis& record) {
   char buffer[48];
   if (record.mpeg_version == 25)
     std::snprintf(buffer, sizeof buffer, "MPEG2.5 layer %u", record.layer);
@@ -16,11 +17,11 @@ std::string mpeg_text(const xanalyze_record& record) {
   return buffer;
 }
 
-std::string kbps_text(const xanalyze_record& record) {
+std::string kbps_text(const Analysis& record) {
   return std::to_string((static_cast<uint64_t>(record.bitrate) + 500) / 1000);
 }
 
-std::string channel_text(const xanalyze_record& record) {
+std::string channel_text(const Analysis& record) {
   if (record.mono == 1) return "Mono";
   switch (record.channel_mode) {
     case XANALYZE_STEREO: return "Stereo";
@@ -30,7 +31,7 @@ std::string channel_text(const xanalyze_record& record) {
   }
 }
 
-std::string genre_cell(const xanalyze_record& record) {
+std::string genre_cell(const Analysis& record) {
   if (record.genre != 0) {
     const char* name = genre_name(record.genre);
     return name ? std::string(name) : std::to_string(record.genre);
@@ -38,9 +39,9 @@ std::string genre_cell(const xanalyze_record& record) {
   return tag_cell(record.genre_text);
 }
 
-std::string tag_cell(const char* text) {
+std::string tag_cell(const std::optional<std::string>& text) {
   std::string cell;
-  if (text) append_without_controls(cell, text);
+  if (text) append_without_controls(cell, *text);
   return cell;
 }
 

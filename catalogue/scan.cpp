@@ -1,12 +1,14 @@
 #include "catalogue/scan.h"
 
 #include <array>
+#include <cstdlib>
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "cache/cache_session.h"
 #include "catalogue/cell_formats.h"
 #include "catalogue/folder_walk.h"
 #include "catalogue/record_cells.h"
@@ -26,7 +28,7 @@ struct FolderSums {
 };
 
 // One cell of a file row. No default: a new column must be given its cell here.
-std::string file_cell(Column column, const Catalogue& cat, const xanalyze_record& r,
+std::string file_cell(Column column, const Catalogue& cat, const Analysis& r,
                       const std::string& folder, const std::string& name, uint64_t size,
                       uint64_t seconds) {
   switch (column) {
@@ -51,7 +53,7 @@ std::string file_cell(Column column, const Catalogue& cat, const xanalyze_record
 
 // One cell of a folder row as its first accepted file makes it. No default:
 // a new column must be given its cell here.
-std::string folder_cell(Column column, const Catalogue& cat, const xanalyze_record& r,
+std::string folder_cell(Column column, const Catalogue& cat, const Analysis& r,
                         const std::string& folder) {
   switch (column) {
     case kFolderPathColumn: return display_path(folder, cat.scan.root, cat.options.directory);
@@ -117,19 +119,19 @@ struct Assembly {
 
   void add_file_row(const std::string& name, const FileResult& file) {
     Catalogue& cat = catalogue;
-    const xanalyze_record r = file.with_texts();
+    const Analysis& r = *file.analysis;
     const std::string& folder = path_of_top();
     add_row_of([&](Column column) {
-      return file_cell(column, cat, r, folder, name, file.size, file.seconds);
+      return file_cell(column, cat, r, folder, name, file.size, file.seconds());
     });
     cat.totals.files += 1;
     cat.totals.bytes += file.size;
-    cat.totals.seconds += file.seconds;
+    cat.totals.seconds += file.seconds();
   }
 
   int add_folder_row(const FileResult& file) {
     Catalogue& cat = catalogue;
-    const xanalyze_record r = file.with_texts();
+    const Analysis& r = *file.analysis;
     const std::string& folder = path_of_top();
     const int row = add_row_of([&](Column column) { return folder_cell(column, cat, r, folder); });
     cat.totals.folders += 1;
@@ -150,13 +152,13 @@ struct Assembly {
   void take_file(const std::string& name, const FileResult& file) {
     if (!file.regular) return;
     if (!request.folder_mode) {
-      if (file.seconds > 0) add_file_row(name, file);
+      if (file.analysis) add_file_row(name, file);
     } else {
       FolderSums& sums = levels.back().sums;
       sums.bytes += file.size;  // refused files count toward the folder's bytes too
-      if (file.seconds > 0) {
+      if (file.analysis) {
         if (sums.row < 0) sums.row = add_folder_row(file);
-        sums.seconds += file.seconds;
+        sums.seconds += file.seconds();
         sums.files += 1;
         catalogue.totals.files += 1;
       }
@@ -193,6 +195,38 @@ struct Assembly {
   }
 };
 
+// The cache of the search, when it has one and the file can be used.
+std::unique_ptr<CacheSession> start_cache(const ScanRequest& request, const AnalyzerApi& analyzer,
+                                          const ScanControl& control, std::string& problem) {
+  if (control.cache_file.empty() || !analyzer.result_version) return nullptr;
+  // Entries are kept under absolute paths, so that every way of naming the
+  // root finds them.
+  char* real = realpath(request.folder.empty() ? "." : request.folder.c_str(), nullptr);
+  if (!real) return nullptr;
+  const std::string root = real;
+  std::free(real);
+  return CacheSession::start(control.cache_file, root, analyzer.result_version(), problem);
+}
+
+// The files a search of this request meets, as the walk chooses them.
+SearchReach reach_of(const ScanRequest& request) {
+  SearchReach reach;
+  const bool subfolders = request.subfolders;
+  reach.folder = [subfolders](std::string_view relative) {
+    if (relative.empty()) return true;
+    if (!subfolders) return false;
+    for (size_t at = 0; at != std::string_view::npos;) {
+      if (relative[at] == '.') return false;  // the walk passes over such folders
+      at = relative.find('/', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    return true;
+  };
+  const bool only_mp3 = request.only_mp3;
+  reach.file = [only_mp3](std::string_view name) { return !only_mp3 || ends_in_mp3(name); };
+  return reach;
+}
+
 ScanEnd end_for(RootProblem problem) {
   switch (problem) {
     case RootProblem::missing: return ScanEnd::root_missing;
@@ -219,14 +253,22 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   catalogue.totals = {};
   catalogue.table.remove_all();
 
+  std::string cache_problem;
+  std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
   Assembly assembly{catalogue, request, control, {}, {}};
   bool stopped = false;
   {
-    ScanPipeline pipeline(walk, analyzer, workers, control.stop);
+    ScanPipeline pipeline(walk, analyzer, workers, control.stop, cache.get());
     ScanItem item;
     while (pipeline.next(item)) assembly.take(item);
     stopped = control.stop && control.stop->load();
   }
+  if (cache) {
+    const SearchReach reach = reach_of(request);
+    cache->finish(!stopped, reach);
+    cache_problem = cache->problem();
+  }
+  if (!cache_problem.empty() && control.cache_problem) control.cache_problem(cache_problem);
   if (!stopped) return ScanEnd::complete;
   assembly.close_open_folders();
   return ScanEnd::stopped;

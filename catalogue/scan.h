@@ -33,6 +33,11 @@ struct ScanControl {
   const std::atomic<bool>* stop = nullptr;
   // Each subfolder that cannot be read, by its full path, in walk order.
   std::function<void(const std::string& path)> unreadable;
+  // The cache of analyses to consult and fill; "" for none.
+  std::string cache_file;
+  // Told once, at the end, when the cache could not be used: "PATH: reason".
+  // The search's outcome is the same either way.
+  std::function<void(const std::string& problem)> cache_problem;
 };
 
 enum class ScanEnd { complete, stopped, root_missing, root_not_folder, root_unreadable };

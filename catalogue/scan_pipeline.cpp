@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "common/paths.h"
+
 namespace kav {
 namespace {
 
@@ -14,43 +16,49 @@ constexpr size_t kQueueSteps = 512;
 // How often a caller waiting for a slow file looks at the stop flag.
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
 
-void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, const WalkStep& step,
-             FileResult& out) {
+Analysis analysis_of(const xanalyze_record& r) {
+  // The texts belong to the instance until its next call: copied here, once.
+  auto keep = [](const char* text) {
+    return text ? std::optional<std::string>(text) : std::nullopt;
+  };
+  return {r.mpeg_version, r.layer,         r.bitrate,        r.sample_rate,
+          r.channel_mode, r.mono,          r.genre,          r.duration_ms,
+          keep(r.title),  keep(r.artist),  keep(r.album),    keep(r.year),
+          keep(r.comment), keep(r.genre_text)};
+}
+
+// Whether the analyzer's answer describes the file for good, so that it may
+// be kept: an accepted stream, or a refusal of what it read. A file it could
+// not open (no descriptor left, a passing I/O error) is asked again next time.
+bool lasting(int32_t status) { return status == XANALYZE_OK || status == XANALYZE_ERR_NOT_MPEG; }
+
+void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& item,
+             CacheSession* cache) {
+  const WalkStep& step = item.step;
+  FileResult& out = item.result;
   const int dirfd = step.folder->fd;
   struct stat st;
   // Only regular files: a pipe or a device could block the analyzer.
   if (fstatat(dirfd, step.name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return;
   out.regular = true;
   out.size = static_cast<uint64_t>(st.st_size);
+  // Taken before the file is read: a change while it is read shows in the
+  // next search's check.
+  const FileCheck check = check_of(st);
+  if (item.cached) {
+    const CacheEntry* entry = item.cached->meet(step.name);
+    if (entry && believed(*entry, check, cache->result_version())) {
+      out.analysis = entry->analysis;
+      return;
+    }
+  }
   xanalyze_record r{};
   const int32_t status = analyzer.process_file_at(handle, dirfd, step.name.c_str(), &r);
-  if (status != XANALYZE_OK || r.valid == 0 || r.duration_ms <= 1000) return;
-  out.seconds = r.duration_ms / 1000;
-  out.record = r;
-  auto keep = [](const char* text) {
-    return text ? std::optional<std::string>(text) : std::nullopt;
-  };
-  out.title = keep(r.title);
-  out.artist = keep(r.artist);
-  out.album = keep(r.album);
-  out.year = keep(r.year);
-  out.comment = keep(r.comment);
-  out.genre_text = keep(r.genre_text);
+  if (status == XANALYZE_OK && r.valid != 0 && r.duration_ms > 1000) out.analysis = analysis_of(r);
+  if (item.cached && lasting(status)) cache->store(item.cached->path(), step.name, check, out.analysis);
 }
 
 }  // namespace
-
-xanalyze_record FileResult::with_texts() const {
-  xanalyze_record r = record;
-  auto at = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
-  r.title = at(title);
-  r.artist = at(artist);
-  r.album = at(album);
-  r.year = at(year);
-  r.comment = at(comment);
-  r.genre_text = at(genre_text);
-  return r;
-}
 
 class ScanPipeline::Walker final : public WalkSink {
  public:
@@ -63,8 +71,8 @@ class ScanPipeline::Walker final : public WalkSink {
 
 ScanPipeline::ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
                            std::span<const xanalyzer_handle> workers,
-                           const std::atomic<bool>* stop)
-    : analyzer_(analyzer), stop_(stop) {
+                           const std::atomic<bool>* stop, CacheSession* cache)
+    : analyzer_(analyzer), stop_(stop), cache_(cache) {
   threads_.reserve(workers.size() + 1);
   threads_.emplace_back([this, &walk] { walk_thread(walk); });
   for (xanalyzer_handle h : workers) threads_.emplace_back([this, h] { work_thread(h); });
@@ -96,9 +104,25 @@ void ScanPipeline::walk_thread(FolderWalk& walk) {
   ready_.notify_all();
 }
 
+void ScanPipeline::follow_folders(const WalkStep& step) {
+  if (step.kind == WalkStep::Kind::enter) {
+    const std::string path = cached_folders_.empty()
+                                 ? cache_->root()
+                                 : path_join(cached_folders_.back()->path(), step.name);
+    cached_folders_.push_back(cache_->enter(path));
+  } else if (step.kind == WalkStep::Kind::leave && !cached_folders_.empty()) {
+    cached_folders_.pop_back();
+  }
+}
+
 bool ScanPipeline::push(WalkStep step) {
   if (stop_asked()) return false;
   const bool is_file = step.kind == WalkStep::Kind::file;
+  std::shared_ptr<const CachedFolder> cached;
+  if (cache_) {
+    follow_folders(step);
+    if (is_file) cached = cached_folders_.back();
+  }
   {
     std::unique_lock<std::mutex> guard(lock_);
     if (!halted_ && items_.size() >= kQueueSteps) {
@@ -106,7 +130,7 @@ bool ScanPipeline::push(WalkStep step) {
       room_.wait(guard, [&] { return halted_ || items_.size() < kQueueSteps; });
     }
     if (halted_) return false;
-    items_.push_back(ScanItem{std::move(step), {}, !is_file});
+    items_.push_back(ScanItem{std::move(step), std::move(cached), {}, !is_file});
   }
   if (is_file) {
     work_.notify_one();
@@ -116,28 +140,25 @@ bool ScanPipeline::push(WalkStep step) {
   return true;
 }
 
+ScanItem* ScanPipeline::claim() {
+  // items_[i] is walk step first_ + i; claimed_ never falls behind first_.
+  while (claimed_ < first_ + items_.size()) {
+    ScanItem& candidate = items_[claimed_++ - first_];
+    if (!candidate.done) return &candidate;  // steps that are not files are done
+  }
+  return nullptr;
+}
+
 void ScanPipeline::work_thread(xanalyzer_handle handle) {
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
-    // The next file no worker has taken; steps that are not files are done.
     ScanItem* item = nullptr;
-    work_.wait(guard, [&] {
-      if (halted_) return true;
-      while (claimed_ < first_ + items_.size()) {
-        ScanItem& candidate = items_[claimed_ - first_];
-        ++claimed_;
-        if (!candidate.done) {
-          item = &candidate;
-          return true;
-        }
-      }
-      return walk_over_;
-    });
-    if (!item) return;  // halted, or the walk is over and every file taken
+    work_.wait(guard, [&] { return halted_ || (item = claim()) != nullptr || walk_over_; });
+    if (halted_ || !item) return;  // halted, or the walk is over and every file taken
     if (claimed_ < first_ + items_.size()) work_.notify_one();
     guard.unlock();
     // The caller does not take an item before it is done, so it stays put.
-    if (!stop_asked()) analyse(analyzer_, handle, item->step, item->result);
+    if (!stop_asked()) analyse(analyzer_, handle, *item, cache_);
     guard.lock();
     item->done = true;
     if (item == &items_.front()) ready_.notify_one();

@@ -2,7 +2,9 @@
 // The three stages of a search: the walk on a thread of its own, the
 // analysis of files by a pool of workers (one analyzer instance each), and
 // the caller, which takes the results strictly in walk order. The queue
-// between them is bounded, so memory does not grow with the library.
+// between them is bounded, so memory does not grow with the library. With a
+// cache, the walk fetches each folder's entries as it enters it, and a worker
+// reads only the files whose entries are not believed.
 
 #include <atomic>
 #include <condition_variable>
@@ -15,35 +17,36 @@
 #include <thread>
 #include <vector>
 
+#include "cache/cache_session.h"
 #include "catalogue/analyzer_api.h"
 #include "catalogue/folder_walk.h"
+#include "common/analysis.h"
 
 namespace kav {
 
-// One file as a worker left it: its size and, when the analyzer accepted it,
-// a copy of the record whose texts outlive the instance's next call.
+// One file as a worker left it: its size and, when the analyzer accepted it
+// (now or when the cache's entry was made), its analysis.
 struct FileResult {
   bool regular = false;  // false: not a regular file, or gone; it counts nowhere
   uint64_t size = 0;
-  uint64_t seconds = 0;  // 0: refused, or one second or less
-  xanalyze_record record{};  // numbers only; texts() holds the texts
-  std::optional<std::string> title, artist, album, year, comment, genre_text;
+  std::optional<Analysis> analysis;  // none: refused
 
-  // The record with its texts pointing into this result.
-  xanalyze_record with_texts() const;
+  uint64_t seconds() const { return analysis ? analysis->seconds() : 0; }
 };
 
 struct ScanItem {
   WalkStep step;
+  std::shared_ptr<const CachedFolder> cached;  // file steps, with a cache: the folder's entries
   FileResult result;  // file steps only
   bool done = false;
 };
 
 class ScanPipeline {
  public:
-  // Starts the walk and one worker per handle.
+  // Starts the walk and one worker per handle; cache may be null.
   ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
-               std::span<const xanalyzer_handle> workers, const std::atomic<bool>* stop);
+               std::span<const xanalyzer_handle> workers, const std::atomic<bool>* stop,
+               CacheSession* cache = nullptr);
   // Stops and joins every thread.
   ~ScanPipeline();
   ScanPipeline(const ScanPipeline&) = delete;
@@ -62,11 +65,19 @@ class ScanPipeline {
   void walk_thread(FolderWalk& walk);
   void work_thread(xanalyzer_handle handle);
   bool push(WalkStep step);  // false once halted
+  // The next file no worker has taken, marking the steps before it taken;
+  // null when there is none yet. With the lock held.
+  ScanItem* claim();
+  void follow_folders(const WalkStep& step);  // the walk's thread
   void halt();
   bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
 
   const AnalyzerApi& analyzer_;
   const std::atomic<bool>* stop_;
+  CacheSession* cache_;
+  // The cache's entries of the folders the walk is in, innermost last;
+  // the walk's thread only.
+  std::vector<std::shared_ptr<const CachedFolder>> cached_folders_;
   mutable std::mutex lock_;
   std::condition_variable room_;   // the walk waits for room
   std::condition_variable work_;   // workers wait for a file

@@ -1,6 +1,7 @@
 #pragma once
 // The custom list: chosen columns of every row, one line each, with an
-// optional header line of captions and an optional totals line.
+// optional header line of captions and an optional totals line; or the same
+// rows as CSV, an M3U8 playlist or JSON Lines (export/formats.h).
 
 #include <optional>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "export/list_format.h"
 
 namespace kav {
 
@@ -33,6 +35,10 @@ struct ExportOptions {
   std::string separator;  // the Separator box's text, as typed (cut here)
   bool header = false;    // "Add Header"
   bool totals = false;    // "Add Totals"
+  ListFormat format = ListFormat::Text;
+  bool bom = false;      // CSV: a byte-order mark first
+  bool csv_raw = false;  // CSV: no apostrophe before a formula-like text
+  PlaylistPaths playlist_paths = PlaylistPaths::Absolute;
 };
 
 // The list's layout, ready to write.
@@ -48,8 +54,11 @@ enum class ListCheck {
   Ready,       // something to write
   EmptyTable,  // the table has no rows: no list
   NoEntries,   // the column list has no entry: no list
+  FolderRows,  // a playlist of a folder-mode search: folders cannot be played
 };
-ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout);
+// A playlist needs no column list, but rows of files.
+ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout,
+                     ListFormat format = ListFormat::Text);
 
 // The list's bytes: header line, rows in the table's current order, totals
 // line, each line ended by CR LF. Writes whatever it is given, even an empty

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "export/list_writer.h"
+#include "export/formats.h"
 
 namespace kav {
 namespace {
+
+// Hands every byte of the list to the sink, in chunks.
+using ListWriter = std::function<bool(const ListSink&)>;
 
 std::string not_saved(const std::string& path, std::string_view reason) {
   return " List not saved: " + path + ": " + std::string(reason);
@@ -52,8 +55,7 @@ int create_beside(const std::string& target, std::string& temporary) {
 // takes the target's place only once written whole, so a list cut short by
 // a full disk never replaces an earlier one. Plain system calls on the
 // path's bytes: a name that is not valid UTF-8 is still the same name.
-std::string save_replacing(const Catalogue& catalogue, const ListLayout& layout,
-                           const std::string& path) {
+std::string save_replacing(const ListWriter& write, const std::string& path) {
   const std::string target = resolved_target(path);
   struct stat earlier {};
   const bool existed = ::stat(target.c_str(), &earlier) == 0;
@@ -63,7 +65,7 @@ std::string save_replacing(const Catalogue& catalogue, const ListLayout& layout,
   if (fd < 0) return not_saved(path, std::strerror(errno));
   if (existed) ::fchmod(fd, earlier.st_mode & 07777);
   int error = 0;
-  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
+  const bool written = write([&](std::string_view chunk) {
     if (write_fully(fd, chunk)) return true;
     error = errno;
     return false;
@@ -82,13 +84,12 @@ std::string save_replacing(const Catalogue& catalogue, const ListLayout& layout,
 // a file over /dev/null would break the system), so the list is written into
 // it as it is. Opened without blocking so that a FIFO nobody reads is told,
 // not waited for.
-std::string save_into_special(const Catalogue& catalogue, const ListLayout& layout,
-                              const std::string& path) {
+std::string save_into_special(const ListWriter& write, const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return not_saved(path, std::strerror(errno));
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int error = 0;
-  const bool written = write_list_chunks(catalogue, layout, [&](std::string_view chunk) {
+  const bool written = write([&](std::string_view chunk) {
     if (write_fully(fd, chunk)) return true;
     error = errno;
     return false;
@@ -103,18 +104,21 @@ std::string save_into_special(const Catalogue& catalogue, const ListLayout& layo
 ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
                          const std::string& path, bool even_empty) {
   ExportResult result;
-  const ListLayout layout = make_layout(options);
-  result.check = check_list(catalogue, layout);
+  const ListChoice choice = make_choice(catalogue, options, path);
+  result.check = check_list(catalogue, choice.layout, options.format);
   const bool wanted = result.check == ListCheck::Ready ||
                       (even_empty && result.check == ListCheck::EmptyTable &&
-                       !layout.entries.empty());
+                       (options.format == ListFormat::M3u8 || !choice.layout.entries.empty()));
   if (!wanted) return result;
 
+  const std::vector<int> rows = table_order(catalogue.table);
+  const ListWriter write = [&](const ListSink& sink) {
+    return write_choice_chunks(catalogue, choice, rows, sink);
+  };
   struct stat target {};  // follows symbolic links
   const bool special = ::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) &&
                        !S_ISDIR(target.st_mode);
-  result.message = special ? save_into_special(catalogue, layout, path)
-                           : save_replacing(catalogue, layout, path);
+  result.message = special ? save_into_special(write, path) : save_replacing(write, path);
   result.saved = result.message.empty();
   return result;
 }

@@ -36,9 +36,11 @@ ListLayout make_layout(const ExportOptions& options) {
   return layout;
 }
 
-ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout) {
+ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout, ListFormat format) {
+  const bool playlist = format == ListFormat::M3u8;
+  if (playlist && catalogue.scan.folder_mode) return ListCheck::FolderRows;
   if (catalogue.table.row_count() == 0) return ListCheck::EmptyTable;
-  if (layout.entries.empty()) return ListCheck::NoEntries;
+  if (!playlist && layout.entries.empty()) return ListCheck::NoEntries;
   return ListCheck::Ready;
 }
 

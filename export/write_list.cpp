@@ -2,7 +2,7 @@
 
 #include "catalogue/cell_formats.h"
 #include "common/control_chars.h"
-#include "export/list_writer.h"
+#include "export/formats.h"
 
 namespace kav {
 namespace {
@@ -45,30 +45,32 @@ void append_line(std::string& buf, const ListLayout& layout, FieldOf field_of) {
 
 }  // namespace
 
-bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout, const ListSink& sink) {
+bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout,
+                       std::span<const int> rows, const ListSink& sink) {
   const ResultTable& table = catalogue.table;
-  std::string buf;
-  buf.reserve(kListChunkBytes + 4096);
-  auto flush_if_full = [&]() {
-    if (buf.size() < kListChunkBytes) return true;
-    const bool ok = sink(buf);
-    buf.clear();
-    return ok;
-  };
-
+  ChunkBuffer out(sink);
   if (layout.header) {
-    append_line(buf, layout, [&](Column column) { return table.caption(column); });
+    append_line(out.text, layout, [&](Column column) { return table.caption(column); });
   }
-  const int rows = table.row_count();
-  for (int r = 0; r < rows; ++r) {
-    append_line(buf, layout, [&](Column column) { return table.cell(r, column); });
-    if (!flush_if_full()) return false;
+  for (const int r : rows) {
+    append_line(out.text, layout, [&](Column column) { return table.cell(r, column); });
+    if (!out.pass_on_if_full()) return false;
   }
   if (layout.totals) {
     const auto fields = totals_fields(catalogue);
-    append_line(buf, layout, [&](Column column) { return std::string_view(fields[static_cast<size_t>(index_of(column))]); });
+    append_line(out.text, layout, [&](Column column) { return std::string_view(fields[static_cast<size_t>(index_of(column))]); });
   }
-  return buf.empty() || sink(buf);
+  return out.finish();
+}
+
+bool write_list_chunks(const Catalogue& catalogue, const ListLayout& layout, const ListSink& sink) {
+  return write_list_chunks(catalogue, layout, table_order(catalogue.table), sink);
+}
+
+std::vector<int> table_order(const ResultTable& table) {
+  std::vector<int> rows(static_cast<size_t>(table.row_count()));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  return rows;
 }
 
 void write_list(const Catalogue& catalogue, const ListLayout& layout, std::string& out) {

@@ -46,12 +46,26 @@ StartedFrom started_from(int argc, const char* const* argv) {
   return StartedFrom::Shell;
 }
 
-std::string config_folder(const char* xdg_config_home, const char* home) {
-  if (is_absolute_folder_text(xdg_config_home))
-    return path_join(xdg_config_home, kConfigFolderName);
+namespace {
+
+// The program's folder under an XDG base folder: the variable when it is
+// absolute, else its default under the home folder.
+std::string xdg_folder(const char* xdg_value, const char* home, std::string_view home_default) {
+  if (is_absolute_folder_text(xdg_value)) return path_join(xdg_value, kConfigFolderName);
   if (is_absolute_folder_text(home))
-    return path_join(path_join(home, ".config"), kConfigFolderName);
+    return path_join(path_join(home, home_default), kConfigFolderName);
   return {};
+}
+
+}  // namespace
+
+std::string config_folder(const char* xdg_config_home, const char* home) {
+  return xdg_folder(xdg_config_home, home, ".config");
+}
+
+std::string window_state_file(const char* xdg_state_home, const char* home) {
+  const std::string folder = xdg_folder(xdg_state_home, home, ".local/state");
+  return folder.empty() ? folder : path_join(folder, kWindowStateFileName);
 }
 
 Places find_places(StartedFrom from, const char* xdg_config_home, const char* home,

@@ -27,6 +27,15 @@ StartedFrom started_from(int argc, const char* const* argv);
 // neither names an absolute folder. Pure: the caller hands the environment.
 std::string config_folder(const char* xdg_config_home, const char* home);
 
+// The window's own state (its size), never kept in the settings file, which
+// the program only reads.
+inline constexpr std::string_view kWindowStateFileName = "window.ini";
+
+// $XDG_STATE_HOME/kavelmund/window.ini, or $HOME/.local/state/kavelmund/
+// window.ini under the same rules as config_folder; "" when neither is
+// absolute. Pure: nothing is looked at or made.
+std::string window_state_file(const char* xdg_state_home, const char* home);
+
 struct Places {
   // The folder whose Kavelmund.ini and Kavelmund.txt count; "" is the
   // current folder, looked up when the file is used.

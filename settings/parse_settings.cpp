@@ -61,6 +61,8 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     read_widths(s.widths, value);
   } else if (is("EnqueueCommand")) {
     s.enqueue_command = value;
+  } else if (is("Cache")) {
+    s.cache = is_one(value);
   }
 }
 

@@ -31,6 +31,7 @@ struct Settings {
   DisplayOptions display;
   WidthList widths = kDefaultWidths;
   std::string enqueue_command;    // "" when the key is absent: look for a player
+  bool cache = true;              // Cache: keep analyses between searches
 };
 
 // The defaults of a start, with the process's current folder as starting folder.

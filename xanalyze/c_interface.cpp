@@ -46,6 +46,10 @@ Slot* find(Table& t, xanalyzer_handle number) {
 
 }  // namespace
 
+extern "C" XANALYZE_EXPORT uint32_t xanalyze_result_version(void) {
+  return XANALYZE_RESULT_VERSION;
+}
+
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_new(xanalyzer_handle* handle) {
   if (!handle) return XANALYZE_ERR_ARGUMENT;
   // A failed creation leaves 0, which the release that follows ignores.

@@ -92,6 +92,17 @@ typedef struct xanalyze_record {
                               (Blues, or a text outside the list); else null */
 } xanalyze_record;
 
+/*
+ * The version of the library's results: raised whenever any record it hands
+ * back for some file could change (its duration rules, its tag rules, its
+ * reading budgets), not with every release. A program that keeps records
+ * between runs believes a kept record only under the same number.
+ * xanalyze_result_version() gives the number of the library in use, which
+ * may differ from the header a program was built with.
+ */
+#define XANALYZE_RESULT_VERSION 1u
+uint32_t xanalyze_result_version(void);
+
 /* Makes an instance and stores its handle. Returns 0 or an error number;
  * on failure the handle is set to 0. */
 int32_t xanalyzer_new(xanalyzer_handle *handle);

@@ -24,7 +24,7 @@ std::string g_corpus;
 
 void fill_table(kav::ResultTable& table, int rows, size_t* text_total) {
   const kav::DisplayOptions options;
-  xanalyze_record r{};
+  kav::Analysis r;
   r.mpeg_version = 1;
   r.layer = 3;
   r.bitrate = 192000;
@@ -34,7 +34,7 @@ void fill_table(kav::ResultTable& table, int rows, size_t* text_total) {
   *text_total = 0;
   for (int i = 0; i < rows; ++i) {
     const std::string title = "Song number " + std::to_string(i);
-    r.title = title.c_str();
+    r.title = title;
     r.artist = "Some Artist Name";
     r.album = "An Album of Moderate Length";
     r.year = "1999";
@@ -126,7 +126,7 @@ int32_t no_release(xanalyzer_handle) { return 0; }
 // notes them.
 const std::vector<std::string>& corpus_files() {
   if (candidates().empty()) {
-    static constexpr kav::AnalyzerApi noter{no_instance, note_path, no_release};
+    static constexpr kav::AnalyzerApi noter{no_instance, note_path, no_release, nullptr};
     kav::Catalogue catalogue;
     kav::scan(catalogue, {g_corpus, true, true, false}, noter, 1);
   }
@@ -157,7 +157,7 @@ void BM_WalkOnly(benchmark::State& state) {
       [](xanalyzer_handle, int, const char*, xanalyze_record*) -> int32_t {
         return XANALYZE_ERR_NOT_MPEG;
       },
-      no_release};
+      no_release, nullptr};
   for (auto _ : state) {
     kav::Catalogue catalogue;
     kav::scan(catalogue, {g_corpus, true, true, state.range(0) != 0}, refuse_all, 1);

@@ -19,9 +19,17 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/cell_formats.h"
 #include "common/genres.h"
+#include "export/cell_values.h"
 #include "export/export.h"
+#include "export/formats.h"
+#include "export/json_text.h"
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
+
+#ifdef KAV_BENCH_NLOHMANN
+#include <charconv>
+#include <nlohmann/json.hpp>
+#endif
 
 namespace {
 
@@ -151,6 +159,115 @@ void BM_Save(benchmark::State& state) {
   std::remove(path.c_str());
   state.SetComplexityN(state.range(0));
 }
+
+// The bytes of each format over every row, into memory: what the formats
+// cost beyond the writing to disk, which is the same for all of them.
+const kav::ListLayout& bench_layout() {
+  static const kav::ListLayout layout = kav::make_layout({"1,2,3,5,6,8,9,10,11,14,15", ";", true, false});
+  return layout;
+}
+
+template <class Write>
+void write_format(benchmark::State& state, Write write) {
+  const Catalogue c = filled(static_cast<int>(state.range(0)));
+  const std::vector<int> rows = kav::table_order(c.table);
+  size_t bytes = 0;
+  const kav::ListSink sink = [&](std::string_view chunk) {
+    bytes += chunk.size();
+    benchmark::DoNotOptimize(chunk.data());
+    return true;
+  };
+  for (auto _ : state) {
+    bytes = 0;
+    write(c, rows, sink);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_WriteText(benchmark::State& state) {
+  write_format(state, [](const Catalogue& c, const std::vector<int>&, const kav::ListSink& sink) {
+    kav::write_list_chunks(c, bench_layout(), sink);
+  });
+}
+void BM_WriteCsv(benchmark::State& state) {
+  write_format(state, [](const Catalogue& c, const std::vector<int>& rows, const kav::ListSink& sink) {
+    kav::write_csv_chunks(c, bench_layout(), {}, rows, sink);
+  });
+}
+void BM_WriteJsonLines(benchmark::State& state) {
+  write_format(state, [](const Catalogue& c, const std::vector<int>& rows, const kav::ListSink& sink) {
+    kav::write_json_lines_chunks(c, bench_layout(), rows, sink);
+  });
+}
+void BM_WritePlaylist(benchmark::State& state) {
+  const kav::PlaylistPlaces places{"/music", "/music", "/", kav::PlaylistPaths::Relative};
+  write_format(state, [&](const Catalogue& c, const std::vector<int>& rows, const kav::ListSink& sink) {
+    kav::write_playlist_chunks(c, places, rows, sink);
+  });
+}
+
+#ifdef KAV_BENCH_NLOHMANN
+// The same records built as nlohmann::ordered_json objects and dumped: the
+// library's cost against the hand-written writer above.
+void BM_WriteJsonLinesNlohmann(benchmark::State& state) {
+  write_format(state, [](const Catalogue& c, const std::vector<int>& rows, const kav::ListSink& sink) {
+    std::vector<Column> columns;
+    for (const kav::ListEntry entry : bench_layout().entries)
+      if (entry) columns.push_back(*entry);
+    kav::ChunkBuffer out(sink);
+    std::string number;
+    for (const int r : rows) {
+      nlohmann::ordered_json record = nlohmann::ordered_json::object();
+      for (const Column column : columns) {
+        const std::string key(kav::record_key(column, false));
+        const std::string_view cell = c.table.cell(r, column);
+        const kav::NumberForm form = kav::number_form(column, false);
+        number.clear();
+        if (form != kav::NumberForm::None && cell.empty()) {
+          record[key] = nullptr;
+        } else if (kav::append_number(number, form, cell, c.options)) {
+          if (form == kav::NumberForm::Decimal) {
+            double value = 0;
+            std::from_chars(number.data(), number.data() + number.size(), value);
+            record[key] = value;
+          } else {
+            uint64_t value = 0;
+            std::from_chars(number.data(), number.data() + number.size(), value);
+            record[key] = value;
+          }
+        } else {
+          bool valid = true;
+          for (size_t i = 0; i < cell.size() && valid;) {
+            const size_t n = kav::utf8_char_length(cell.substr(i));
+            valid = n > 0;
+            i += n;
+          }
+          record[key] = std::string(cell);
+          if (!valid) {
+            std::string b64;
+            kav::append_base64(b64, cell);
+            record[key + "_b64"] = b64;
+          }
+        }
+      }
+      out.text += record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      out.text.push_back('\n');
+      out.pass_on_if_full();
+    }
+    out.finish();
+  });
+}
+#endif
+
+#define FORMAT_ROWS ->Arg(100000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_WriteText) FORMAT_ROWS;
+BENCHMARK(BM_WriteCsv) FORMAT_ROWS;
+BENCHMARK(BM_WriteJsonLines) FORMAT_ROWS;
+BENCHMARK(BM_WritePlaylist) FORMAT_ROWS;
+#ifdef KAV_BENCH_NLOHMANN
+BENCHMARK(BM_WriteJsonLinesNlohmann) FORMAT_ROWS;
+#endif
 
 #define ROWS ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity()
 BENCHMARK(BM_Fill) ROWS;

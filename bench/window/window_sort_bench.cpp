@@ -62,7 +62,7 @@ int32_t stub_process(xanalyzer_handle, int, const char* name, xanalyze_record* r
 
 int32_t stub_delete(xanalyzer_handle) { return 0; }
 
-const kav::AnalyzerApi kStub{stub_create, stub_process, stub_delete};
+const kav::AnalyzerApi kStub{stub_create, stub_process, stub_delete, nullptr};
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

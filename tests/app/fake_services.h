@@ -14,9 +14,13 @@ namespace kav::test {
 
 class FakeDesktop : public Desktop {
  public:
-  void open_file(const QString& path) override { opened.push_back(path); }
-  QString choose_folder(QWidget*, const QString& title) override {
+  bool open_file(const QString& path) override {
+    opened.push_back(path);
+    return open_answer;
+  }
+  QString choose_folder(QWidget*, const QString& title, const QString& start) override {
     folder_titles.push_back(title);
+    folder_starts.push_back(start);
     return folder_answer;
   }
   QString choose_save_file(QWidget*, const SaveFileRequest& request, QString& filter) override {
@@ -27,7 +31,9 @@ class FakeDesktop : public Desktop {
   }
 
   std::vector<QString> opened;
+  bool open_answer = true;
   std::vector<QString> folder_titles;
+  std::vector<QString> folder_starts;
   QString folder_answer;
   std::vector<SaveFileRequest> save_requests;
   std::vector<QString> filters_offered;

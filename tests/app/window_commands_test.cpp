@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -16,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include "app/column_menu.h"
 #include "app/main_window.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
@@ -262,7 +265,7 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(desktop_.save_requests.size(), size_t(1));
     const SaveFileRequest& request = desktop_.save_requests[0];
     QCOMPARE(request.title, QString(" Select ouput file for custom list"));
-    QCOMPARE(request.filters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    QCOMPARE(request.filters.mid(0, 2), QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
     QCOMPARE(request.file_name, QString::fromStdString(window.catalogue().scan.label) + ".txt");
     QFile list(target);
     QVERIFY(list.open(QIODevice::ReadOnly));
@@ -282,6 +285,154 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(desktop_.filters_offered, std::vector<QString>({"", "All Files (*.*)"}));
     QCOMPARE(status(), " List not saved: " + dir_.filePath("missing/list.txt") +
                            ": No such file or directory");
+
+    // A save that succeeds takes the refusal's message away.
+    desktop_.save_answer = target;
+    controls().save->click();
+    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+  }
+
+  // Drop a folder or press Enter in the folder box: either searches. The
+  // keyboard goes back where it was, or to the table when rows came back.
+  void a_dropped_folder_is_searched_and_the_focus_returns() {
+    MainWindow& window = open_window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    controls().folder->setText("/elsewhere");
+    const auto drop = [&](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      const QPoint at = controls().folder->geometry().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window, &enter);
+      if (!enter.isAccepted()) return false;
+      QDropEvent drop_event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&window, &drop_event);
+      return true;
+    };
+    // Files and remote places are no folders to search.
+    QVERIFY(!drop({QUrl::fromLocalFile(dir_.filePath("a.mp3"))}));
+    QVERIFY(!drop({QUrl("https://example.org/music/")}));
+    QCOMPARE(controls().folder->text(), QString("/elsewhere"));
+
+    controls().search->setFocus();
+    QVERIFY(drop({QUrl::fromLocalFile(dir_.filePath("Rock"))}));
+    QCOMPARE(controls().folder->text(), dir_.filePath("Rock"));
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3"}));
+    QCOMPARE(QApplication::focusWidget(), window.result_view());
+
+    // No rows back: the keyboard stays in the box the search came from.
+    QTemporaryDir empty;
+    controls().folder->setText(empty.path());
+    controls().folder->setFocus();
+    QTest::keyClick(controls().folder, Qt::Key_Return);
+    QVERIFY(window.searching());
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
+    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), controls().folder);
+  }
+
+  // The header's menu shows and hides columns; widths and hidden columns
+  // last through later searches; the custom list keeps its own columns.
+  void the_header_menu_hides_columns_for_the_window_only() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    QHeaderView* header = window.result_view()->header();
+    header->resizeSection(0, 211);
+    QMenu menu;
+    add_column_actions(menu, *header);
+    QCOMPARE(menu.actions().size(), 15);
+    QCOMPARE(menu.actions()[7]->text(), QString("Title"));
+    QVERIFY(menu.actions()[0]->isChecked());
+    menu.actions()[2]->trigger();  // Duration off
+    QVERIFY(header->isSectionHidden(2));
+
+    search_and_wait();
+    QVERIFY(header->isSectionHidden(2));
+    QCOMPARE(header->sectionSize(0), 211);
+    // The custom list ("1,0,3") still writes the hidden duration.
+    desktop_.save_answer = dir_.filePath("hidden.txt");
+    controls().save->click();
+    QFile list(dir_.filePath("hidden.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readLine(), QByteArray("a.mp3;;1m01s\r\n"));
+
+    // Shown again; a column the width list hid (width 0) comes back at its
+    // default width. The last shown column cannot go.
+    QMenu again;
+    add_column_actions(again, *header);
+    QVERIFY(!again.actions()[2]->isChecked());
+    again.actions()[2]->trigger();
+    QVERIFY(!header->isSectionHidden(2));
+    header->resizeSection(5, 0);
+    set_column_shown(*header, Column::Mode, true);
+    QCOMPARE(header->sectionSize(5), kDefaultWidths[5]);
+    for (Column column : kAllColumns)
+      if (column != Column::FileName) set_column_shown(*header, column, false);
+    QMenu last;
+    add_column_actions(last, *header);
+    QVERIFY(last.actions()[0]->isChecked() && !last.actions()[0]->isEnabled());
+
+    // A right click on the header opens that menu.
+    QTimer::singleShot(0, &window, [] {
+      if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        popup->actions()[3]->trigger();
+        popup->close();
+      }
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), header->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(header->viewport(), &click);
+    QVERIFY(!header->isSectionHidden(3));
+  }
+
+  // The filter chosen decides the format and the name proposed next; the
+  // name's own extension decides nothing.
+  void save_filters_choose_the_format() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    controls().columns->setEditText("1,3");
+    const QString label = QString::fromStdString(window.catalogue().scan.label);
+    const auto save_as = [&](const char* filter, const QString& name) {
+      desktop_.filter_answer = QString::fromLatin1(filter);
+      desktop_.save_answer = dir_.filePath(name);
+      controls().save->click();
+      QFile file(desktop_.save_answer);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    };
+    QCOMPARE(save_as("CSV (*.csv)", "list.txt"), QByteArray("a.mp3,61\r\nb.mp3,185\r\nc.mp3,3600\r\n"));
+    QCOMPARE(desktop_.save_requests[0].filters,
+             QStringList({"Text Files (*.txt)", "All Files (*.*)", "CSV (*.csv)",
+                          "M3U8 playlist (*.m3u8)", "JSON Lines (*.jsonl)"}));
+    QCOMPARE(save_as("JSON Lines (*.jsonl)", "list.jsonl"),
+             QByteArray("{\"file_name\":\"a.mp3\",\"duration_s\":61}\n"
+                        "{\"file_name\":\"b.mp3\",\"duration_s\":185}\n"
+                        "{\"file_name\":\"c.mp3\",\"duration_s\":3600}\n"));
+    QCOMPARE(desktop_.save_requests[1].file_name, label + ".csv");
+    QCOMPARE(desktop_.filters_offered[1], QString("CSV (*.csv)"));
+    // Saved beside the files: paths from the playlist's folder.
+    QCOMPARE(save_as("M3U8 playlist (*.m3u8)", "all.m3u8"),
+             QByteArray("#EXTM3U\n#EXTINF:61,Alpha\na.mp3\n#EXTINF:185,Beta\nb.mp3\n"
+                        "#EXTINF:3600,Gamma\nRock/c.mp3\n"));
+    QCOMPARE(desktop_.save_requests[2].file_name, label + ".jsonl");
+    // A playlist needs no columns; the other lists do.
+    controls().columns->setEditText("abc");
+    QVERIFY(save_as("M3U8 playlist (*.m3u8)", "again.m3u8").startsWith("#EXTM3U\n"));
+    QCOMPARE(save_as("CSV (*.csv)", "none.csv"), QByteArray("(no file)"));
+    QCOMPARE(status(), QString(" No list saved: the column list \"abc\" names no column"));
+    // Back to the custom list.
+    controls().columns->setEditText("1,3");
+    QCOMPARE(save_as("All Files (*.*)", "list.csv"), QByteArray("a.mp3;1m01s\r\nb.mp3;3m05s\r\nc.mp3;1h00m00s\r\n"));
+  }
+
+  void playlist_is_refused_in_folder_mode() {
+    open_window(true);
+    search_and_wait();
+    desktop_.filter_answer = QStringLiteral("M3U8 playlist (*.m3u8)");
+    desktop_.save_answer = dir_.filePath("folders.m3u8");
+    controls().save->click();
+    QCOMPARE(status(), QString(" No playlist saved: in folder mode the rows are folders, not files"));
+    QVERIFY(!QFile::exists(desktop_.save_answer));
   }
 
   void the_sort_arrow_shows_the_last_click_and_the_current_row_follows_its_row() {

@@ -108,8 +108,9 @@ class WindowShellTest : public QObject {
     const BaseUnits units = base_units(window->font());
     QCOMPARE(window->windowTitle(), QString("Pelvarin - Kavelmund v1.57 : MP3 File Analyzer"));
     QCOMPARE(window->size(), units_to_rect(units, 0, 0, 454, 251).size());
-    QCOMPARE(window->minimumSize(), window->maximumSize());
-    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->minimumSize(), window->size());  // it only grows
+    QVERIFY(window->maximumSize().width() > window->width());
+    QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(window->windowIcon().availableSizes().value(0), QSize(32, 32));
 
@@ -157,6 +158,88 @@ class WindowShellTest : public QObject {
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(view->palette().color(QPalette::Inactive, QPalette::Highlight),
              view->palette().color(QPalette::Active, QPalette::Highlight));
+  }
+
+  // Grown, the controls above the table stay put, those below it go down
+  // with the bottom edge, the status field and the table take the extra.
+  void a_grown_window_gives_its_room_to_the_table_and_the_status_field() {
+    auto window = make_window();
+    const BaseUnits units = base_units(window->font());
+    const QSize smallest = window->size();
+    QTreeView* view = window->result_view();
+    const QRect view_before = view->geometry();
+    for (const QSize extra : {QSize(300, 200), QSize(0, 0), QSize(41, 0)}) {
+      window->resize(smallest + extra);
+      QCOMPARE(window->size(), smallest + extra);
+      QList<QWidget*> controls;
+      for (QObject* child : window->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget != view &&
+                                                          widget->objectName() != "filter")
+          controls.push_back(widget);
+      for (int i = 0; i < controls.size(); ++i) {
+        const ControlRow& row = kExpected[i];
+        QRect rect = units_to_rect(units, row.x, row.y, row.width, row.height);
+        const bool below_table = row.y > 100;
+        if (below_table) rect.translate(0, extra.height());
+        if (QString(row.id) == "1002") rect.setWidth(rect.width() + extra.width());
+        QCOMPARE(controls[i]->pos(), rect.topLeft());
+        QCOMPARE(controls[i]->width(), rect.width());
+      }
+      QCOMPARE(view->geometry(), view_before.adjusted(0, 0, extra.width(), extra.height()));
+    }
+    window->resize(smallest - QSize(50, 50));  // never smaller than it was made
+    QCOMPARE(window->size(), smallest);
+  }
+
+  // The size lives in a state file of its own between runs; a file that
+  // cannot be read or written leaves the window as it would be without one.
+  void the_size_is_kept_in_a_state_file_that_may_fail_harmlessly() {
+    QTemporaryDir dir;
+    const QString state = dir.filePath("state/kavelmund/window.ini");
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    services.state_file = state;
+    services.places.work_folder = QFile::encodeName(dir.path()).toStdString();
+    QSize smallest;
+    const QSize kGrown(4, 80);  // the offscreen screen is not much wider than the window
+    {
+      MainWindow window(plain_settings(), services);
+      smallest = window.size();
+      window.show();
+      window.resize(smallest + kGrown);
+      window.close();
+    }
+    QVERIFY(QFileInfo(state).isFile());
+    QVERIFY(!QFileInfo::exists(dir.filePath("Kavelmund.ini")));
+    {
+      MainWindow window(plain_settings(), services);
+      QCOMPARE(window.size(), smallest + kGrown);
+      QCOMPARE(window.result_view()->width(), 660 + kGrown.width());
+    }
+
+    const struct {
+      const char* name;
+      QByteArray content;  // null: the path is a folder
+    } broken[] = {
+        {"folder", QByteArray()},
+        {"garbage", QByteArray("\x00\xff[[[=\n")},
+        {"no numbers", QByteArray("[Window]\nWidth=wide\nHeight=-3\n")},
+    };
+    for (const auto& b : broken) {
+      const QString path = dir.filePath(b.name) + "/window.ini";
+      if (b.content.isNull())
+        QDir().mkpath(path);
+      else
+        test::write_text(dir.filePath(b.name), "window.ini", b.content);
+      services.state_file = path;
+      MainWindow window(plain_settings(), services);
+      window.show();
+      QCOMPARE(window.size(), smallest);
+      QCOMPARE(window.controls().status->text(), QString());
+      window.close();  // the write fails or replaces the garbage; either way the close ends
+      QVERIFY(!window.isVisible());
+    }
   }
 
   void start_applies_the_settings_before_the_table_exists() {
@@ -211,7 +294,7 @@ class WindowShellTest : public QObject {
     auto window = make_window();
     const Controls& c = window->controls();
     bool still_open_after_escape = false;
-    int searches_after_enter_in_box = -1;
+    bool searching_after_enter_in_box = false;
     int searches_after_enter_on_button = -1;
     int columns_after_enter = -1;
     QTimer::singleShot(0, window.get(), [&] {
@@ -219,13 +302,16 @@ class WindowShellTest : public QObject {
       QTest::keyClick(window->result_view(), Qt::Key_Escape);
       still_open_after_escape = window->isVisible();
 
-      c.folder->setFocus();
-      QTest::keyClick(c.folder, Qt::Key_Return);
       c.columns->setFocus();
       c.columns->setEditText("7,8");
       QTest::keyClick(c.columns, Qt::Key_Enter);
       columns_after_enter = c.columns->count();
-      searches_after_enter_in_box = fake_log().creates;
+
+      // Enter in the folder box searches that folder.
+      c.folder->setFocus();
+      QTest::keyClick(c.folder, Qt::Key_Return);
+      searching_after_enter_in_box = window->searching();
+      (void)QTest::qWaitFor([&] { return !window->searching(); }, 20000);
 
       c.search->setFocus();
       QTest::keyClick(c.search, Qt::Key_Return);
@@ -236,9 +322,9 @@ class WindowShellTest : public QObject {
     });
     const int result = window->exec();
     QVERIFY(still_open_after_escape);
-    QCOMPARE(searches_after_enter_in_box, 0);
+    QVERIFY(searching_after_enter_in_box);
     QCOMPARE(columns_after_enter, 1);
-    QCOMPARE(searches_after_enter_on_button, 1);
+    QCOMPARE(searches_after_enter_on_button, 2);
     QCOMPARE(result, 0);
     QVERIFY(!window->isVisible());
   }
@@ -290,6 +376,34 @@ class WindowShellTest : public QObject {
     QCOMPARE(c.folder->text(), QString("/chosen/folder"));
     QCOMPARE(desktop_.folder_titles.back(),
              QString(" Select folder to find Audio Compressed Files"));
+    // The browser opens at the folder the box names, when it is one.
+    const QString existing = QDir::tempPath();
+    c.folder->setText(existing);
+    c.browse->click();
+    QCOMPARE(desktop_.folder_starts, (std::vector<QString>{"", "", existing}));
+  }
+
+  // No message for a missing help file, as ever; one for a help file that
+  // no program could open.
+  void help_that_no_program_can_show_is_told() {
+    QTemporaryDir dir;
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    services.places.work_folder = QFile::encodeName(dir.path()).toStdString();
+    MainWindow window(plain_settings(), services);
+    QLineEdit* status = window.controls().status;
+    desktop_ = {};
+    desktop_.open_answer = false;
+    window.controls().help->click();
+    QCOMPARE(status->text(), QString());
+    test::write_text(dir.path(), "Kavelmund.txt", "help");
+    window.controls().help->click();
+    QCOMPARE(status->text(), " No program found to show the help file " + dir.filePath("Kavelmund.txt"));
+    desktop_.open_answer = true;
+    status->clear();
+    window.controls().help->click();
+    QCOMPARE(status->text(), QString());
   }
 
   void help_opens_the_work_folder_file_else_the_installed_one() {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kav {
 namespace {
 
 TEST(RecordCells, TagTextsLoseControlCharacters) {
-  const std::pair<const char*, std::string> cases[] = {
-      {nullptr, ""},
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, ""},
       {"plain", "plain"},
       {"two\r\nlines\tand\x7f", "two  lines and "},
       {"caf\xc3\xa9", "caf\xc3\xa9"},          // letters beyond ASCII stay
@@ -18,7 +20,7 @@ TEST(RecordCells, TagTextsLoseControlCharacters) {
 }
 
 TEST(RecordCells, GenreCell) {
-  xanalyze_record r{};
+  Analysis r;
   EXPECT_EQ(genre_cell(r), "");
   r.genre_text = "Blues";
   EXPECT_EQ(genre_cell(r), "Blues");
@@ -31,7 +33,7 @@ TEST(RecordCells, GenreCell) {
 }
 
 TEST(RecordCells, StreamCells) {
-  xanalyze_record r{};
+  Analysis r;
   r.mpeg_version = 25;
   r.layer = 3;
   EXPECT_EQ(mpeg_text(r), "MPEG2.5 layer 3");

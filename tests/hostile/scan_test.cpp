@@ -136,7 +136,7 @@ const AnalyzerApi& vanishing_analyzer() {
         if (std::string_view(name) == "gone.mp3") unlinkat(dirfd, name, 0);
         return real_analyzer().process_file_at(h, dirfd, name, r);
       },
-      real_analyzer().destroy};
+      real_analyzer().destroy, real_analyzer().result_version};
   return api;
 }
 

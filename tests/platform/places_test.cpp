@@ -66,6 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ConfigCase{"relative_home", nullptr, "home", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WindowStateFileTest, XdgStateHomeWhenAbsoluteElseHomeDotLocalState) {
+  EXPECT_EQ(window_state_file("/x/state", "/home/u"), "/x/state/kavelmund/window.ini");
+  EXPECT_EQ(window_state_file(nullptr, "/home/u"), "/home/u/.local/state/kavelmund/window.ini");
+  EXPECT_EQ(window_state_file("state", "/home/u"), "/home/u/.local/state/kavelmund/window.ini");
+  EXPECT_EQ(window_state_file("", nullptr), "");
+}
+
 // A scratch home with the process's current folder in it, as a menu start
 // finds itself in the home folder.
 class PlacesTest : public testing::Test {

@@ -115,6 +115,10 @@ const Case kCases[] = {
     {"EnqueueCommandAsText", "EnqueueCommand=player --enqueue \"a b\"", [](Settings& s) {
        s.enqueue_command = "player --enqueue \"a b\"";
      }},
+    // Only "1" keeps the cache, as with the other switches; without the key it stays on.
+    {"CacheOff", "Cache=0", [](Settings& s) { s.cache = false; }},
+    {"CacheOn", "cache=1", [](Settings&) {}},
+    {"CacheOtherValueIsOff", "Cache=yes", [](Settings& s) { s.cache = false; }},
     {"NoLengthLimits", "Separator=" + std::string(600, 'x') + "\rStartingFolder=/" + std::string(2000, 'd'),
      [](Settings& s) {
        s.separator = std::string(600, 'x');

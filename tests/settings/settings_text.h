@@ -20,7 +20,7 @@ inline std::string settings_text(const Settings& s) {
       << "\nformats " << s.display.duration << " " << s.display.bytes << " " << s.display.mbytes
       << " " << s.display.directory << "\nwidths";
   for (int w : s.widths) out << " " << w;
-  out << "\nenqueue_command: [" << s.enqueue_command << "]\n";
+  out << "\nenqueue_command: [" << s.enqueue_command << "]\ncache " << s.cache << "\n";
   return out.str();
 }
 

@@ -142,6 +142,8 @@ int32_t fake_delete(xanalyzer_handle handle) {
   return XANALYZE_OK;
 }
 
+uint32_t fake_result_version() { return fake_log().result_version; }
+
 }  // namespace
 
 FakeLog& fake_log() {
@@ -150,7 +152,7 @@ FakeLog& fake_log() {
 }
 
 const AnalyzerApi& fake_analyzer() {
-  static constexpr AnalyzerApi api{fake_new, fake_process, fake_delete};
+  static constexpr AnalyzerApi api{fake_new, fake_process, fake_delete, fake_result_version};
   open_gate();
   {
     std::lock_guard<std::mutex> guard(g_gate.lock);

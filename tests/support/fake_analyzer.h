@@ -28,6 +28,7 @@ struct FakeLog {
   // Runs before the file is opened, to change the tree mid-scan; one call at
   // a time, under the fake's lock: it must not wait on the test.
   std::function<void(const std::string& path)> before_open;
+  uint32_t result_version = 1;  // what the analyzer says its results' version is
 };
 
 // Reset at each call of fake_analyzer(); read it while a search runs only

@@ -137,6 +137,18 @@ const Scenario kScenarios[] = {
     {"FolderModeSortedWithHeaderAndTotals", "",
      {"--folders", "--header", "--totals", "--columns", "1,8,14,2,3,0", "--sort", "2,8", "ROOT"},
      {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {Column::Bytes, Column::Title}},
+    {"Csv", "Header=1\r\nFormatDuration=2",
+     {"ROOT", "--format", "csv", "--bom", "--columns", "1,2,3,8,9,0,7", "--totals"},
+     {"", true, true, false}, {2, 0, 2, 0},
+     {"1,2,3,8,9,0,7", ";", true, true, ListFormat::Csv, true}, {}},
+    {"JsonLinesOfFolders", "",
+     {"ROOT", "--folders", "--format", "jsonl", "--columns", "1,8,14,2,3,5,7,9"},
+     {"", true, true, true}, {},
+     {"1,8,14,2,3,5,7,9", ";", false, false, ListFormat::JsonLines}, {}},
+    {"Playlist", "Columns=x",
+     {"ROOT", "--format", "m3u8", "--sort", "-3"},
+     {"", true, true, false}, {},
+     {"x", ";", false, false, ListFormat::M3u8}, {Column::Duration, Column::Duration}},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -203,6 +215,10 @@ TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
       {{"--columns", "16,x", root}, 2, "names no column"},
       {{"--settings", (base_ / "missing.ini").string(), root}, 2, "missing.ini"},
       {{"--settings", base_.string(), root}, 2, "not a regular file"},
+      {{"--format", "xml", root}, 2, "--format"},
+      {{"--bom", root}, 2, "--bom"},
+      {{"--format", "csv", "--relative", root}, 2, "--relative"},
+      {{"--format", "m3u8", "--folders", root}, 2, "folder mode"},
       {{root, "-o", (base_ / "no-folder" / "list.txt").string()}, 1,
        "List not saved: " + (base_ / "no-folder" / "list.txt").string() + ": "},
   };
@@ -214,6 +230,19 @@ TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(base_ / "no-folder"));
+}
+
+TEST_F(KavelmundList, RelativePlaylistStartsFromItsFolder) {
+  const fs::path playlist = root_ / "sub" / "all.m3u8";
+  const ToolRun r = run_tool({root_.string(), "--format", "m3u8", "--relative", "-o",
+                              playlist.string()}, base_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = test::read_file(playlist);
+  fs::remove(playlist);
+  for (const char* line : {"\n../A.mp3\n", "\n../b.mp3\n", "\nc.mp3\n", "\ndeeper/d.MP3\n",
+                           "#EXTINF:6,Artist - Zeta\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
 }
 
 TEST_F(KavelmundList, FullStandardOutputIsAFailure) {
@@ -389,7 +418,8 @@ TEST_F(KavelmundList, HelpSaysEveryOption) {
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--settings", "--subdirs", "--no-subdirs", "--only-mp3", "--all-files",
                              "--folders", "--columns", "--separator", "--header", "--totals",
-                             "--sort", "--output", "--jobs", "SIGINT", "Exit status"}) {
+                             "--sort", "--output", "--jobs", "--format", "--bom", "--csv-raw",
+                             "--relative", "SIGINT", "Exit status"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

@@ -2,7 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "common/columns.h"
 
@@ -14,7 +16,8 @@ constexpr int kMaxJobs = 64;
 
 const char* const kDescription =
     "Catalogues the MP3 files of FOLDER and writes a custom list of them, as the\n"
-    "window's \"Save Custom List...\" would.\n"
+    "window's \"Save Custom List...\" would, or the same rows as CSV, an M3U8\n"
+    "playlist or JSON Lines (--format).\n"
     "\n"
     "Reads Kavelmund.ini of the current folder (or --settings FILE) as the window\n"
     "does, without creating it, and takes from it the search options\n"
@@ -28,10 +31,31 @@ const char* const kDescription =
     "The search's status line, and each subfolder that cannot be read, go to\n"
     "standard error. On SIGINT or SIGTERM the search stops and no list is written.\n"
     "\n"
+    "Analyses are kept in a cache, shared with the window, so that a search of\n"
+    "files unchanged since the last one reads none of them again:\n"
+    "$XDG_CACHE_HOME/kavelmund/analyses.sqlite (~/.cache/kavelmund/ without the\n"
+    "variable). A file is read again whenever its size, times, inode or device\n"
+    "differ, so the list is the same with or without the cache. Cache=0 in the\n"
+    "settings or --no-cache turns it off; deleting the file is always safe. A cache\n"
+    "that cannot be used is said once on standard error and changes nothing else.\n"
+    "\n"
     "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
     "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
     "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
     "--sort takes the same numbers.\n"
+    "\n"
+    "Formats: text, the custom list (the default). csv: RFC 4180, commas, CR LF,\n"
+    "the header with --header, no totals; numbers plain (bytes, seconds, kbit/s,\n"
+    "kHz); a text starting with = + - @ gets a ' in front (not with --csv-raw).\n"
+    "m3u8: #EXTINF:<seconds>,<Artist> - <Title> and the path of each file; file\n"
+    "mode only. jsonl: one JSON object per row, keys file_name, bytes, duration_s,\n"
+    "mpeg_layer, kbps, mode, khz, title, artist, album, year, comment, genre, path,\n"
+    "label (path, files, mbytes in folder mode); a text that is not UTF-8 gets\n"
+    "its bytes in base64 beside it as <key>_b64. The name given to -o never\n"
+    "decides the format. For example:\n"
+    "  kavelmund-list /media/cdrom --format csv --columns 1,2,3,9,8 --header -o cd.csv\n"
+    "  kavelmund-list ~/Music --files --format m3u8 --relative -o ~/Music/all.m3u8\n"
+    "  kavelmund-list ~/Music --format jsonl --columns 1,5,14 | jq .kbps\n"
     "\n"
     "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
     "cannot be read, when the analyzer cannot start or when the list cannot be\n"
@@ -64,12 +88,22 @@ struct ListOptions {
       "artist's rows by album (the last click decides first).",
       "N[,N...]"};
   QCommandLineOption jobs{"jobs", "Analyse N files at once (default: 4).", "N"};
+  QCommandLineOption format{"format", "What to write: text (the custom list), csv, m3u8 or jsonl.",
+                            "FORMAT"};
+  QCommandLineOption bom{"bom", "CSV: begin with a UTF-8 byte-order mark."};
+  QCommandLineOption csv_raw{"csv-raw", "CSV: texts as they are, no ' before = + - @."};
+  QCommandLineOption relative{"relative",
+                              "M3U8: paths from the playlist's folder (FILE's, or the current "
+                              "folder) instead of absolute ones."};
+  QCommandLineOption no_cache{"no-cache", "Neither read nor write the cache of analyses."};
+  QCommandLineOption cache{"cache", "Use FILE as the cache of analyses.", "FILE"};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
-                          &no_totals, &sort, &jobs}) {
+                          &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
+                          &no_cache, &cache}) {
       parser.addOption(*o);
     }
   }
@@ -160,6 +194,34 @@ void read_jobs(const QCommandLineParser& parser, const ListOptions& o, ParsedArg
   }
 }
 
+// The format, and the options that belong to one format only.
+void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+  ListRequest& r = parsed.request;
+  if (parser.isSet(o.format)) {
+    const std::string name = bytes_of(parser.value(o.format));
+    const auto known = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                    [&](const FormatInfo& info) { return info.name == name; });
+    if (known == std::end(kFormats)) {
+      parsed.error = "--format takes text, csv, m3u8 or jsonl";
+      return;
+    }
+    r.format = known->format;
+  }
+  r.bom = parser.isSet(o.bom);
+  r.csv_raw = parser.isSet(o.csv_raw);
+  r.relative = parser.isSet(o.relative);
+  if ((r.bom || r.csv_raw) && r.format != ListFormat::Csv)
+    parsed.error = "--bom and --csv-raw go with --format csv";
+  if (r.relative && r.format != ListFormat::M3u8) parsed.error = "--relative goes with --format m3u8";
+}
+
+void read_cache(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+  if (parser.isSet(o.no_cache) && parser.isSet(o.cache))
+    parsed.error = "--no-cache and --cache contradict each other";
+  parsed.request.no_cache = parser.isSet(o.no_cache);
+  if (parser.isSet(o.cache)) parsed.request.cache_file = bytes_of(parser.value(o.cache));
+}
+
 }  // namespace
 
 ParsedArguments parse_arguments(int argc, char** argv) {
@@ -183,6 +245,8 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   read_texts(parser, options, parsed);
   read_sort(parser, options, parsed);
   read_jobs(parser, options, parsed);
+  read_format(parser, options, parsed);
+  read_cache(parser, options, parsed);
   return parsed;
 }
 

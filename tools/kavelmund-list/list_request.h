@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/columns.h"
+#include "export/list_format.h"
 
 namespace kav {
 
@@ -23,6 +24,12 @@ struct ListRequest {
   std::optional<bool> totals;
   std::vector<Column> sort_clicks;  // header clicks, in click order
   std::optional<int> jobs;       // files analysed at once; unset: the search's default
+  ListFormat format = ListFormat::Text;
+  bool bom = false;       // CSV only
+  bool csv_raw = false;   // CSV only
+  bool relative = false;  // M3U8 only
+  bool no_cache = false;         // --no-cache: neither read nor write the cache
+  std::optional<std::string> cache_file;  // --cache FILE
 };
 
 struct ParsedArguments {

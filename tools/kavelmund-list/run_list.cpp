@@ -6,9 +6,11 @@
 #include <iostream>
 #include <string_view>
 
+#include "cache/cache_location.h"
 #include "catalogue/search.h"
 #include "common/control_chars.h"
 #include "export/export.h"
+#include "export/formats.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
 
@@ -57,6 +59,17 @@ std::optional<Settings> settings_for(const ListRequest& request) {
   return std::move(read.settings);
 }
 
+// The cache file to use, "" for none. A default location that cannot be
+// made is told as a cache that cannot be used.
+std::string cache_file_for(const ListRequest& request, const Settings& settings) {
+  if (request.no_cache) return {};
+  if (request.cache_file) return *request.cache_file;
+  if (!settings.cache) return {};
+  const CacheLocation where = default_cache_location();
+  if (where.file.empty()) tell("Cache not used: " + where.problem);
+  return where.file;
+}
+
 }  // namespace
 
 int run_list(const ListRequest& request) {
@@ -74,9 +87,19 @@ int run_list(const ListRequest& request) {
   list.separator = request.separator.value_or(settings->separator);
   list.header = request.header.value_or(settings->header);
   list.totals = request.totals.value_or(settings->totals);
-  const ListLayout layout = make_layout(list);
-  if (layout.entries.empty()) {
+  list.format = request.format;
+  list.bom = request.bom;
+  list.csv_raw = request.csv_raw;
+  list.playlist_paths = request.relative ? PlaylistPaths::Relative : PlaylistPaths::Absolute;
+  const bool playlist = list.format == ListFormat::M3u8;
+  if (!playlist && make_layout(list).entries.empty()) {
     tell("the column list \"" + list.columns + "\" names no column");
+    return kExitUsage;
+  }
+  // Told before the search: its rows would be folders, which cannot be played.
+  if (playlist && scan.folder_mode) {
+    tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
+         "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
     return kExitUsage;
   }
 
@@ -88,6 +111,10 @@ int run_list(const ListRequest& request) {
   catch_stop_signals();
   options.control.unreadable = [](const std::string& path) {
     tell("cannot read the folder " + path);
+  };
+  options.control.cache_file = cache_file_for(request, *settings);
+  options.control.cache_problem = [](const std::string& problem) {
+    tell("Cache not used: " + problem);
   };
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
   if (g_signal != 0) {
@@ -111,7 +138,14 @@ int run_list(const ListRequest& request) {
     }
     return kExitOk;
   }
-  if (!write_list(catalogue, layout, std::cout)) {
+  const ListChoice choice = make_choice(catalogue, list, output);
+  const bool written = write_choice_chunks(catalogue, choice, table_order(catalogue.table),
+                                           [](std::string_view chunk) {
+                                             std::cout.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                                             return static_cast<bool>(std::cout);
+                                           }) &&
+                       static_cast<bool>(std::cout.flush());
+  if (!written) {
     tell("List not written to standard output");
     return kExitFailed;
   }

@@ -1,0 +1,344 @@
+#include "cache/cache_db.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kav {
+namespace {
+
+// Marks the file as ours, so that another program's database found at the
+// cache's path is set aside rather than changed.
+constexpr int kApplicationId = 0x4B61764D;
+// Raised with every change of the table below; an older file is rebuilt,
+// a newer one left alone.
+constexpr int kLayout = 1;
+
+// One row per file, under its folder's absolute path and its name (bytes as
+// walked). The texts are blobs: bytes, whatever their encoding. Rows of one
+// folder sit together in the key's order, so a folder is one range read.
+constexpr const char* kCreate =
+    "CREATE TABLE IF NOT EXISTS analyses ("
+    " folder BLOB NOT NULL, name BLOB NOT NULL,"
+    " device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
+    " mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL,"
+    " result_version INTEGER NOT NULL, written_ns INTEGER NOT NULL,"
+    " accepted INTEGER NOT NULL,"
+    " mpeg_version INTEGER, layer INTEGER, bitrate INTEGER, sample_rate INTEGER,"
+    " channel_mode INTEGER, mono INTEGER, genre INTEGER, duration_ms INTEGER,"
+    " title BLOB, artist BLOB, album BLOB, year BLOB, comment BLOB, genre_text BLOB,"
+    " PRIMARY KEY (folder, name)) WITHOUT ROWID";
+
+constexpr const char* kColumns =
+    "name, device, inode, size, mtime_ns, ctime_ns, result_version, written_ns, accepted,"
+    " mpeg_version, layer, bitrate, sample_rate, channel_mode, mono, genre, duration_ms,"
+    " title, artist, album, year, comment, genre_text";
+
+enum Statement { kRead, kPut, kRemove, kRemoveFolder, kNextFolder, kBegin, kCommit, kRollback, kCount };
+
+// How long a search waits for another program's lock before it goes on
+// without writing.
+constexpr int kBusyWaitMs = 1000;
+
+CacheFault fault_of(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return CacheFault::busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return CacheFault::broken;
+    default: return CacheFault::other;
+  }
+}
+
+std::optional<std::string> text_at(sqlite3_stmt* s, int column) {
+  if (sqlite3_column_type(s, column) == SQLITE_NULL) return std::nullopt;
+  const void* bytes = sqlite3_column_blob(s, column);
+  const int size = sqlite3_column_bytes(s, column);
+  return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
+}
+
+void bind_bytes(sqlite3_stmt* s, int index, const std::string& bytes) {
+  sqlite3_bind_blob(s, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+void bind_text(sqlite3_stmt* s, int index, const std::optional<std::string>& text) {
+  if (text) {
+    bind_bytes(s, index, *text);
+  } else {
+    sqlite3_bind_null(s, index);
+  }
+}
+
+int64_t as_int(uint64_t value) { return static_cast<int64_t>(value); }
+
+}  // namespace
+
+CacheDb::~CacheDb() {
+  for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+  sqlite3_close(db_);
+}
+
+bool CacheDb::fail(int code) {
+  if (fault_ == CacheFault::none) {
+    fault_ = fault_of(code);
+    problem_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  }
+  return false;
+}
+
+sqlite3_stmt* CacheDb::prepared(int which, const char* sql) {
+  if (statements_.empty()) statements_.assign(kCount, nullptr);
+  sqlite3_stmt*& s = statements_[static_cast<size_t>(which)];
+  if (!s && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+    fail(sqlite3_errcode(db_));
+    return nullptr;
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return s;
+}
+
+std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& fault,
+                                       std::string& problem) {
+  std::unique_ptr<CacheDb> c(new CacheDb);
+  auto failed = [&](int code, const std::string& why = {}) -> std::unique_ptr<CacheDb> {
+    if (why.empty()) {
+      c->fail(code);
+    } else {
+      c->fault_ = fault_of(code);
+      c->problem_ = why;
+    }
+    fault = c->fault_;
+    problem = c->problem_;
+    return nullptr;
+  };
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return failed(SQLITE_CANTOPEN, "is a folder");
+  // The cache holds the names of the user's files.
+  const mode_t old_mask = umask(077);
+  const int opened = sqlite3_open_v2(file.c_str(), &c->db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                     nullptr);
+  umask(old_mask);
+  if (opened != SQLITE_OK) return failed(opened);
+  if (sqlite3_db_readonly(c->db_, "main") == 1) return failed(SQLITE_READONLY, "read-only");
+  sqlite3_busy_timeout(c->db_, kBusyWaitMs);
+  sqlite3_extended_result_codes(c->db_, 1);
+
+  auto exec = [&](const char* sql) { return sqlite3_exec(c->db_, sql, nullptr, nullptr, nullptr); };
+  auto number = [&](const char* sql, int64_t& out) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(c->db_, sql, -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) {
+        out = sqlite3_column_int64(s, 0);
+        rc = SQLITE_OK;
+      }
+    }
+    sqlite3_finalize(s);
+    return rc;
+  };
+
+  // Readers never wait for a writer, and a writer's commit needs no sync:
+  // a killed process or a crash still leaves a valid database.
+  int rc = exec("PRAGMA journal_mode=WAL");
+  if (rc != SQLITE_OK) return failed(rc);
+  rc = exec("PRAGMA synchronous=NORMAL");
+  if (rc != SQLITE_OK) return failed(rc);
+
+  int64_t app = 0, layout = 0, objects = 0;
+  if ((rc = number("PRAGMA application_id", app)) != SQLITE_OK) return failed(rc);
+  if ((rc = number("PRAGMA user_version", layout)) != SQLITE_OK) return failed(rc);
+  if ((rc = number("SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK) return failed(rc);
+  const bool fresh = objects == 0 && app == 0;
+  if (!fresh && app != kApplicationId) return failed(SQLITE_NOTADB, "not a cache of analyses");
+  if (!fresh && layout > kLayout) return failed(SQLITE_CANTOPEN, "made by a newer version");
+  if (fresh || layout < kLayout) {
+    // An older layout is rebuilt: its entries would only be analysed again.
+    rc = exec("BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return failed(rc);
+    if ((rc = number("PRAGMA user_version", layout)) != SQLITE_OK) {
+      exec("ROLLBACK");
+      return failed(rc);
+    }
+    if (layout != kLayout) {
+      char setup[160];
+      std::snprintf(setup, sizeof setup,
+                    "DROP TABLE IF EXISTS analyses; PRAGMA application_id=%d; PRAGMA user_version=%d",
+                    kApplicationId, kLayout);
+      rc = exec(setup);
+      if (rc == SQLITE_OK) rc = exec(kCreate);
+    }
+    if (rc == SQLITE_OK) rc = exec("COMMIT");
+    if (rc != SQLITE_OK) {
+      exec("ROLLBACK");
+      return failed(rc);
+    }
+  }
+  return c;
+}
+
+bool CacheDb::read_folder(const std::string& folder, std::vector<CacheEntry>& out) {
+  static const std::string sql =
+      std::string("SELECT ") + kColumns + " FROM analyses WHERE folder = ?1 ORDER BY name";
+  sqlite3_stmt* s = prepared(kRead, sql.c_str());
+  if (!s) return false;
+  bind_bytes(s, 1, folder);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    CacheEntry e;
+    e.name = text_at(s, 0).value_or("");
+    e.check.device = static_cast<uint64_t>(sqlite3_column_int64(s, 1));
+    e.check.inode = static_cast<uint64_t>(sqlite3_column_int64(s, 2));
+    e.check.size = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
+    e.check.mtime_ns = sqlite3_column_int64(s, 4);
+    e.check.ctime_ns = sqlite3_column_int64(s, 5);
+    e.result_version = static_cast<uint32_t>(sqlite3_column_int64(s, 6));
+    e.written_ns = sqlite3_column_int64(s, 7);
+    if (sqlite3_column_int64(s, 8) != 0) {
+      Analysis& a = e.analysis.emplace();
+      auto number = [&](int column) { return static_cast<uint32_t>(sqlite3_column_int64(s, column)); };
+      a.mpeg_version = number(9);
+      a.layer = number(10);
+      a.bitrate = number(11);
+      a.sample_rate = number(12);
+      a.channel_mode = number(13);
+      a.mono = number(14);
+      a.genre = number(15);
+      a.duration_ms = number(16);
+      a.title = text_at(s, 17);
+      a.artist = text_at(s, 18);
+      a.album = text_at(s, 19);
+      a.year = text_at(s, 20);
+      a.comment = text_at(s, 21);
+      a.genre_text = text_at(s, 22);
+    }
+    out.push_back(std::move(e));
+  }
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || fail(rc);
+}
+
+bool CacheDb::begin() {
+  sqlite3_stmt* s = prepared(kBegin, "BEGIN IMMEDIATE");
+  if (!s) return false;
+  const int rc = sqlite3_step(s);
+  return rc == SQLITE_DONE || fail(rc);
+}
+
+bool CacheDb::commit() {
+  sqlite3_stmt* s = prepared(kCommit, "COMMIT");
+  if (!s) return false;
+  const int rc = sqlite3_step(s);
+  return rc == SQLITE_DONE || fail(rc);
+}
+
+void CacheDb::rollback() {
+  if (sqlite3_get_autocommit(db_)) return;
+  if (sqlite3_stmt* s = prepared(kRollback, "ROLLBACK")) sqlite3_step(s);
+}
+
+bool CacheDb::put(const std::string& folder, const CacheEntry& e) {
+  static const std::string sql = std::string("INSERT OR REPLACE INTO analyses (folder, ") +
+                                 kColumns +
+                                 ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+                                 " ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)";
+  sqlite3_stmt* s = prepared(kPut, sql.c_str());
+  if (!s) return false;
+  bind_bytes(s, 1, folder);
+  bind_bytes(s, 2, e.name);
+  sqlite3_bind_int64(s, 3, as_int(e.check.device));
+  sqlite3_bind_int64(s, 4, as_int(e.check.inode));
+  sqlite3_bind_int64(s, 5, as_int(e.check.size));
+  sqlite3_bind_int64(s, 6, e.check.mtime_ns);
+  sqlite3_bind_int64(s, 7, e.check.ctime_ns);
+  sqlite3_bind_int64(s, 8, e.result_version);
+  sqlite3_bind_int64(s, 9, e.written_ns);
+  sqlite3_bind_int(s, 10, e.analysis ? 1 : 0);
+  if (const auto& a = e.analysis) {
+    const uint32_t numbers[] = {a->mpeg_version, a->layer, a->bitrate, a->sample_rate,
+                                a->channel_mode, a->mono, a->genre, a->duration_ms};
+    int index = 11;
+    for (uint32_t n : numbers) sqlite3_bind_int64(s, index++, n);
+    bind_text(s, 19, a->title);
+    bind_text(s, 20, a->artist);
+    bind_text(s, 21, a->album);
+    bind_text(s, 22, a->year);
+    bind_text(s, 23, a->comment);
+    bind_text(s, 24, a->genre_text);
+  }
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || fail(rc);
+}
+
+bool CacheDb::remove(const std::string& folder, const std::string& name) {
+  sqlite3_stmt* s = prepared(kRemove, "DELETE FROM analyses WHERE folder = ?1 AND name = ?2");
+  if (!s) return false;
+  bind_bytes(s, 1, folder);
+  bind_bytes(s, 2, name);
+  const int rc = sqlite3_step(s);
+  return rc == SQLITE_DONE || fail(rc);
+}
+
+bool CacheDb::remove_folder(const std::string& folder) {
+  sqlite3_stmt* s = prepared(kRemoveFolder, "DELETE FROM analyses WHERE folder = ?1");
+  if (!s) return false;
+  bind_bytes(s, 1, folder);
+  const int rc = sqlite3_step(s);
+  return rc == SQLITE_DONE || fail(rc);
+}
+
+bool CacheDb::folders_under(const std::string& root, std::vector<std::string>& out) {
+  // Below "/a" lie "/a" itself and whatever starts with "/a/", which sorts
+  // before "/a0" ('0' follows '/'); "/a b" sorts between them, so root's
+  // own rows are looked for apart.
+  const std::string below = root.ends_with('/') ? root : root + "/";
+  std::string end = below;
+  end.back() = static_cast<char>('/' + 1);
+  sqlite3_stmt* s = prepared(
+      kNextFolder,
+      "SELECT folder FROM analyses WHERE folder >= ?1 AND folder < ?2 ORDER BY folder LIMIT 1");
+  if (!s) return false;
+  auto first_from = [&](const std::string& from, const std::string& to, std::string& found) {
+    sqlite3_reset(s);
+    bind_bytes(s, 1, from);
+    bind_bytes(s, 2, to);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) found = text_at(s, 0).value_or("");
+    sqlite3_reset(s);
+    return rc;
+  };
+  std::string found;
+  int rc = first_from(root, root + std::string(1, '\0'), found);
+  if (rc == SQLITE_ROW) out.push_back(found);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
+  if (below == root) out.clear();  // root "/" is its own "below"
+  // One seek per folder: the smallest key past a folder is that folder and a NUL.
+  std::string from = below;
+  while ((rc = first_from(from, end, found)) == SQLITE_ROW) {
+    out.push_back(found);
+    from = found + std::string(1, '\0');
+  }
+  return rc == SQLITE_DONE || fail(rc);
+}
+
+std::string set_aside(const std::string& file) {
+  for (int n = 1; n < 100; ++n) {
+    const std::string aside = file + (n == 1 ? ".broken" : ".broken" + std::to_string(n));
+    struct stat st;
+    if (lstat(aside.c_str(), &st) == 0) continue;
+    if (rename(file.c_str(), aside.c_str()) != 0) return {};
+    // The journal belongs to the broken file: left here, it would be
+    // played into the new one.
+    for (const char* part : {"-wal", "-shm"}) rename((file + part).c_str(), (aside + part).c_str());
+    return aside;
+  }
+  return {};
+}
+
+}  // namespace kav

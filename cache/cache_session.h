@@ -1,0 +1,124 @@
+#pragma once
+// The cache of analyses during one search of one root. The walk fetches each
+// folder's entries as it enters it (one range read per folder, so memory
+// holds only the folders in flight); the workers believe or replace them;
+// the new entries are written in batches, inside transactions, by a thread
+// of its own, so neither the walk nor a worker waits for the disk. A search
+// that ends without being stopped removes the entries below its root that it
+// did not meet.
+//
+// Whatever goes wrong with the file, the search goes on as without a cache:
+// another program's lock stops the writing in silence; anything else also
+// stops the reading, and is told once (problem()).
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cache/cache_db.h"
+#include "cache/cache_entry.h"
+
+namespace kav {
+
+class CacheSession;
+
+// One folder's entries as the walk found them on entering it.
+class CachedFolder {
+ public:
+  CachedFolder(CacheSession& session, std::string path, std::vector<CacheEntry> entries);
+  // Hands the names no worker asked for to the session, for pruning.
+  ~CachedFolder();
+  CachedFolder(const CachedFolder&) = delete;
+  CachedFolder& operator=(const CachedFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The entry of `name`, if any; marks it as met. Any thread.
+  const CacheEntry* meet(std::string_view name) const;
+
+ private:
+  CacheSession& session_;
+  const std::string path_;
+  const std::vector<CacheEntry> entries_;  // by name, byte order
+  std::unique_ptr<std::atomic<bool>[]> met_;
+};
+
+// Which of the files below the root a search would have met: what it did
+// not meet is pruned only where it would have.
+struct SearchReach {
+  // A folder, by its path below the root ("" for the root itself).
+  std::function<bool(std::string_view relative_folder)> folder;
+  std::function<bool(std::string_view name)> file;
+};
+
+class CacheSession {
+ public:
+  // Null when the file cannot be used; problem then says why ("PATH: reason"),
+  // or is empty when another program's lock was all that stood in the way.
+  // root: the searched folder's absolute path without "." or ".." parts.
+  static std::unique_ptr<CacheSession> start(const std::string& file, const std::string& root,
+                                             uint32_t result_version, std::string& problem);
+  ~CacheSession();  // finishes as a stopped search, if finish() was not called
+  CacheSession(const CacheSession&) = delete;
+  CacheSession& operator=(const CacheSession&) = delete;
+
+  const std::string& root() const { return root_; }
+  uint32_t result_version() const { return result_version_; }
+
+  // On entering a folder, by absolute path; on the walk's thread.
+  std::shared_ptr<const CachedFolder> enter(const std::string& folder);
+
+  // A file's new analysis (none: refused), looked at no earlier than the
+  // search's start. Never waits for the disk. Any thread.
+  void store(const std::string& folder, std::string name, const FileCheck& check,
+             std::optional<Analysis> analysis);
+
+  // After the last file: writes what is left and, for a complete search,
+  // prunes; then closes. Every CachedFolder must be gone by now.
+  void finish(bool complete, const SearchReach& reach);
+
+  // "PATH: reason" when the cache stopped being used; "" otherwise.
+  std::string problem() const;
+
+ private:
+  friend class CachedFolder;
+  struct Pending {
+    std::string folder;
+    CacheEntry entry;
+  };
+  CacheSession(std::string file, std::string root, uint32_t version,
+               std::unique_ptr<CacheDb> reader, std::unique_ptr<CacheDb> writer);
+  void unmet(const std::string& folder, std::vector<std::string> names);
+  void note(const CacheDb& db);  // a failure of either connection
+  void write_thread();
+  bool write_batch(std::vector<Pending>& batch);
+  void prune();
+
+  const std::string file_;
+  const std::string root_;
+  const uint32_t result_version_;
+  const int64_t started_ns_;
+  std::unique_ptr<CacheDb> reader_;  // the walk's
+  std::unique_ptr<CacheDb> writer_;  // the writing thread's
+
+  mutable std::mutex lock_;
+  std::condition_variable wake_;
+  std::vector<Pending> pending_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> unmet_;  // folder, names
+  std::vector<std::string> entered_;  // folders the walk entered
+  bool finishing_ = false;
+  bool complete_ = false;
+  const SearchReach* reach_ = nullptr;
+  std::atomic<bool> reading_{true};   // off once the file failed
+  std::atomic<bool> writing_{true};   // off once the file failed or was locked
+  bool broken_ = false;               // set the file aside when done
+  std::string problem_;
+  std::thread writer_thread_;
+};
+
+}  // namespace kav

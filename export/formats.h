@@ -1,0 +1,82 @@
+#pragma once
+// The lists that travel: CSV for spreadsheets, an M3U8 playlist for
+// players, JSON Lines for scripts. Each is written over the given rows, in
+// the order given (every row in the table's order, or the rows a view
+// shows), and handed out in chunks as the custom list is.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "export/list_format.h"
+#include "export/list_writer.h"
+
+namespace kav {
+
+// Every row of the table, in its current order.
+std::vector<int> table_order(const ResultTable& table);
+
+struct CsvOptions {
+  bool bom = false;  // a UTF-8 byte-order mark first, for spreadsheets that need one
+  bool raw = false;  // texts as they are: no apostrophe before a leading = + - @
+};
+
+// RFC 4180: the layout's columns (a blank entry is an empty field), the
+// header line of captions when the layout asks for one, CR LF line ends.
+// Numbers are plain (bytes, seconds, kbit/s, kHz); texts keep their bytes,
+// with control characters as spaces so that a row is one record. A text
+// that a spreadsheet would run as a formula gets a leading apostrophe
+// unless raw. No totals line: it would read as one more record.
+bool write_csv_chunks(const Catalogue& catalogue, const ListLayout& layout,
+                      const CsvOptions& options, std::span<const int> rows, const ListSink& sink);
+
+// One JSON object per row (and "\n"): the layout's columns under their
+// record keys, each once; numbers as numbers, an empty number cell as null.
+// A text that is not UTF-8 gets its exact bytes beside it as <key>_b64.
+bool write_json_lines_chunks(const Catalogue& catalogue, const ListLayout& layout,
+                             std::span<const int> rows, const ListSink& sink);
+
+
+// Where the files and the playlist are: worked out from the file system by
+// playlist_places, given directly by tests.
+struct PlaylistPlaces {
+  std::string root;       // the search's root as an absolute path, links kept as named
+  std::string real_root;  // the same with links resolved, for relative paths
+  std::string folder;     // the playlist's folder, links resolved
+  PlaylistPaths paths = PlaylistPaths::Absolute;
+};
+
+// root and folder for a playlist written to target ("" or "-": standard
+// output, read from the current folder).
+PlaylistPlaces playlist_places(const Catalogue& catalogue, const std::string& target,
+                               PlaylistPaths paths);
+
+// Only rows of files can be played: no playlist in folder mode.
+bool playlist_possible(const Catalogue& catalogue);
+
+// #EXTM3U, then per row #EXTINF:<seconds>,<Artist> - <Title> (the file name
+// when the tags are empty) and the file's path, each line ended by "\n".
+// Paths and names keep their bytes; control characters become spaces, so
+// that a row is always one entry.
+bool write_playlist_chunks(const Catalogue& catalogue, const PlaylistPlaces& places,
+                           std::span<const int> rows, const ListSink& sink);
+
+// Everything one list needs, in the format chosen.
+struct ListChoice {
+  ListFormat format = ListFormat::Text;
+  ListLayout layout;
+  CsvOptions csv;
+  PlaylistPlaces places;
+};
+
+// The choice the options make for a list written to target ("-": standard
+// output), whose folder a playlist's relative paths start from.
+ListChoice make_choice(const Catalogue& catalogue, const ExportOptions& options,
+                       const std::string& target);
+
+// The chosen list's bytes over rows, in chunks; false as soon as the sink
+// refuses one.
+bool write_choice_chunks(const Catalogue& catalogue, const ListChoice& choice,
+                         std::span<const int> rows, const ListSink& sink);
+
+}  // namespace kav

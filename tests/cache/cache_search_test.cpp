@@ -1,0 +1,319 @@
+// The search with a cache of analyses: what it believes, what it reads
+// again, and what it keeps, against the same search without the cache.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "cache/cache_db.h"
+#include "catalogue/search.h"
+#include "tests/support/fake_analyzer.h"
+#include "tests/support/search_outcome.h"
+#include "tests/support/temp_tree.h"
+
+namespace kav {
+namespace {
+
+using test::fake_analyzer;
+using test::fake_log;
+
+struct How {
+  bool folders = false;
+  bool subfolders = true;
+  int workers = 3;
+  uint32_t version = 1;
+  const std::atomic<bool>* stop = nullptr;
+  std::function<void(const std::string&)> before_open;
+};
+
+struct Searched {
+  ScanEnd end = ScanEnd::complete;
+  std::string outcome;               // status line and every cell
+  std::vector<std::string> offered;  // files the analyzer read, sorted
+  std::vector<std::string> problems;
+};
+
+Searched search(const std::string& root, const std::string& cache, const How& how = {}) {
+  const AnalyzerApi& api = fake_analyzer();
+  fake_log().result_version = how.version;
+  fake_log().before_open = how.before_open;
+  Searched s;
+  Catalogue cat;
+  xanalyzer_handle handle = 0;
+  SearchOptions options;
+  options.workers = how.workers;
+  options.control.stop = how.stop;
+  options.control.cache_file = cache;
+  options.control.cache_problem = [&](const std::string& p) { s.problems.push_back(p); };
+  s.end = run_search(cat, {root, how.subfolders, true, how.folders}, api, handle, options).end;
+  s.outcome = test::search_outcome(cat);
+  s.offered = fake_log().offered;
+  std::sort(s.offered.begin(), s.offered.end());
+  return s;
+}
+
+// Entries are believed only for files whose times are 2 s older than the
+// search that wrote them.
+void let_times_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+
+std::string real(const std::string& path) {
+  char* r = realpath(path.c_str(), nullptr);
+  std::string out = r ? r : path;
+  free(r);
+  return out;
+}
+
+void set_mtime(const std::string& path, timespec when) {
+  const timespec times[2] = {{0, UTIME_OMIT}, when};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+timespec mtime_of(const std::string& path) {
+  struct stat st{};
+  stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+struct Change {
+  const char* name;
+  std::function<void(test::TempTree&, const std::string& root)> apply;
+  uint32_t version = 1;
+  const char* read_again;  // the file the search must read, relative to root
+};
+
+const Change kChanges[] = {
+    {"RewrittenAtTheSameSizeInTheSameSecond",
+     [](test::TempTree&, const std::string& root) {
+       // A coarse clock gives the rewrite the time the file had.
+       const timespec before = mtime_of(root + "/a.mp3");
+       FILE* f = std::fopen((root + "/a.mp3").c_str(), "wb");
+       std::fputs("ms=2000\ntitle=New\n", f);
+       std::fclose(f);
+       set_mtime(root + "/a.mp3", before);
+     },
+     1, "a.mp3"},
+    {"SizeChanged",
+     [](test::TempTree&, const std::string& root) {
+       FILE* f = std::fopen((root + "/a.mp3").c_str(), "wb");
+       std::fputs("ms=2000\ntitle=Longer\n", f);
+       std::fclose(f);
+     },
+     1, "a.mp3"},
+    {"ModificationTimeSetBack",
+     [](test::TempTree&, const std::string& root) {
+       FILE* f = std::fopen((root + "/sub/c.mp3").c_str(), "wb");
+       std::fputs("ms=9000\ntitle=Sea\n", f);
+       std::fclose(f);
+       set_mtime(root + "/sub/c.mp3", {time(nullptr) - 86400, 0});  // touch -d yesterday
+     },
+     1, "sub/c.mp3"},
+    {"Renamed",
+     [](test::TempTree&, const std::string& root) {
+       ASSERT_EQ(rename((root + "/a.mp3").c_str(), (root + "/z.mp3").c_str()), 0);
+     },
+     1, "z.mp3"},
+    {"ReplacedThroughRename",
+     [](test::TempTree&, const std::string& root) {
+       FILE* f = std::fopen((root + "/b.new").c_str(), "wb");
+       std::fputs("ms=3000\ntitle=Bed\n", f);  // the same size as the file it replaces
+       std::fclose(f);
+       ASSERT_EQ(rename((root + "/b.new").c_str(), (root + "/b.mp3").c_str()), 0);
+     },
+     1, "b.mp3"},
+    {"ResultVersionRaised", [](test::TempTree&, const std::string&) {}, 2, "a.mp3"},
+};
+
+void make_library(test::TempTree& tree, const std::string& name) {
+  tree.file(name + "/a.mp3", "ms=2000\ntitle=Old\n");
+  tree.file(name + "/b.mp3", "ms=3000\ntitle=Bee\n");
+  tree.file(name + "/sub/c.mp3", "ms=4000\ntitle=Sea\n");
+  tree.file(name + "/sub/short.mp3", "ms=900\n");
+  tree.file(name + "/sub/noise.mp3", "valid=0\n");
+}
+
+// Each change is followed by a search that must show the new values: the
+// same as a search without the cache, having read the changed file again.
+TEST(CacheSearch, EachChangeShowsItsNewValues) {
+  test::TempTree tree;
+  for (const Change& c : kChanges) make_library(tree, c.name);
+  let_times_settle();
+  for (const Change& c : kChanges) {
+    SCOPED_TRACE(c.name);
+    const std::string root = tree.path(c.name);
+    const std::string cache = tree.path(std::string(c.name) + ".sqlite");
+    const Searched first = search(root, cache);
+    EXPECT_EQ(first.offered.size(), 5u);
+    const Searched unchanged = search(root, cache);
+    EXPECT_TRUE(unchanged.offered.empty());
+    EXPECT_EQ(unchanged.outcome, first.outcome);
+    EXPECT_TRUE(unchanged.problems.empty());
+
+    c.apply(tree, root);
+    How how;
+    how.version = c.version;
+    const Searched after = search(root, cache, how);
+    const Searched truth = search(root, "", how);
+    EXPECT_EQ(after.outcome, truth.outcome);
+    EXPECT_NE(std::find(after.offered.begin(), after.offered.end(), real(root) + "/" + c.read_again),
+              after.offered.end());
+    if (c.version == 1) {
+      EXPECT_NE(after.outcome, first.outcome);
+    }
+  }
+}
+
+// The catalogue is the same with and without the cache, in both modes and
+// with any number of workers, once the cache holds every file.
+TEST(CacheSearch, SameCatalogueWithAndWithoutCache) {
+  test::TempTree tree;
+  for (int i = 0; i < 30; ++i) {
+    const std::string folder = "f" + std::to_string(i % 4) + (i % 3 ? "/deep" : "");
+    tree.file("lib/" + folder + "/" + std::to_string(i) + ".mp3",
+              "ms=" + std::to_string(1000 + 500 * i) + "\nartist=A" + std::to_string(i % 5) +
+                  (i % 7 ? "\ntitle=T" + std::to_string(i) : std::string()) + "\n");
+  }
+  let_times_settle();
+  const std::string root = tree.path("lib");
+  const std::string cache = tree.path("cache.sqlite");
+  search(root, cache);
+  for (bool folders : {false, true}) {
+    for (int workers : {1, 4}) {
+      How how;
+      how.folders = folders;
+      how.workers = workers;
+      const Searched cached = search(root, cache, how);
+      EXPECT_TRUE(cached.offered.empty());
+      EXPECT_EQ(cached.outcome, search(root, "", how).outcome) << folders << workers;
+    }
+  }
+}
+
+// An entry written less than 2 s after its file's times is not believed,
+// though every part of its check matches.
+TEST(CacheSearch, RacyEntriesAreNotBelieved) {
+  test::TempTree tree;
+  tree.file("lib/a.mp3", "ms=2000\ntitle=True\n");
+  const std::string root = tree.path("lib");
+  const std::string cache = tree.path("cache.sqlite");
+  search(root, cache);
+
+  // The entry made to say something else, its moment set against the file's times.
+  auto plant = [&](int64_t after_times_ns) {
+    CacheFault fault;
+    std::string problem;
+    auto db = CacheDb::open(cache, fault, problem);
+    ASSERT_TRUE(db) << problem;
+    std::vector<CacheEntry> entries;
+    ASSERT_TRUE(db->read_folder(real(root), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    CacheEntry e = entries[0];
+    ASSERT_TRUE(e.analysis);
+    e.analysis->title = "Planted";
+    e.written_ns = std::max(e.check.mtime_ns, e.check.ctime_ns) + after_times_ns;
+    ASSERT_TRUE(db->begin() && db->put(real(root), e) && db->commit());
+  };
+  const struct {
+    int64_t after_times_ns;
+    bool believed;
+  } cases[] = {{0, false}, {kRacyNs - 1, false}, {kRacyNs, true}, {-5'000'000'000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after_times_ns);
+    plant(c.after_times_ns);
+    const Searched s = search(root, cache);
+    EXPECT_EQ(s.outcome.find("Planted") != std::string::npos, c.believed);
+    EXPECT_EQ(s.offered.empty(), c.believed);
+  }
+}
+
+// A stopped search keeps what it wrote and prunes nothing; the full search
+// after it reads only what the first did not, and lists everything.
+TEST(CacheSearch, StoppedThenFull) {
+  test::TempTree tree;
+  for (int i = 0; i < 40; ++i)
+    tree.file("lib/d" + std::to_string(i / 10) + "/" + std::to_string(i) + ".mp3",
+              "ms=" + std::to_string(2000 + i) + "\n");
+  let_times_settle();
+  const std::string root = tree.path("lib");
+  const std::string cache = tree.path("cache.sqlite");
+
+  std::atomic<bool> stop{false};
+  How stopping;
+  stopping.workers = 1;
+  stopping.stop = &stop;
+  int seen = 0;
+  stopping.before_open = [&](const std::string&) {
+    if (++seen == 10) stop = true;
+  };
+  const Searched first = search(root, cache, stopping);
+  EXPECT_EQ(first.end, ScanEnd::stopped);
+  ASSERT_EQ(first.offered.size(), 10u);
+
+  const Searched full = search(root, cache);
+  EXPECT_EQ(full.end, ScanEnd::complete);
+  EXPECT_EQ(full.outcome, search(root, "").outcome);
+  EXPECT_EQ(full.offered.size(), 30u);
+  for (const std::string& path : first.offered)
+    EXPECT_EQ(std::count(full.offered.begin(), full.offered.end(), path), 0) << path;
+}
+
+size_t entries_in(const std::string& cache, const std::string& folder) {
+  CacheFault fault;
+  std::string problem;
+  auto db = CacheDb::open(cache, fault, problem);
+  std::vector<CacheEntry> entries;
+  if (db) db->read_folder(folder, entries);
+  return entries.size();
+}
+
+// A complete search removes the entries below its root that it would have
+// met and did not; it leaves those it could not have met.
+TEST(CacheSearch, CompleteSearchPrunesWhatIsGone) {
+  test::TempTree tree;
+  tree.file("lib/a.mp3", "ms=2000\n");
+  tree.file("lib/gone.mp3", "ms=2000\n");
+  tree.file("lib/sub/b.mp3", "ms=2000\n");
+  tree.file("lib/old/c.mp3", "ms=2000\n");
+  tree.file("lib-sibling/d.mp3", "ms=2000\n");
+  const std::string lib = real(tree.path("lib"));
+  const std::string cache = tree.path("cache.sqlite");
+  search(lib, cache);
+  search(tree.path("lib-sibling"), cache);
+
+  ASSERT_EQ(unlink((lib + "/gone.mp3").c_str()), 0);
+  ASSERT_EQ(unlink((lib + "/old/c.mp3").c_str()), 0);
+  ASSERT_EQ(rmdir((lib + "/old").c_str()), 0);
+
+  // Stopped at once: nothing pruned.
+  std::atomic<bool> stop{true};
+  How stopped;
+  stopped.stop = &stop;
+  search(lib, cache, stopped);
+  EXPECT_EQ(entries_in(cache, lib), 2u);
+  EXPECT_EQ(entries_in(cache, lib + "/old"), 1u);
+
+  // Without subfolders: the root's files only.
+  How flat;
+  flat.subfolders = false;
+  search(lib, cache, flat);
+  EXPECT_EQ(entries_in(cache, lib), 1u);
+  EXPECT_EQ(entries_in(cache, lib + "/old"), 1u);
+  EXPECT_EQ(entries_in(cache, lib + "/sub"), 1u);
+
+  search(lib, cache);
+  EXPECT_EQ(entries_in(cache, lib + "/old"), 0u);
+  EXPECT_EQ(entries_in(cache, lib + "/sub"), 1u);
+  EXPECT_EQ(entries_in(cache, real(tree.path("lib-sibling"))), 1u);
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,218 @@
+// kavelmund-list with its cache of analyses, as processes: a cache that
+// cannot be used changes nothing but one line on standard error, and two
+// searches at once both list correctly.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "tests/support/mpeg_writer.h"
+#include "tests/support/temp_tree.h"
+
+namespace kav {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+QProcess* start(const std::vector<std::string>& args, const QProcessEnvironment& env) {
+  auto* p = new QProcess;
+  p->setProcessEnvironment(env);
+  QStringList list;
+  for (const auto& a : args) list << QString::fromStdString(a);
+  p->start(KAVELMUND_LIST, list);
+  return p;
+}
+
+ToolRun finish(QProcess* p) {
+  ToolRun r;
+  if (p->waitForFinished(60000) && p->exitStatus() == QProcess::NormalExit) {
+    r.status = p->exitCode();
+    r.out = p->readAllStandardOutput().toStdString();
+    r.err = p->readAllStandardError().toStdString();
+  }
+  delete p;
+  return r;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
+// Real streams, and a folder of many names for the same file so that the
+// cache spans many pages.
+class ListCache : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = std::make_unique<test::TempTree>();
+    root_ = tree_->path("music");
+    test::StreamShape shape;
+    shape.frames = 300;
+    fs::create_directories(root_ + "/many");
+    test::write_file(root_ + "/a.mp3",
+                     test::join({test::id3v2_tag({"Title", "Artist", "Album", "1999", "", "Rock"}),
+                                 test::make_stream(shape)}));
+    shape.mode = 3;
+    shape.frames = 700;
+    test::write_file(root_ + "/b.mp3", test::make_stream(shape));
+    for (int i = 0; i < 400; ++i)
+      fs::create_hard_link(root_ + "/a.mp3", root_ + "/many/" + std::to_string(i) + " a fairly long name.mp3");
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("XDG_CACHE_HOME", QString::fromStdString(tree_->path("cache-home")));
+    for (bool folders : {false, true}) {
+      std::vector<std::string> args{"--no-cache", root_};
+      if (folders) args.push_back("--folders");
+      const ToolRun r = finish(start(args, env_));
+      ASSERT_EQ(r.status, 0) << r.err;
+      (folders ? folder_list_ : file_list_) = r.out;
+    }
+  }
+  static void TearDownTestSuite() { tree_.reset(); }
+
+  static ToolRun list(const std::vector<std::string>& args) {
+    std::vector<std::string> all = args;
+    all.push_back(root_);
+    return finish(start(all, env_));
+  }
+
+  static std::unique_ptr<test::TempTree> tree_;
+  static std::string root_;
+  static QProcessEnvironment env_;
+  static std::string file_list_, folder_list_;  // made without the cache
+};
+std::unique_ptr<test::TempTree> ListCache::tree_;
+std::string ListCache::root_;
+QProcessEnvironment ListCache::env_;
+std::string ListCache::file_list_;
+std::string ListCache::folder_list_;
+
+void overwrite(const std::string& path, size_t from, size_t to, char with) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(from));
+  const std::string bytes(to - from, with);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Broken {
+  const char* name;
+  std::function<void(const std::string& file)> make;  // given a working cache at file
+  bool set_aside;
+};
+
+const Broken kBroken[] = {
+    {"NotADatabase", [](const std::string& f) { std::ofstream(f) << std::string(5000, 'x'); }, true},
+    {"Corrupt",
+     [](const std::string& f) { overwrite(f, 4096, fs::file_size(f), '\x5a'); }, true},
+    {"Truncated", [](const std::string& f) { fs::resize_file(f, fs::file_size(f) / 3); }, true},
+    // The layout number in the header (user_version, at byte 60).
+    {"NewerLayout", [](const std::string& f) { overwrite(f, 60, 64, '\x7f'); }, false},
+    {"AFolder",
+     [](const std::string& f) {
+       fs::remove(f);
+       fs::create_directory(f);
+     },
+     false},
+    {"Unreadable",
+     [](const std::string& f) {
+       chmod(f.c_str(), 0);
+       chmod(fs::path(f).parent_path().c_str(), 0500);
+     },
+     false},
+};
+
+// Whatever is wrong with the file: the same list, the same status, one line
+// on standard error; a file that is no database of ours is set aside and a
+// new one made by the next search.
+TEST_F(ListCache, BrokenCachesChangeNothingButOneLine) {
+  for (const Broken& b : kBroken) {
+    SCOPED_TRACE(b.name);
+    const std::string folder = tree_->path(std::string("broken-") + b.name);
+    fs::create_directories(folder);
+    const std::string file = folder + "/analyses.sqlite";
+    ASSERT_EQ(list({"--cache", file}).status, 0);
+    ASSERT_GT(fs::file_size(file), 16384u);
+    b.make(file);
+    if (std::string(b.name) == "Unreadable" && access(file.c_str(), R_OK) == 0) {
+      chmod(folder.c_str(), 0700);
+      continue;  // this user reads files without permission
+    }
+    for (bool folders : {false, true}) {
+      std::vector<std::string> args{"--cache", file};
+      if (folders) args.push_back("--folders");
+      const ToolRun r = list(args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, folders ? folder_list_ : file_list_);
+      if (b.set_aside && folders) {
+        // The first run set it aside; this one made a new cache.
+        EXPECT_EQ(count_of(r.err, "Cache not used"), 0u) << r.err;
+      } else {
+        EXPECT_EQ(count_of(r.err, "kavelmund-list: Cache not used: " + file + ": "), 1u) << r.err;
+      }
+    }
+    if (b.set_aside) {
+      EXPECT_TRUE(fs::exists(file + ".broken"));
+    }
+    chmod(folder.c_str(), 0700);
+  }
+}
+
+TEST_F(ListCache, CacheThatCannotBeMadeIsToldOnce) {
+  const std::string file = "/proc/no-such-folder/analyses.sqlite";
+  const ToolRun r = list({"--cache", file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, file_list_);
+  EXPECT_EQ(count_of(r.err, "Cache not used: " + file + ": "), 1u) << r.err;
+}
+
+// Two searches at once with one cache, from empty: both lists are right,
+// whichever waits for the other's lock.
+TEST_F(ListCache, TwoProcessesAtOnce) {
+  const std::string file = tree_->path("shared.sqlite");
+  for (int round = 0; round < 3; ++round) {
+    QProcess* one = start({"--cache", file, root_}, env_);
+    QProcess* two = start({"--cache", file, "--folders", "--jobs", "2", root_}, env_);
+    const ToolRun a = finish(one);
+    const ToolRun b = finish(two);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(a.out, file_list_) << round;
+    EXPECT_EQ(b.out, folder_list_) << round;
+    EXPECT_EQ(count_of(a.err + b.err, "Cache not used"), 0u) << a.err << b.err;
+  }
+}
+
+// The default file, made in a folder only the user reads; --no-cache and
+// Cache=0 leave no file.
+TEST_F(ListCache, WhereTheCacheIsAndHowItIsTurnedOff) {
+  const std::string home = tree_->path("cache-home");
+  const std::string file = home + "/kavelmund/analyses.sqlite";
+  const std::string ini = tree_->path("nocache.ini");
+  std::ofstream(ini) << "Cache=0\r\n";
+  for (const auto& args : {std::vector<std::string>{"--no-cache"},
+                           std::vector<std::string>{"--settings", ini}}) {
+    const ToolRun r = list(args);
+    EXPECT_EQ(r.out, file_list_);
+    EXPECT_FALSE(fs::exists(home)) << args[0];
+  }
+  const ToolRun r = list({});
+  EXPECT_EQ(r.out, file_list_);
+  EXPECT_TRUE(fs::exists(file));
+  struct stat st{};
+  stat((home + "/kavelmund").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(list({"--no-cache", "--cache", file}).status, 2);
+}
+
+}  // namespace
+}  // namespace kav
