@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTreeView>
 #include <QUrl>
 #include <QWindow>
@@ -19,6 +22,7 @@
 #include <thread>
 
 #include "app/app_icon.h"
+#include "app/column_menu.h"
 #include "app/desktop.h"
 #include "app/dialog_units.h"
 #include "app/result_model.h"
@@ -29,6 +33,8 @@
 #include "catalogue/search.h"
 #include "common/version.h"
 #include "export/export.h"
+#include "list_actions/filter.h"
+#include "list_actions/row_totals.h"
 #include "list_actions/send.h"
 #include "platform/qt_paths.h"
 
@@ -120,6 +126,16 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
           [this](int column) { on_table_event({TableEvent::Kind::HeaderClick, column}); });
   // Not a stop of its own in the original order; reached last.
   QWidget::setTabOrder(controls_.save, view_);
+
+  filter_ = create_filter_bar(*this);
+  QWidget::setTabOrder(view_, filter_.text);
+  QWidget::setTabOrder(filter_.text, filter_.column);
+  filter_.text->installEventFilter(this);
+  filter_.column->installEventFilter(this);
+  connect(filter_.text, &QLineEdit::textChanged, this, &MainWindow::apply_filter);
+  connect(filter_.column, &QComboBox::currentIndexChanged, this, &MainWindow::apply_filter);
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, &MainWindow::open_filter);
 
   // A folder dropped on the folder box is a folder to search, as one
   // dropped anywhere else on the window, not text to insert.
@@ -233,9 +249,12 @@ void MainWindow::finish_search() {
       selection.setCurrentIndex(model_->index(kept_selection.front(), 0), QItemSelectionModel::NoUpdate);
   }
   set_status(result.status);
+  // The filter's count is news of a complete search; a stop or a failure
+  // says more.
+  if (result.ok && result.end == ScanEnd::complete && model_->filtering()) show_totals();
   // The controls were disabled meanwhile, and the focus went on to the next
   // one that was not (Help, whose Enter would open the help file).
-  if (result.ok && catalogue().table.row_count() > 0)
+  if (result.ok && model_->rowCount() > 0)
     view_->setFocus();
   else if (focus_before_search_)
     focus_before_search_->setFocus();
@@ -251,7 +270,7 @@ void MainWindow::search_folder(const QString& folder) {
 void MainWindow::set_commands_enabled(bool on) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            controls_.folder, controls_.browse, controls_.subfolders, controls_.only_mp3,
-           controls_.folder_mode, controls_.search, controls_.save, view_})
+           controls_.folder_mode, controls_.search, controls_.save, view_, filter_.bar})
     w->setEnabled(on);
 }
 
@@ -318,7 +337,11 @@ void MainWindow::save_list() {
   options.format = format_of_filter(save_filter_);
   // Relative paths where they reach the files from the playlist's folder.
   options.playlist_paths = PlaylistPaths::RelativeWhenBelow;
-  const ExportResult result = export_list(listed, options, path_bytes(path));
+  // A filter saves what it shows, with those rows' totals.
+  const ExportResult result =
+      model_->filtering()
+          ? export_list(catalogue_of_rows(listed, model_->shown_table_rows()), options, path_bytes(path))
+          : export_list(listed, options, path_bytes(path));
   switch (result.check) {
     case ListCheck::NoEntries: no_columns(); return;
     case ListCheck::FolderRows:
@@ -330,7 +353,7 @@ void MainWindow::save_list() {
   if (!result.message.empty())
     set_save_message(result.message);
   else if (result.saved && save_message_shown_)
-    set_status(status_line(listed));
+    show_totals();
 }
 
 void MainWindow::on_table_event(const TableEvent& event) {
@@ -371,11 +394,11 @@ void MainWindow::show_sort_arrow() {
 void MainWindow::remove_selected_rows() {
   const std::vector<int> rows = selected_rows(*view_->selectionModel());
   model_->remove_rows(rows);
-  set_status(status_line(catalogue()));
+  show_totals();
   // The work goes on where it was: at the row that followed the first one
   // removed, or at the new last row. Made current, not selected, so that a
   // second Delete removes nothing unasked.
-  const int left = catalogue().table.row_count();
+  const int left = model_->rowCount();
   if (!rows.empty() && left > 0) {
     const QModelIndex next = model_->index(std::min(rows.front(), left - 1), 0);
     view_->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
@@ -385,7 +408,8 @@ void MainWindow::remove_selected_rows() {
 
 void MainWindow::send_selected_rows() {
   const std::string message =
-      send_rows(catalogue(), selected_rows(*view_->selectionModel()), enqueue_command_);
+      send_rows(catalogue(), model_->table_rows(selected_rows(*view_->selectionModel())),
+                enqueue_command_);
   if (!message.empty()) set_status(message);
 }
 
@@ -393,6 +417,81 @@ void MainWindow::set_status(const std::string& text) {
   controls_.status->setText(QString::fromUtf8(text));
   controls_.status->setCursorPosition(0);
   save_message_shown_ = false;
+}
+
+void MainWindow::copy_selected_rows() {
+  // The columns shown, in the order the header shows them.
+  const QHeaderView& header = *view_->header();
+  std::vector<int> columns;
+  for (int visual = 0; visual < header.count(); ++visual) {
+    const int section = header.logicalIndex(visual);
+    if (const std::optional<Column> column = column_at(section); column && column_shown(header, *column))
+      columns.push_back(section);
+  }
+  QString text;
+  for (const int row : selected_rows(*view_->selectionModel())) {
+    QStringList cells;
+    for (const int column : columns) {
+      QString cell = model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+      // One row, one line, and a tab only between cells.
+      for (QChar& c : cell)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+      cells << cell;
+    }
+    text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+  }
+  if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void MainWindow::show_totals() {
+  const Catalogue& listed = catalogue();
+  if (!model_->filtering()) {
+    set_status(status_line(listed));
+    return;
+  }
+  const Totals shown = totals_of_rows(listed, model_->shown_table_rows());
+  set_status(" Shown " + std::to_string(model_->rowCount()) + " of " +
+             std::to_string(listed.table.row_count()) + " rows:" +
+             status_line(shown, listed.scan.folder_mode, listed.options));
+}
+
+void MainWindow::open_filter() {
+  if (filter_.bar->isHidden()) {
+    caption_filter_columns(filter_, *model_);
+    filter_.bar->show();
+    place_contents();
+  }
+  filter_.text->setFocus(Qt::ShortcutFocusReason);
+  filter_.text->selectAll();
+}
+
+void MainWindow::close_filter() {
+  filter_.text->clear();  // every row comes back, in the order they are in
+  filter_.bar->hide();
+  place_contents();
+  view_->setFocus();
+}
+
+void MainWindow::apply_filter() {
+  const RowFilter next{to_utf8(filter_.text->text()), chosen_filter_column(filter_)};
+  const RowFilter& now = model_->filter();
+  if (next.text == now.text && (next.column == now.column || !filters_rows(next))) return;
+  // The selected rows that stay shown stay selected, and the current row
+  // stays current when it is still shown.
+  QItemSelectionModel& selection = *view_->selectionModel();
+  const std::vector<int> selected = model_->table_rows(selected_rows(selection));
+  const QModelIndex current = view_->currentIndex();
+  const std::vector<int> current_row =
+      current.isValid() ? model_->table_rows(std::vector<int>{current.row()}) : std::vector<int>();
+  model_->set_filter(next);
+  select_rows(selection, model_->view_rows(selected));
+  const std::vector<int> current_now = model_->view_rows(current_row);
+  if (!current_now.empty()) {
+    const QModelIndex index = model_->index(current_now.front(), 0);
+    selection.setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    view_->scrollTo(index);
+  }
+  show_totals();
 }
 
 void MainWindow::set_save_message(const std::string& text) {
@@ -403,7 +502,15 @@ void MainWindow::set_save_message(const std::string& text) {
 void MainWindow::place_contents() {
   const QSize extra = size() - controls_.smallest;
   place_controls(controls_, extra);
-  if (view_) view_->setGeometry(result_view_rect(extra));
+  if (!view_) return;
+  QRect table = result_view_rect(extra);
+  // The filter's field, when shown, takes a line under the table.
+  if (filter_.bar && !filter_.bar->isHidden()) {
+    const int height = filter_.bar->sizeHint().height();
+    filter_.bar->setGeometry(table.left(), table.bottom() - height + 1, table.width(), height);
+    table.setBottom(table.bottom() - height - 3);
+  }
+  view_->setGeometry(table);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -473,10 +580,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == filter_.text || watched == filter_.column) && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    close_filter();
+    return true;
+  }
   if (watched == view_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     // Every key-down counts, repeats of a held key included, whatever the
     // modifiers.
+    if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      copy_selected_rows();
+      return true;
+    }
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_F12) {
       on_table_event({TableEvent::Kind::KeyDown, key});
       return true;

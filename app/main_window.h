@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/filter_bar.h"
 #include "app/window_controls.h"
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
@@ -54,6 +55,7 @@ class MainWindow : public QDialog {
   const Catalogue& catalogue() const;
   const Controls& controls() const { return controls_; }
   QTreeView* result_view() const { return view_; }
+  const FilterBar& filter_bar() const { return filter_; }
 
   // The commands of the buttons. search() starts the search and returns;
   // searching() says whether it still runs.
@@ -68,6 +70,10 @@ class MainWindow : public QDialog {
   void open_help();
   void set_on_top(bool on);
   void save_list();
+  // Ctrl+F: shows the filter's field and puts the keyboard in it.
+  void open_filter();
+  // Escape in the filter's field: every row shown again, the field hidden.
+  void close_filter();
 
   // The one road from the table to the list actions.
   void on_table_event(const TableEvent& event);
@@ -94,6 +100,14 @@ class MainWindow : public QDialog {
   // The header's arrow, as the sort state says the rows are ordered.
   void show_sort_arrow();
   void set_status(const std::string& text);
+  // The totals of what is shown: every row's, or while a filter is on, the
+  // shown rows' and how many of how many rows are shown.
+  void show_totals();
+  // Ctrl+C: the selected rows as text, the shown columns' cells as shown,
+  // separated by tabs, one line per row.
+  void copy_selected_rows();
+  // The filter's text and column, applied as they now are.
+  void apply_filter();
   // A message of the save that a later successful save takes away.
   void set_save_message(const std::string& text);
   // The controls and the table for the window's present size.
@@ -108,6 +122,7 @@ class MainWindow : public QDialog {
   Controls controls_;
   std::unique_ptr<ResultModel> model_;  // the catalogue listed, and its sort state
   QTreeView* view_ = nullptr;
+  FilterBar filter_;
   const AnalyzerApi* analyzer_;
   Desktop* desktop_;
   Places places_;

@@ -1,5 +1,6 @@
 #include "app/result_model.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,54 @@ ResultModel::ResultModel(Catalogue catalogue, QObject* parent)
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || hidden_) return 0;
-  return catalogue_.table.row_count();
+  return filtering() ? static_cast<int>(shown_.size()) : catalogue_.table.row_count();
+}
+
+int ResultModel::table_row(int view_row) const {
+  return filtering() ? shown_[static_cast<size_t>(view_row)] : view_row;
+}
+
+void ResultModel::refilter() {
+  shown_ = filtering() ? matching_rows(catalogue_.table, filter_) : std::vector<int>();
+}
+
+void ResultModel::set_filter(RowFilter filter) {
+  beginResetModel();
+  // Typing on narrows what is shown: only the rows still shown are looked at.
+  const bool narrower = filtering() && filter.column == filter_.column &&
+                        filter.text.size() > filter_.text.size() &&
+                        filter.text.compare(0, filter_.text.size(), filter_.text) == 0;
+  filter_ = std::move(filter);
+  if (narrower)
+    shown_ = matching_rows(catalogue_.table, filter_, shown_);
+  else
+    refilter();
+  endResetModel();
+}
+
+std::vector<int> ResultModel::table_rows(std::span<const int> view_rows) const {
+  std::vector<int> rows;
+  rows.reserve(view_rows.size());
+  for_each_listed_row(view_rows, rowCount(), [&](int row) { rows.push_back(table_row(row)); });
+  return rows;
+}
+
+std::vector<int> ResultModel::view_rows(std::span<const int> table_rows) const {
+  if (!filtering()) return {table_rows.begin(), table_rows.end()};
+  std::vector<int> rows;
+  size_t at = 0;  // both lists ascend: one walk
+  for (const int row : table_rows) {
+    while (at < shown_.size() && shown_[at] < row) ++at;
+    if (at < shown_.size() && shown_[at] == row) rows.push_back(static_cast<int>(at));
+  }
+  return rows;
+}
+
+std::vector<int> ResultModel::shown_table_rows() const {
+  if (filtering()) return shown_;
+  std::vector<int> rows(static_cast<size_t>(catalogue_.table.row_count()));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  return rows;
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {
@@ -33,11 +81,11 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
   const ResultTable& table = catalogue_.table;
   const std::optional<Column> column = column_at(index.column());
-  if (!index.isValid() || hidden_ || index.row() >= table.row_count() || !column) return {};
+  if (!index.isValid() || hidden_ || index.row() >= rowCount() || !column) return {};
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return to_qstring(table.cell(index.row(), *column));
+      return to_qstring(table.cell(table_row(index.row()), *column));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(to_qt(table.alignment(*column)));
     default:
@@ -68,6 +116,7 @@ void ResultModel::replace(Catalogue next) {
   catalogue_ = std::move(next);
   sort_.ordered_by.reset();
   hidden_ = false;
+  refilter();
   endResetModel();
 }
 
@@ -80,12 +129,27 @@ bool ResultModel::click_header(Column column) {
   // row, the view a few more: moving them all costs one pass.
   std::vector<int> new_row(order.size());
   for (size_t i = 0; i < order.size(); ++i) new_row[static_cast<size_t>(order[i])] = static_cast<int>(i);
+  // Under a filter the view's rows are the shown ones: an old view row is
+  // an old table row, which went to a new table row, which is shown at a
+  // new view row.
+  std::vector<int> old_shown;
+  if (filtering()) {
+    old_shown = std::move(shown_);
+    shown_.clear();
+    for (const int row : old_shown) shown_.push_back(new_row[static_cast<size_t>(row)]);
+    std::sort(shown_.begin(), shown_.end());
+    std::vector<int> view_of_table(order.size(), -1);
+    for (size_t i = 0; i < shown_.size(); ++i) view_of_table[static_cast<size_t>(shown_[i])] = static_cast<int>(i);
+    for (size_t i = 0; i < old_shown.size(); ++i)
+      old_shown[i] = view_of_table[static_cast<size_t>(new_row[static_cast<size_t>(old_shown[i])])];
+  }
   const QModelIndexList from = persistentIndexList();
   QModelIndexList to;
   to.reserve(from.size());
   for (const QModelIndex& index : from) {
     const auto row = static_cast<size_t>(index.row());
-    to.append(row < new_row.size() ? createIndex(new_row[row], index.column()) : QModelIndex());
+    const std::vector<int>& moves = filtering() ? old_shown : new_row;
+    to.append(row < moves.size() ? createIndex(moves[row], index.column()) : QModelIndex());
   }
   changePersistentIndexList(from, to);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -94,8 +158,21 @@ bool ResultModel::click_header(Column column) {
 
 void ResultModel::remove_rows(std::span<const int> rows) {
   if (rows.empty()) return;
+  const std::vector<int> removed = table_rows(rows);
   beginResetModel();
-  kav::remove_rows(catalogue_, rows);
+  kav::remove_rows(catalogue_, removed);
+  if (filtering()) {
+    // The rows still shown move up by the removed rows above them.
+    std::vector<int> kept;
+    kept.reserve(shown_.size());
+    size_t above = 0;
+    for (const int row : shown_) {
+      while (above < removed.size() && removed[above] < row) ++above;
+      if (above < removed.size() && removed[above] == row) continue;
+      kept.push_back(row - static_cast<int>(above));
+    }
+    shown_ = std::move(kept);
+  }
   endResetModel();
 }
 

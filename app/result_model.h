@@ -9,11 +9,18 @@
 //   change of layout, so that the selection and the current row follow their
 //   rows; a click that moves no row tells nothing.
 // Cells, captions, alignment and widths are read from the table when asked.
+//
+// A filter shows some of the rows: the view's row i is then the table's row
+// shown_[i], the shown rows keeping the table's order. Rows given to and
+// taken from the model are the view's rows unless a name says otherwise.
 
 #include <QAbstractTableModel>
 #include <span>
 
+#include <vector>
+
 #include "catalogue/catalogue.h"
+#include "list_actions/filter.h"
 #include "list_actions/sort.h"
 
 namespace kav {
@@ -42,6 +49,19 @@ class ResultModel : public QAbstractTableModel {
   // Removes the rows (ascending, each once) and their share of the totals.
   void remove_rows(std::span<const int> rows);
 
+  // Shows the rows the filter keeps, in the table's order; an empty text
+  // shows them all again. One reset.
+  void set_filter(RowFilter filter);
+  const RowFilter& filter() const { return filter_; }
+  bool filtering() const { return filters_rows(filter_); }
+
+  // Between the view's rows and the table's, both ascending. A table row
+  // the filter hides has no view row and is left out.
+  std::vector<int> table_rows(std::span<const int> view_rows) const;
+  std::vector<int> view_rows(std::span<const int> table_rows) const;
+  // The table's rows the view shows, ascending.
+  std::vector<int> shown_table_rows() const;
+
   // While a search runs the view is shown no rows: the ones listed are about
   // to be replaced. show_rows() shows them again, when the search did not
   // start and replace() is not called.
@@ -50,9 +70,14 @@ class ResultModel : public QAbstractTableModel {
   void show_rows();
 
  private:
+  int table_row(int view_row) const;
+  void refilter();
+
   Catalogue catalogue_;
   SortState sort_;
   bool hidden_ = false;
+  RowFilter filter_;
+  std::vector<int> shown_;  // while filtering: the table's rows shown
 };
 
 }  // namespace kav

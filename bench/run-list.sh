@@ -4,7 +4,7 @@
 # candidate files, in one hyperfine run so that all three share the
 # machine's load.
 #
-#   bench/run-list.sh [CORPUS]        (default: $KAV_CORPUS, then /work/data/corpus)
+#   bench/run-list.sh LIBRARY        (or KAV_CORPUS=LIBRARY; bench/make-library makes one)
 #
 # Environment: BUILD (build folder, default build), RUNS (default 15),
 # WARMUP (default 3), JSON (a file for hyperfine's --export-json).
@@ -12,7 +12,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-corpus=$(cd "${1:-${KAV_CORPUS:-/work/data/corpus}}" && pwd)
+library="${1:-${KAV_CORPUS:-}}"
+[ -n "$library" ] || { echo "usage: run-list.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
+corpus=$(cd "$library" && pwd)
 build=$(cd "${BUILD:-$root/build}" && pwd)
 list="$build/tools/kavelmund-list/kavelmund-list"
 floor="$build/bench/floor/read-floor"

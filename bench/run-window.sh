@@ -1,7 +1,7 @@
 #!/bin/sh
 # The window (offscreen) against kavelmund-list, and the window's memory.
 #
-#   bench/run-window.sh [CORPUS]     (default: $KAV_CORPUS, then /work/data/corpus)
+#   bench/run-window.sh LIBRARY     (or KAV_CORPUS=LIBRARY; bench/make-library makes one)
 #
 # 1. Makes, once, two trees of hard links to CORPUS's files under
 #    $TREES (default /tmp/kav-trees): 4 copies (20 000 candidates for the
@@ -21,7 +21,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-corpus=$(cd "${1:-${KAV_CORPUS:-/work/data/corpus}}" && pwd)
+library="${1:-${KAV_CORPUS:-}}"
+[ -n "$library" ] || { echo "usage: run-window.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
+corpus=$(cd "$library" && pwd)
 build=$(cd "${BUILD:-$root/build}" && pwd)
 trees=${TREES:-/tmp/kav-trees}
 list="$build/tools/kavelmund-list/kavelmund-list"

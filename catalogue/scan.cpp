@@ -274,13 +274,12 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   return ScanEnd::stopped;
 }
 
-std::string status_line(const Catalogue& catalogue) {
-  const Totals& t = catalogue.totals;
-  const std::string bytes = bytes_text(t.bytes, catalogue.options);
-  const std::string mbytes = megabytes_text(t.bytes, catalogue.options);
-  const std::string duration = duration_text(t.seconds, catalogue.options);
+std::string status_line(const Totals& t, bool folder_mode, const DisplayOptions& options) {
+  const std::string bytes = bytes_text(t.bytes, options);
+  const std::string mbytes = megabytes_text(t.bytes, options);
+  const std::string duration = duration_text(t.seconds, options);
   char line[256];
-  if (catalogue.scan.folder_mode)
+  if (folder_mode)
     std::snprintf(line, sizeof line,
                   " %" PRIu64 " folders with %" PRIu64
                   " Mp3 files. Total: %s bytes (%s Mb)  Duration: %s",
@@ -290,6 +289,10 @@ std::string status_line(const Catalogue& catalogue) {
                   " %" PRIu64 " Mp3 files detected. Total: %s bytes (%s Mb)  Duration: %s",
                   t.files, bytes.c_str(), mbytes.c_str(), duration.c_str());
   return line;
+}
+
+std::string status_line(const Catalogue& catalogue) {
+  return status_line(catalogue.totals, catalogue.scan.folder_mode, catalogue.options);
 }
 
 }  // namespace kav

@@ -64,6 +64,8 @@ inline ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const Anal
 // The status line for the current totals and mode, e.g.
 // " 12 Mp3 files detected. Total: 1.234 bytes (0,00 Mb)  Duration: 3m05s".
 std::string status_line(const Catalogue& catalogue);
+// The same line for other totals (the rows a filter shows, the selection's).
+std::string status_line(const Totals& totals, bool folder_mode, const DisplayOptions& options);
 
 // The status line after a stopped scan: " Search stopped: 12 Mp3 files ...".
 std::string stopped_status_line(const Catalogue& catalogue);

@@ -1,5 +1,6 @@
 // Sorting, removing and saving on large tables, against the time to fill
-// the table.
+// the table; and each list format, written into memory and saved to a file,
+// beside the custom list.
 //   list_actions_bench --benchmark_filter=. --benchmark_min_time=0.5
 // The save writes into $TMPDIR (default /tmp).
 #include <benchmark/benchmark.h>
@@ -260,6 +261,32 @@ void BM_WriteJsonLinesNlohmann(benchmark::State& state) {
 }
 #endif
 
+// Each format through the same save the window uses, to a real file.
+void save_format(benchmark::State& state, kav::ListFormat format) {
+  const Catalogue c = filled(static_cast<int>(state.range(0)));
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/list_actions_bench." +
+                           std::to_string(getpid()) + std::string(kav::format_info(format).extension);
+  kav::ExportOptions options;
+  options.columns = "1,2,3,5,6,8,9,10,11,14,15";
+  options.separator = ";";
+  options.header = true;
+  options.format = format;
+  for (auto _ : state) {
+    const kav::ExportResult result = kav::export_list(c, options, path);
+    if (!result.saved) {
+      state.SkipWithError(result.message.c_str());
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  state.SetComplexityN(state.range(0));
+}
+void BM_SaveText(benchmark::State& state) { save_format(state, kav::ListFormat::Text); }
+void BM_SaveCsv(benchmark::State& state) { save_format(state, kav::ListFormat::Csv); }
+void BM_SaveJsonLines(benchmark::State& state) { save_format(state, kav::ListFormat::JsonLines); }
+void BM_SavePlaylist(benchmark::State& state) { save_format(state, kav::ListFormat::M3u8); }
+
 #define FORMAT_ROWS ->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_WriteText) FORMAT_ROWS;
 BENCHMARK(BM_WriteCsv) FORMAT_ROWS;
@@ -268,6 +295,10 @@ BENCHMARK(BM_WritePlaylist) FORMAT_ROWS;
 #ifdef KAV_BENCH_NLOHMANN
 BENCHMARK(BM_WriteJsonLinesNlohmann) FORMAT_ROWS;
 #endif
+BENCHMARK(BM_SaveText) FORMAT_ROWS;
+BENCHMARK(BM_SaveCsv) FORMAT_ROWS;
+BENCHMARK(BM_SaveJsonLines) FORMAT_ROWS;
+BENCHMARK(BM_SavePlaylist) FORMAT_ROWS;
 
 #define ROWS ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity()
 BENCHMARK(BM_Fill) ROWS;

@@ -67,10 +67,17 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const QStringList args = application.arguments();
   if (args.size() < 2 || args[1].startsWith("-")) {
-    std::fprintf(stderr, "usage: window-bench FOLDER [--folders] [--escape-after MS]\n");
+    std::fprintf(stderr, "usage: window-bench FOLDER [--folders] [--escape-after MS] [--cache FILE]\n");
     return 2;
   }
-  kav::MainWindow window(kav::default_settings());
+  // With --cache FILE, the search consults and fills that cache of analyses.
+  kav::WindowServices services;
+  const qsizetype cache_at = args.indexOf("--cache");
+  if (cache_at > 0 && cache_at + 1 < args.size()) {
+    const std::string file = args[cache_at + 1].toStdString();
+    services.cache_file = [file] { return file; };
+  }
+  kav::MainWindow window(kav::default_settings(), services);
   const kav::Controls& controls = window.controls();
   controls.folder->setText(args[1]);
   controls.folder_mode->setChecked(args.contains("--folders"));

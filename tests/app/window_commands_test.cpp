@@ -2,6 +2,7 @@
 // the analyzer's failure, the custom list, and the list actions reached from
 // the table (header click, Delete/Backspace, F12).
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -331,6 +332,78 @@ class WindowCommandsTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
     QCOMPARE(window.result_view()->model()->rowCount(), 0);
     QCOMPARE(QApplication::focusWidget(), controls().folder);
+  }
+
+  // Ctrl+F, a text and a column: the shown rows are what the status line
+  // counts and what sorting, Delete and the save act on; Escape brings every
+  // row back in the order they are in.
+  void the_filter_finds_rows_and_the_list_actions_take_the_shown_ones() {
+    QTemporaryDir songs;
+    test::write_text(songs.path(), "t1.mp3", song(61, "Red Sun"));
+    test::write_text(songs.path(), "t2.mp3", song(185, "Blue Moon"));
+    test::write_text(songs.path(), "t3.mp3", song(100, "red rain"));
+    test::write_text(songs.path(), "t4.mp3", song(30, "\xc3\xbc" "ber alles"));
+    MainWindow& window = open_window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    controls().folder->setText(songs.path());
+    search_and_wait();
+    QTreeView* view = window.result_view();
+    const FilterBar& filter = window.filter_bar();
+    QVERIFY(filter.bar->isHidden());
+    const int full_height = view->height();
+
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(filter.bar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), filter.text);
+    QVERIFY(view->height() < full_height);  // the field takes a line of the table's
+    QCOMPARE(filter.column->itemText(8), QString("Title"));
+    filter.column->setCurrentIndex(8);
+    QTest::keyClicks(filter.text, "RED");
+    QCOMPARE(column_texts(window, 0), QStringList({"t1.mp3", "t3.mp3"}));
+    QCOMPARE(status(), QString(" Shown 2 of 4 rows: 2 Mp3 files detected. Total: 46 bytes "
+                               "(0,00 Mb)  Duration: 2m41s"));
+
+    click_header(window, 2);
+    click_header(window, 2);  // Duration, descending
+    QCOMPARE(column_texts(window, 0), QStringList({"t3.mp3", "t1.mp3"}));
+    select_rows(window, {0});
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(column_texts(window, 0), QStringList({"t1.mp3"}));
+    QCOMPARE(window.catalogue().totals.files, uint64_t(3));
+    QVERIFY2(status().startsWith(" Shown 1 of 3 rows: 1 Mp3 files detected."), qPrintable(status()));
+
+    desktop_.save_answer = songs.filePath("shown.txt");
+    controls().save->click();
+    QFile list(songs.filePath("shown.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), QByteArray("t1.mp3;;1m01s\r\n"));
+
+    // Any column, ignoring the case of letters beyond ASCII too.
+    filter.column->setCurrentIndex(0);
+    filter.text->setText("\xc3\x9c" "BER");
+    QCOMPARE(column_texts(window, 0), QStringList({"t4.mp3"}));
+
+    QTest::keyClick(filter.text, Qt::Key_Escape);
+    QVERIFY(filter.bar->isHidden());
+    QCOMPARE(view->height(), full_height);
+    QCOMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(column_texts(window, 0), QStringList({"t2.mp3", "t1.mp3", "t4.mp3"}));
+    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 73 bytes (0,00 Mb)  Duration: 4m36s"));
+  }
+
+  void ctrl_c_copies_the_selected_rows_in_the_shown_columns() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    QHeaderView* header = window.result_view()->header();
+    for (Column column : kAllColumns)
+      set_column_shown(*header, column, column == Column::FileName || column == Column::Duration ||
+                                            column == Column::Title);
+    header->moveSection(header->visualIndex(7), 0);  // Title first
+    select_rows(window, {0, 2});
+    QTest::keyClick(window.result_view(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString("Alpha\ta.mp3\t1m01s\nGamma\tc.mp3\t1h00m00s\n"));
   }
 
   // The header's menu shows and hides columns; widths and hidden columns

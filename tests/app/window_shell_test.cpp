@@ -117,7 +117,8 @@ class WindowShellTest : public QObject {
     // The controls, in creation (and so tab) order.
     QList<QWidget*> children;
     for (QObject* child : window->children())
-      if (auto* widget = qobject_cast<QWidget*>(child); widget && widget != window->result_view())
+      if (auto* widget = qobject_cast<QWidget*>(child);
+          widget && widget != window->result_view() && widget != window->filter_bar().bar)
         children.push_back(widget);
     QCOMPARE(children.size(), qsizetype(std::size(kExpected)));
     QList<QWidget*> tab_stops;
@@ -173,8 +174,8 @@ class WindowShellTest : public QObject {
       QCOMPARE(window->size(), smallest + extra);
       QList<QWidget*> controls;
       for (QObject* child : window->children())
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget != view &&
-                                                          widget->objectName() != "filter")
+        if (auto* widget = qobject_cast<QWidget*>(child);
+            widget && widget != view && widget != window->filter_bar().bar)
           controls.push_back(widget);
       for (int i = 0; i < controls.size(); ++i) {
         const ControlRow& row = kExpected[i];

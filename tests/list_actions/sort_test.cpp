@@ -51,6 +51,8 @@ struct SortCase {
   std::vector<Column> clicks;
   std::vector<uint32_t> expected;  // the rows, by the position they were added at, after the clicks
 };
+// Failures and test lists name the case, not its bytes.
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
 const SortCase kSortCases[] = {
     {"BytesAligned", false, {{Column::Bytes, {"1.000", "999", "10", "1.000.000", "5.000.000.000"}}}, {Column::Bytes}, {2, 1, 0, 3, 4}},

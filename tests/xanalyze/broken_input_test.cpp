@@ -60,6 +60,8 @@ struct Case {
   std::function<std::string(const std::string& dir)> make;  // returns the path
   int32_t status;
 };
+// Failures and test lists name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string write(const std::string& dir, const char* name, const Bytes& bytes) {
   const std::string path = dir + "/" + name;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "catalogue/scan_pipeline.h"
 #include "common/columns.h"
 
 namespace kav {
@@ -16,8 +17,8 @@ constexpr int kMaxJobs = 64;
 
 const char* const kDescription =
     "Catalogues the MP3 files of FOLDER and writes a custom list of them, as the\n"
-    "window's \"Save Custom List...\" would, or the same rows as CSV, an M3U8\n"
-    "playlist or JSON Lines (--format).\n"
+    "window's \"Save Custom List...\" would (each line ended by CR LF), or the same\n"
+    "rows as CSV, an M3U8 playlist or JSON Lines (--format).\n"
     "\n"
     "Reads Kavelmund.ini of the current folder (or --settings FILE) as the window\n"
     "does, without creating it, and takes from it the search options\n"
@@ -87,7 +88,11 @@ struct ListOptions {
       "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
       "artist's rows by album (the last click decides first).",
       "N[,N...]"};
-  QCommandLineOption jobs{"jobs", "Analyse N files at once (default: 4).", "N"};
+  QCommandLineOption jobs{
+      "jobs", QString("Analyse N files at once, 1 to %1 (default: %2).")
+                  .arg(kMaxJobs)
+                  .arg(default_worker_count()),
+      "N"};
   QCommandLineOption format{"format", "What to write: text (the custom list), csv, m3u8 or jsonl.",
                             "FORMAT"};
   QCommandLineOption bom{"bom", "CSV: begin with a UTF-8 byte-order mark."};

@@ -1,0 +1,87 @@
+#include "list_actions/filter.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/cell_formats.h"
+#include "list_actions/row_totals.h"
+#include "table_rows.h"
+
+namespace kav {
+namespace {
+
+struct ContainsCase {
+  const char* name;
+  const char* text;
+  const char* needle;
+  bool expected;
+};
+
+class ContainsTest : public testing::TestWithParam<ContainsCase> {};
+
+TEST_P(ContainsTest, AsTheWindowShowsTheText) {
+  const ContainsCase& c = GetParam();
+  EXPECT_EQ(contains_ignoring_case(c.text, c.needle), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ContainsTest,
+    testing::Values(
+        ContainsCase{"ascii_any_case", "Red Sun", "rED s", true},
+        ContainsCase{"at_the_end", "Blue Moon", "MOON", true},
+        ContainsCase{"longer_than_text", "Moo", "Moon", false},
+        ContainsCase{"overlapping_start", "aaab", "aab", true},
+        ContainsCase{"empty_needle", "x", "", true},
+        ContainsCase{"non_ascii_letters", "\xc3\xbc" "ber alles", "\xc3\x9c" "BER", true},
+        // A sign that folds to an ASCII letter: the ASCII needle still finds it.
+        ContainsCase{"kelvin_sign", "5 \xe2\x84\xaa" "elvin", "kelvin", true},
+        // A byte that is not UTF-8 shows as U+FFFD, and is found as that.
+        ContainsCase{"bad_byte_as_shown", "caf\xe9.mp3", "caf\xef\xbf\xbd", true},
+        ContainsCase{"bad_byte_is_no_e", "caf\xe9.mp3", "cafe", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+Catalogue songs() {
+  Catalogue c = test::catalogue(false);
+  const std::pair<const char*, const char*> rows[] = {
+      {"red.mp3", "Red Sun"}, {"blue.mp3", "Blue Moon"}, {"rain.mp3", "red rain"}, {"x.mp3", "Green"}};
+  for (const auto& [name, title] : rows)
+    test::add_row(c, {{Column::FileName, name}, {Column::Title, title}, {Column::Bytes, "1.000"},
+                      {Column::Duration, "1m00s"}});
+  return c;
+}
+
+TEST(MatchingRows, AnyColumnOrTheChosenOneAndAmongTheRowsGiven) {
+  const Catalogue c = songs();
+  EXPECT_EQ(matching_rows(c.table, {"RED", std::nullopt}), (std::vector<int>{0, 2}));
+  EXPECT_EQ(matching_rows(c.table, {"red", Column::FileName}), (std::vector<int>{0}));
+  EXPECT_EQ(matching_rows(c.table, {"", Column::FileName}), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(matching_rows(c.table, {"zzz", std::nullopt}), std::vector<int>{});
+  // Among given rows: those rows only, in their order.
+  const std::vector<int> among = {1, 2, 3};
+  EXPECT_EQ(matching_rows(c.table, {"re", std::nullopt}, among), (std::vector<int>{2, 3}));
+}
+
+TEST(CatalogueOfRows, KeepsTheRowsTheirOrderTheModeAndTheirTotals) {
+  Catalogue c = songs();
+  c.scan.label = "DISC";
+  const std::vector<int> rows = {1, 3};
+  const Catalogue part = catalogue_of_rows(c, rows);
+  ASSERT_EQ(part.table.row_count(), 2);
+  EXPECT_EQ(part.table.cell(0, Column::FileName), "blue.mp3");
+  EXPECT_EQ(part.table.cell(1, Column::Title), "Green");
+  EXPECT_EQ(part.scan.label, "DISC");
+  EXPECT_EQ(part.totals.files, 2u);
+  EXPECT_EQ(part.totals.bytes, 2000u);
+  EXPECT_EQ(part.totals.seconds, 120u);
+
+  Catalogue folders = test::catalogue(true);
+  test::add_row(folders, {{Column::FileName, "/a"}, {Column::Title, "12"}, {Column::Bytes, "5"}});
+  test::add_row(folders, {{Column::FileName, "/b"}, {Column::Title, "3"}, {Column::Bytes, "7"}});
+  const Totals both = totals_of_rows(folders, std::vector<int>{0, 1});
+  EXPECT_EQ(both.folders, 2u);
+  EXPECT_EQ(both.files, 15u);
+  EXPECT_EQ(both.bytes, 12u);
+  EXPECT_EQ(catalogue_of_rows(folders, std::vector<int>{1}).table.caption(Column::Title), "Files");
+}
+
+}  // namespace
+}  // namespace kav
