@@ -136,6 +136,9 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   connect(filter_.column, &QComboBox::currentIndexChanged, this, &MainWindow::apply_filter);
   auto* find = new QShortcut(QKeySequence::Find, this);
   connect(find, &QShortcut::activated, this, &MainWindow::open_filter);
+  // A text box takes Ctrl+Z for its own text before this sees it.
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this, &MainWindow::undo_removal);
 
   // A folder dropped on the folder box is a folder to search, as one
   // dropped anywhere else on the window, not text to insert.
@@ -404,6 +407,18 @@ void MainWindow::remove_selected_rows() {
     view_->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
     view_->scrollTo(next);
   }
+}
+
+void MainWindow::undo_removal() {
+  if (searching()) return;
+  const std::vector<int> back = model_->view_rows(model_->undo_removal());
+  if (back.empty()) return;
+  show_totals();
+  // The rows that came back are selected, as they were to be removed.
+  select_rows(*view_->selectionModel(), back);
+  const QModelIndex first = model_->index(back.front(), 0);
+  view_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  view_->scrollTo(first);
 }
 
 void MainWindow::send_selected_rows() {

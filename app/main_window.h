@@ -96,6 +96,8 @@ class MainWindow : public QDialog {
   void connect_commands();
   void sort_by(int section);  // the header's section: a column's index
   void remove_selected_rows();
+  // Ctrl+Z: the rows the last removal took come back, selected.
+  void undo_removal();
   void send_selected_rows();
   // The header's arrow, as the sort state says the rows are ordered.
   void show_sort_arrow();

@@ -561,6 +561,78 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(status(), QString(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"));
   }
 
+  // Ctrl+Z: the last removal's rows come back at their places, selected,
+  // and the totals with them; once, and not after a sort or a new search.
+  // A text box keeps Ctrl+Z for its text.
+  void ctrl_z_undoes_the_last_removal_until_a_sort_or_search() {
+    MainWindow& window = open_window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    search_and_wait();
+    QTreeView* view = window.result_view();
+    const QString full = status();
+    const QStringList rows = {"a.mp3", "b.mp3", "c.mp3"};
+
+    select_rows(window, {0});
+    QTest::keyClick(view, Qt::Key_Delete);
+    select_rows(window, {1});
+    QTest::keyClick(view, Qt::Key_Delete);  // c.mp3, now the last removal
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    controls().folder->setFocus();
+    QTest::keyClick(controls().folder, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3", "c.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({1}));
+    QCOMPARE(view->currentIndex().row(), 1);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);  // only the last one
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3", "c.mp3"}));
+
+    search_and_wait();
+    select_rows(window, {0, 2});
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), rows);
+    QCOMPARE(status(), full);
+    QCOMPARE(window.catalogue().totals.bytes, uint64_t(62));
+
+    for (const bool by_search : {false, true}) {
+      select_rows(window, {1});
+      QTest::keyClick(view, Qt::Key_Delete);
+      if (by_search)
+        search_and_wait();
+      else
+        click_header(window, 0);
+      const QStringList before = column_texts(window, 0);
+      QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(column_texts(window, 0), before);
+    }
+  }
+
+  // Under a filter the rows come back among the shown ones, where they were.
+  void ctrl_z_under_a_filter_shows_the_rows_again() {
+    MainWindow& window = open_window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    search_and_wait();
+    QTreeView* view = window.result_view();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    window.filter_bar().column->setCurrentIndex(8);  // Title
+    QTest::keyClicks(window.filter_bar().text, "ta");
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    select_rows(window, {0});
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(view->model()->rowCount(), 0);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    QVERIFY2(status().startsWith(" Shown 1 of 3 rows: 1 Mp3 files detected. Total: 20 bytes"),
+             qPrintable(status()));
+    QTest::keyClick(window.filter_bar().text, Qt::Key_Escape);
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
   void after_delete_the_row_that_followed_is_current_and_in_view() {
     QTemporaryDir many;
     for (int i = 0; i < 40; ++i)
