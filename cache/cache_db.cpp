@@ -1,6 +1,7 @@
 #include "cache/cache_db.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,12 +118,13 @@ std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& faul
   struct stat st;
   if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return failed(SQLITE_CANTOPEN, "is a folder");
-  // The cache holds the names of the user's files.
-  const mode_t old_mask = umask(077);
+  // The cache holds the names of the user's files: made readable by the user
+  // alone (SQLite gives its journal files the database file's mode).
+  const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (made >= 0) ::close(made);
   const int opened = sqlite3_open_v2(file.c_str(), &c->db_,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                      nullptr);
-  umask(old_mask);
   if (opened != SQLITE_OK) return failed(opened);
   if (sqlite3_db_readonly(c->db_, "main") == 1) return failed(SQLITE_READONLY, "read-only");
   sqlite3_busy_timeout(c->db_, kBusyWaitMs);

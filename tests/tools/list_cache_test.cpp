@@ -192,7 +192,8 @@ TEST_F(ListCache, TwoProcessesAtOnce) {
   }
 }
 
-// The default file, made in a folder only the user reads; --no-cache and
+// The default file, made in a folder only the user reads and readable by
+// the user alone; --no-cache and
 // Cache=0 leave no file.
 TEST_F(ListCache, WhereTheCacheIsAndHowItIsTurnedOff) {
   const std::string home = tree_->path("cache-home");
@@ -211,6 +212,8 @@ TEST_F(ListCache, WhereTheCacheIsAndHowItIsTurnedOff) {
   struct stat st{};
   stat((home + "/kavelmund").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  stat(file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(list({"--no-cache", "--cache", file}).status, 2);
 }
 
