@@ -114,7 +114,7 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
 void ResultModel::replace(Catalogue next) {
   beginResetModel();
   catalogue_ = std::move(next);
-  last_removal_ = {};
+  last_removal_ = Removal();
   sort_.ordered_by.reset();
   hidden_ = false;
   refilter();
@@ -122,7 +122,7 @@ void ResultModel::replace(Catalogue next) {
 }
 
 bool ResultModel::click_header(Column column) {
-  last_removal_ = {};
+  last_removal_ = Removal();
   const RowOrder order = click_order(catalogue_, sort_, column);
   if (order.empty()) return false;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -182,7 +182,7 @@ std::vector<int> ResultModel::undo_removal() {
   if (!can_undo_removal() || hidden_) return {};
   beginResetModel();
   Removal removal = std::move(last_removal_);
-  last_removal_ = {};
+  last_removal_ = Removal();
   const bool back = restore_rows(catalogue_, removal);
   // The rows come back shown: they were when they went, and are shown again
   // even if the filter changed since, so that what was undone can be seen.

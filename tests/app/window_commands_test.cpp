@@ -456,7 +456,7 @@ class WindowCommandsTest : public QObject {
     });
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), header->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(header->viewport(), &click);
-    QVERIFY(!header->isSectionHidden(3));
+    QTRY_VERIFY(!header->isSectionHidden(3));  // the menu opens without blocking
   }
 
   // The filter chosen decides the format and the name proposed next; the
