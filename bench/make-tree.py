@@ -11,14 +11,16 @@ MANIFEST.tsv (e.g. vbr_noxing), to see what one kind of file costs.
 OUT must not exist. Prints the number of candidate files made.
 """
 import argparse
-import csv
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import manifest  # noqa: E402
+
 
 def candidate(path):
-    parts = path.split("/")
-    return parts[-1].lower().endswith(".mp3") and not any(p.startswith(".") for p in parts[:-1])
+    parts = path.split(b"/")
+    return parts[-1].lower().endswith(b".mp3") and not any(p.startswith(b".") for p in parts[:-1])
 
 
 def main():
@@ -31,25 +33,21 @@ def main():
     if os.path.exists(args.out):
         sys.exit(f"make-tree: {args.out} exists")
 
-    with open(os.path.join(args.library, "MANIFEST.tsv"), encoding="utf-8", newline="") as f:
-        rows = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
-    # MANIFEST escapes backslash, tab, CR and LF in paths.
-    unescape = lambda s: s.replace("\\t", "\t").replace("\\r", "\r").replace("\\n", "\n").replace("\\\\", "\\")
-    paths = [unescape(r["path"]) for r in rows if r["kind"] not in args.skip_kind]
+    paths = [manifest.unescape(r["path"]) for r in manifest.rows(args.library) if r["kind"] not in args.skip_kind]
 
     candidates = 0
     for copy in range(1, args.copies + 1):
-        base = os.path.join(args.out, f"c{copy:02d}")
+        base = os.path.join(os.fsencode(args.out), b"c%02d" % copy)
         for rel in paths:
             target = os.path.join(base, rel)
             os.makedirs(os.path.dirname(target), exist_ok=True)
-            os.link(os.path.join(args.library, rel), target)
+            os.link(os.path.join(os.fsencode(args.library), rel), target)
             candidates += candidate(rel)
     # Folders of the library that hold no file still belong to the tree.
     for copy in range(1, args.copies + 1):
-        for folder, _, _ in os.walk(args.library):
-            rel = os.path.relpath(folder, args.library)
-            os.makedirs(os.path.join(args.out, f"c{copy:02d}", rel), exist_ok=True)
+        for folder, _, _ in os.walk(os.fsencode(args.library)):
+            rel = os.path.relpath(folder, os.fsencode(args.library))
+            os.makedirs(os.path.join(os.fsencode(args.out), b"c%02d" % copy, rel), exist_ok=True)
     print(candidates)
 
 

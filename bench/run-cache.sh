@@ -4,7 +4,7 @@
 # and without one, and a search after 1 % of the files were rewritten at
 # the same size, each beside the read floor in one hyperfine run.
 #
-#   bench/run-cache.sh [CORPUS]       (default: $KAV_CORPUS, then /work/data/corpus)
+#   bench/run-cache.sh LIBRARY        (or KAV_CORPUS=LIBRARY; bench/make-library makes one)
 #
 # Environment: BUILD (default build), RUNS (default 10), WARMUP (default 2).
 # The cold runs drop the page cache before each run (as root:
@@ -14,7 +14,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-corpus=$(cd "${1:-${KAV_CORPUS:-/work/data/corpus}}" && pwd)
+library="${1:-${KAV_CORPUS:-}}"
+[ -n "$library" ] || { echo "usage: run-cache.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
+corpus=$(cd "$library" && pwd)
 build=$(cd "${BUILD:-$root/build}" && pwd)
 list="$build/tools/kavelmund-list/kavelmund-list"
 floor="$build/bench/floor/read-floor"

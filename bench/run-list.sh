@@ -4,7 +4,7 @@
 # candidate files, in one hyperfine run so that all three share the
 # machine's load.
 #
-#   bench/run-list.sh [CORPUS]        (default: $KAV_CORPUS, then /work/data/corpus)
+#   bench/run-list.sh LIBRARY        (or KAV_CORPUS=LIBRARY; bench/make-library makes one)
 #
 # Environment: BUILD (build folder, default build), RUNS (default 15),
 # WARMUP (default 3), JSON (a file for hyperfine's --export-json).
@@ -12,7 +12,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-corpus=$(cd "${1:-${KAV_CORPUS:-/work/data/corpus}}" && pwd)
+library="${1:-${KAV_CORPUS:-}}"
+[ -n "$library" ] || { echo "usage: run-list.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
+corpus=$(cd "$library" && pwd)
 build=$(cd "${BUILD:-$root/build}" && pwd)
 list="$build/tools/kavelmund-list/kavelmund-list"
 floor="$build/bench/floor/read-floor"
@@ -30,10 +32,12 @@ echo "run-list: $(wc -l < "$work/candidates") candidate files under $corpus" >&2
 # The settings file of the current folder would change the search: run where
 # there is none.
 cd "$work"
+# Each run analyses every file, as the first search of a library does:
+# bench/run-cache.sh measures the searches the cache of analyses serves.
 set -- --warmup "${WARMUP:-3}" --runs "${RUNS:-15}"
 [ -n "${JSON:-}" ] && set -- "$@" --export-json "$JSON"
 hyperfine "$@" \
   -n floor "'$floor' < '$work/candidates'" \
-  -n list-files "'$list' '$corpus' --subdirs --only-mp3 --files -o /dev/null" \
-  -n list-files-jobs1 "'$list' '$corpus' --subdirs --only-mp3 --files --jobs 1 -o /dev/null" \
-  -n list-folders "'$list' '$corpus' --subdirs --only-mp3 --folders -o /dev/null"
+  -n list-files "'$list' '$corpus' --subdirs --only-mp3 --files --no-cache -o /dev/null" \
+  -n list-files-jobs1 "'$list' '$corpus' --subdirs --only-mp3 --files --jobs 1 --no-cache -o /dev/null" \
+  -n list-folders "'$list' '$corpus' --subdirs --only-mp3 --folders --no-cache -o /dev/null"

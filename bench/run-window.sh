@@ -1,7 +1,7 @@
 #!/bin/sh
 # The window (offscreen) against kavelmund-list, and the window's memory.
 #
-#   bench/run-window.sh [CORPUS]     (default: $KAV_CORPUS, then /work/data/corpus)
+#   bench/run-window.sh LIBRARY     (or KAV_CORPUS=LIBRARY; bench/make-library makes one)
 #
 # 1. Makes, once, two trees of hard links to CORPUS's files under
 #    $TREES (default /tmp/kav-trees): 4 copies (20 000 candidates for the
@@ -21,7 +21,9 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-corpus=$(cd "${1:-${KAV_CORPUS:-/work/data/corpus}}" && pwd)
+library="${1:-${KAV_CORPUS:-}}"
+[ -n "$library" ] || { echo "usage: run-window.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
+corpus=$(cd "$library" && pwd)
 build=$(cd "${BUILD:-$root/build}" && pwd)
 trees=${TREES:-/tmp/kav-trees}
 list="$build/tools/kavelmund-list/kavelmund-list"
@@ -40,7 +42,7 @@ echo "run-window: $("$here/list-candidates.sh" "$tree20k" | wc -l) candidates in
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"  # no Kavelmund.ini here: both run with the default settings
+cd "$work"  # no Kavelmund.ini here: both run with the default settings, neither with a cache
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work"
 
@@ -48,9 +50,9 @@ set -- --warmup "${WARMUP:-1}" --runs "${RUNS:-5}"
 [ -n "${JSON:-}" ] && set -- "$@" --export-json "$JSON"
 hyperfine "$@" \
   -n window-files "'$window' '$tree20k'" \
-  -n list-files "'$list' '$tree20k' --subdirs --only-mp3 --files -o /dev/null" \
+  -n list-files "'$list' '$tree20k' --subdirs --only-mp3 --files --no-cache -o /dev/null" \
   -n window-folders "'$window' '$tree20k' --folders" \
-  -n list-folders "'$list' '$tree20k' --subdirs --only-mp3 --folders -o /dev/null"
+  -n list-folders "'$list' '$tree20k' --subdirs --only-mp3 --folders --no-cache -o /dev/null"
 
 echo "--- progress while searching $tree20k"
 "$window" "$tree20k"

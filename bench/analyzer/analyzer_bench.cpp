@@ -1,8 +1,8 @@
 // analyzer-bench [LIBRARY] [benchmark options]
 //
 // Times, over every candidate file of a music library (name ending in .mp3
-// in any case, no dot-folder on the way; default /work/data/corpus or
-// $KAV_CORPUS), in one run and with a warm cache:
+// in any case, no dot-folder on the way; LIBRARY or else $KAV_CORPUS, as
+// bench/make-library makes one), in one run and with a warm cache:
 //   read_floor  open, read the first 64 KiB and the last 128 bytes, close
 //   xanalyze    xanalyzer_process_file
 //   taglib      TagLib::FileRef with average audio properties, tag and length read
@@ -125,11 +125,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root = std::getenv("KAV_CORPUS") ? std::getenv("KAV_CORPUS") : "/work/data/corpus";
+  std::string root = std::getenv("KAV_CORPUS") ? std::getenv("KAV_CORPUS") : "";
   if (argc > 1 && argv[1][0] != '-') {
     root = argv[1];
     for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
     --argc;
+  }
+  if (root.empty()) {
+    std::fprintf(stderr, "usage: analyzer-bench LIBRARY [benchmark options] (or KAV_CORPUS=LIBRARY)\n");
+    return 2;
   }
   collect(root);
   if (g_files.empty()) {

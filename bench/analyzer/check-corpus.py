@@ -3,12 +3,17 @@
 MANIFEST.tsv: stream fields (version, layer, rate, sample rate, mode,
 validity, duration within 50 ms) and tag fields, file by file.
 
-usage: check-corpus.py XANALYZE_INFO [CORPUS] [--all] [--show N]
+usage: check-corpus.py XANALYZE_INFO [LIBRARY] [--all] [--show N]
+
+LIBRARY is a library made by bench/make-library (default: $KAV_CORPUS).
 """
 import csv
 import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import manifest  # noqa: E402
 
 GENRES = None  # the 80 names, read from common/genres.cpp
 
@@ -51,21 +56,21 @@ def main():
         show = int(sys.argv[sys.argv.index("--show") + 1])
         args = [a for a in args if a != str(show)]
     tool = args[0]
-    corpus = args[1] if len(args) > 1 else "/work/data/corpus"
+    corpus = args[1] if len(args) > 1 else os.environ.get("KAV_CORPUS")
+    if not corpus:
+        sys.exit("usage: check-corpus.py XANALYZE_INFO [LIBRARY] [--all] [--show N] (or KAV_CORPUS=LIBRARY)")
     GENRES = load_genres()
-    rows = list(csv.DictReader(open(os.path.join(corpus, "MANIFEST.tsv"), encoding="utf-8"),
-                               delimiter="\t", quoting=csv.QUOTE_NONE))
+    rows = manifest.rows(corpus)
     if "--all" not in sys.argv:
         rows = [r for r in rows if r["candidate"] == "1"]
-    paths = [os.path.join(corpus, r["path"]) for r in rows]
+    paths = [r["file"] for r in rows]
     out = {}
     for i in range(0, len(paths), 500):
         res = subprocess.run([tool] + paths[i:i + 500], stdout=subprocess.PIPE, check=True)
-        lines = res.stdout.decode("utf-8", "replace").split("\n")[1:]
-        for line in lines:
+        for line in res.stdout.split(b"\n")[1:]:
             if line:
-                f = line.split("\t")
-                out[f[0]] = f
+                f = line.split(b"\t")
+                out[f[0]] = [f[0]] + [x.decode("utf-8", "replace") for x in f[1:]]
     modes = {"stereo": "0", "joint": "1", "dual": "2", "mono": "3"}
     stream_ok = tags_ok = all_ok = 0
     worst = (0, "")

@@ -2,12 +2,13 @@
 // library against the analyzer alone over the same files.
 //
 //   catalogue-bench [--corpus DIR] [benchmark options]
-// DIR defaults to $KAV_CORPUS, then /work/data/corpus.
+// DIR defaults to $KAV_CORPUS; bench/make-library makes one.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -170,7 +171,7 @@ void BM_WalkOnly(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   const char* env = std::getenv("KAV_CORPUS");
-  g_corpus = env ? env : "/work/data/corpus";
+  g_corpus = env ? env : "";
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
@@ -178,6 +179,10 @@ int main(int argc, char** argv) {
       continue;
     }
     args.push_back(argv[i]);
+  }
+  if (g_corpus.empty()) {
+    std::fprintf(stderr, "usage: catalogue-bench --corpus DIR [benchmark options] (or KAV_CORPUS=DIR)\n");
+    return 2;
   }
 #ifdef KAV_HAVE_XANALYZE
   // Items are candidate files: the library's size is known only after a walk.

@@ -1,4 +1,4 @@
-// Tag reading over every .mp3 below KAV_CORPUS (default /work/data/corpus),
+// Tag reading over every .mp3 below KAV_CORPUS (a library bench/make-library makes),
 // warm cache. Each iteration is one pass over all files; items are files,
 // per second of wall time (the reading is mostly system time).
 //
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,7 +36,11 @@ const std::vector<std::string>& corpus() {
     std::vector<std::string> out;
     const char* root = std::getenv("KAV_CORPUS");
     std::error_code ec;
-    auto it = std::filesystem::recursive_directory_iterator(root ? root : "/work/data/corpus", ec);
+    if (!root || !*root) {
+      std::fprintf(stderr, "tags-bench: set KAV_CORPUS to a library (bench/make-library makes one)\n");
+      std::exit(2);
+    }
+    auto it = std::filesystem::recursive_directory_iterator(root, ec);
     for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       std::string ext = it->path().extension().string();
       std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);

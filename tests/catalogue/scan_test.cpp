@@ -47,6 +47,8 @@ struct ScanCase {
   std::vector<std::string> rows;
   std::string status;
 };
+// Failures and test lists name the case, not its bytes.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 // "ms=2000" is 7 bytes, "status=4" 8, "ms=12000" 8.
 const ScanCase kCases[] = {

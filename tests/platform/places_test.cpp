@@ -21,6 +21,8 @@ struct ArgumentsCase {
   std::vector<const char*> argv;
   StartedFrom expected;
 };
+// Failures and test lists name the case, not its bytes.
+void PrintTo(const ArgumentsCase& c, std::ostream* os) { *os << c.name; }
 
 class StartedFromTest : public testing::TestWithParam<ArgumentsCase> {};
 
@@ -46,6 +48,7 @@ struct ConfigCase {
   const char* home;
   const char* expected;
 };
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
 
 class ConfigFolderTest : public testing::TestWithParam<ConfigCase> {};
 

@@ -16,6 +16,8 @@ struct EncodedFile {
   uint32_t version, layer, bitrate, sample_rate, channel_mode, mono;
   uint32_t decoded_ms;
 };
+// Failures and test lists name the case, not its bytes.
+void PrintTo(const EncodedFile& c, std::ostream* os) { *os << c.name; }
 
 // VBR rates are the files' own averages (audio bits ÷ frame time).
 const EncodedFile kFiles[] = {

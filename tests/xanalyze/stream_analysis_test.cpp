@@ -20,6 +20,8 @@ struct Case {
   uint64_t duration_ms;
   Method method;
 };
+// Failures and test lists name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 StreamShape shape(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t mode,
                 uint32_t frames, Info info = Info::none) {

@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VersionCase{2, {"TT2", "TP1", "TAL", "TYE", "COM", "TCO"}, "1999"},
                     VersionCase{3, {"TIT2", "TPE1", "TALB", "TYER", "COMM", "TCON"}, "2001"},
                     VersionCase{4, {"TIT2", "TPE1", "TALB", "TDRC", "COMM", "TCON"},
-                                "2004-03-17"}));
+                                "2004-03-17"}),
+    [](const auto& info) { return "v2_" + std::to_string(info.param.major); });
 
 // Each encoding of a title, as raw frame bodies, to its UTF-8.
 struct EncodingCase {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "tests/xanalyze_tags/tag_builder.h"
 #include "xanalyze/tags/genre.h"
 
@@ -15,7 +18,7 @@ struct GenreCase {
   uint32_t number;
   const char* text;  // with number 0
 };
-void PrintTo(const GenreCase& c, std::ostream* os) { *os << c.input; }
+void PrintTo(const GenreCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
 class GenreTexts : public testing::TestWithParam<GenreCase> {};
 
@@ -43,7 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
                     GenreCase{"((Parens)", true, 0, "(Parens)"}, GenreCase{"(1000)", true, 0, "(1000)"},
                     GenreCase{"17a", true, 0, "17a"}, GenreCase{" Jazz ", true, 8, ""},
                     GenreCase{"", false, 0, ""}, GenreCase{"(255)", false, 0, ""},
-                    GenreCase{"255", false, 0, ""}));
+                    GenreCase{"255", false, 0, ""}),
+    // The input's letters and digits, after its place in the list (names must be unique).
+    [](const auto& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (char c : std::string(info.param.input))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+      return name;
+    });
 
 TEST(Genre, TconReachesTheFieldsInEachForm) {
   struct Case {
