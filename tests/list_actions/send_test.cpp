@@ -110,6 +110,21 @@ TEST_F(Send, FolderRowsSendTheirOwnMp3FilesInNameOrder) {
   }
 }
 
+// The row menu's "Open containing folder" and "Copy path": the same folder
+// and path whichever way the folders are shown.
+TEST_F(Send, RowFolderAndPathsUnderBothModesAndDirectoryFormats) {
+  for (int directory : {0, 1}) {
+    const Catalogue files = file_rows(directory);
+    EXPECT_EQ(row_folder(files, 2), in_root("Rock/deeper")) << directory;
+    EXPECT_EQ(row_paths(files, std::vector<int>{1, 2}), (Paths{in_root("Rock/b.mp3"), in_root("Rock/deeper/inner.mp3")}));
+    const Catalogue folders = folder_rows(directory);
+    EXPECT_EQ(row_folder(folders, 1), in_root("Rock")) << directory;
+    EXPECT_EQ(row_paths(folders, std::vector<int>{1, 4}), (Paths{in_root("Rock"), in_root("Gone")}));
+    EXPECT_EQ(row_folder(folders, 5), "");
+    EXPECT_EQ(row_folder(folders, -1), "");
+  }
+}
+
 TEST_F(Send, FakePlayerOnPathReceivesHostileNamesIntactAndInOrder) {
   test::RecordingPlayer player((base_ / "bin").string(), "audacious");
   setenv("PATH", (base_ / "bin").c_str(), 1);
