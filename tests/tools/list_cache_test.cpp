@@ -41,7 +41,19 @@ QProcess* start(const std::vector<std::string>& args, const QProcessEnvironment&
   }
   QStringList list;
   for (const auto& a : args) list << QString::fromStdString(a);
-  p->start(KAVELMUND_LIST, list);
+  std::string program = KAVELMUND_LIST;
+  if (as == As::OrdinaryUser) {
+    // The ordinary user must be able to start the program wherever the build lies.
+    static const test::ProgramForOrdinaryUser tool =
+        test::program_for_ordinary_user(KAVELMUND_LIST, {XANALYZE_LIBRARY});
+    program = tool.program;
+    if (!tool.library_path.empty()) {
+      QProcessEnvironment with_copies = env;
+      with_copies.insert("LD_LIBRARY_PATH", QString::fromStdString(tool.library_path));
+      p->setProcessEnvironment(with_copies);
+    }
+  }
+  p->start(QString::fromStdString(program), list);
   return p;
 }
 

@@ -39,6 +39,12 @@ std::string drain(int fd) {
 // Runs kavelmund-list in a child that first calls `prepare` (which may
 // lower the child's rights or limits; it returns false when it could not).
 ToolRun run_tool(const std::vector<std::string>& args, const std::function<bool()>& prepare = {}) {
+  // The ordinary user must be able to start the program wherever the build lies.
+  static const test::ProgramForOrdinaryUser tool = [] {
+    test::ProgramForOrdinaryUser found = test::program_for_ordinary_user(KAVELMUND_LIST, {XANALYZE_LIBRARY});
+    if (!found.library_path.empty()) ::setenv("LD_LIBRARY_PATH", found.library_path.c_str(), 1);
+    return found;
+  }();
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t pid = ::fork();
@@ -47,10 +53,10 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::function<bool(
     ::dup2(err[1], STDERR_FILENO);
     for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
     if (prepare && !prepare()) ::_exit(120);
-    std::vector<char*> argv{const_cast<char*>(KAVELMUND_LIST)};
+    std::vector<char*> argv{const_cast<char*>(tool.program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(KAVELMUND_LIST, argv.data());
+    ::execv(tool.program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
