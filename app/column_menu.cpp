@@ -37,4 +37,11 @@ void add_column_actions(QMenu& menu, QHeaderView& header) {
   }
 }
 
+void show_column_menu(QHeaderView& header, const QPoint& at) {
+  auto* menu = new QMenu(&header);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  add_column_actions(*menu, header);
+  menu->popup(at);
+}
+
 }  // namespace kav

@@ -7,6 +7,7 @@
 
 class QHeaderView;
 class QMenu;
+class QPoint;
 
 namespace kav {
 
@@ -22,5 +23,9 @@ void set_column_shown(QHeaderView& header, Column column, bool shown);
 // hides it. The last shown column cannot be hidden: a table of no columns
 // could not be right-clicked to bring one back.
 void add_column_actions(QMenu& menu, QHeaderView& header);
+
+// The header's menu of columns, opened at a point of the screen; it goes
+// away by itself once closed.
+void show_column_menu(QHeaderView& header, const QPoint& at);
 
 }  // namespace kav

@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/main_window.h"
 #include "cache/cache_location.h"
+#include "export/save_file.h"
 #include "platform/places.h"
 #include "platform/qt_paths.h"
 #include "settings/settings.h"
@@ -22,10 +24,19 @@ std::string installed_help() {
   return kav::path_bytes(path);
 }
 
+// A window ended by a signal (a logout, a kill) while it saves a list
+// leaves no half list beside the target: the earlier file stays as it was.
+void on_end_signal(int signal) {
+  kav::remove_unfinished_save();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, on_end_signal);
   // Lets the desktop match the window with its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(KAV_DESKTOP_ID));
 

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -124,6 +125,12 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   model_ = std::make_unique<ResultModel>(Catalogue(settings.widths, settings.display));
   view_ = create_result_view(*this, *model_);
   view_->installEventFilter(this);
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &MainWindow::show_selection_totals);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  // A scroll area's point is its viewport's.
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& point) { show_row_menu(view_->viewport()->mapToGlobal(point)); });
   connect(view_->header(), &QHeaderView::sectionClicked, this,
           [this](int column) { on_table_event({TableEvent::Kind::HeaderClick, column}); });
   // Not a stop of its own in the original order; reached last.
@@ -138,6 +145,9 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   connect(filter_.column, &QComboBox::currentIndexChanged, this, &MainWindow::apply_filter);
   auto* find = new QShortcut(QKeySequence::Find, this);
   connect(find, &QShortcut::activated, this, &MainWindow::open_filter);
+  // A text box takes Ctrl+Z for its own text before this sees it.
+  auto* undo = new QShortcut(QKeySequence::Undo, this);
+  connect(undo, &QShortcut::activated, this, &MainWindow::undo_removal);
 
   // A folder dropped on the folder box is a folder to search, as one
   // dropped anywhere else on the window, not text to insert.
@@ -406,6 +416,62 @@ void MainWindow::remove_selected_rows() {
   }
 }
 
+void MainWindow::undo_removal() {
+  if (searching()) return;
+  const std::vector<int> back = model_->view_rows(model_->undo_removal());
+  if (back.empty()) return;
+  show_totals();
+  // The rows that came back are selected, as they were to be removed.
+  select_rows(*view_->selectionModel(), back);
+  const QModelIndex first = model_->index(back.front(), 0);
+  view_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  view_->scrollTo(first);
+}
+
+void MainWindow::show_row_menu(const QPoint& at) {
+  if (searching()) return;
+  const bool selected = view_->selectionModel()->hasSelection();
+  auto* menu = new QMenu(view_);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The keys shown are the table's own; the menu only names them.
+  const auto add = [&](const QString& text, const QKeySequence& keys, bool enabled, auto command) {
+    QAction* action = menu->addAction(text, this, command);
+    action->setShortcut(keys);
+    action->setShortcutVisibleInContextMenu(true);
+    action->setEnabled(enabled);
+  };
+  add(tr("Send to &player"), QKeySequence(Qt::Key_F12), selected, &MainWindow::send_selected_rows);
+  add(tr("&Remove"), QKeySequence(QKeySequence::Delete), selected, &MainWindow::remove_selected_rows);
+  add(tr("&Copy"), QKeySequence(QKeySequence::Copy), selected, &MainWindow::copy_selected_rows);
+  add(tr("&Open containing folder"), {}, view_->currentIndex().isValid(),
+      &MainWindow::open_containing_folder);
+  add(tr("Copy p&ath"), {}, selected, &MainWindow::copy_row_paths);
+  menu->addSeparator();
+  // The header's menu, for the keyboard.
+  QHeaderView* header = view_->header();
+  menu->addAction(tr("Co&lumns..."), header,
+                  [header] { show_column_menu(*header, header->mapToGlobal(QPoint(0, header->height()))); });
+  menu->popup(at);
+}
+
+void MainWindow::open_containing_folder() {
+  const QModelIndex current = view_->currentIndex();
+  if (!current.isValid()) return;
+  const std::vector<int> row = model_->table_rows(std::vector<int>{current.row()});
+  if (row.empty()) return;
+  const std::string folder = row_folder(catalogue(), row.front());
+  if (!desktop_->open_file(shown_path(folder)))
+    set_status(" No program found to show the folder " + folder);
+}
+
+void MainWindow::copy_row_paths() {
+  QStringList lines;
+  for (const std::string& path :
+       row_paths(catalogue(), model_->table_rows(selected_rows(*view_->selectionModel()))))
+    lines << shown_path(path);
+  if (!lines.isEmpty()) QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
 void MainWindow::send_selected_rows() {
   const std::string told = send_status(
       send_rows(catalogue(), model_->table_rows(selected_rows(*view_->selectionModel())),
@@ -417,6 +483,7 @@ void MainWindow::set_status(const std::string& text) {
   controls_.status->setText(QString::fromUtf8(text));
   controls_.status->setCursorPosition(0);
   save_message_shown_ = false;
+  selection_totals_shown_ = false;
 }
 
 void MainWindow::copy_selected_rows() {
@@ -441,6 +508,20 @@ void MainWindow::copy_selected_rows() {
     text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
   }
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void MainWindow::show_selection_totals() {
+  if (searching()) return;
+  const std::vector<int> rows = selected_rows(*view_->selectionModel());
+  if (rows.size() > 1) {
+    const Catalogue& listed = catalogue();
+    const Totals selected = totals_of_rows(listed, model_->table_rows(rows));
+    set_status(" Selected " + std::to_string(rows.size()) + " of " + std::to_string(model_->rowCount()) +
+               " rows:" + status_line(selected, listed.scan.folder_mode, listed.options));
+    selection_totals_shown_ = true;
+  } else if (selection_totals_shown_) {
+    show_totals();
+  }
 }
 
 void MainWindow::show_totals() {
@@ -591,6 +672,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // modifiers.
     if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
       copy_selected_rows();
+      return true;
+    }
+    // The Menu key and Shift+F10 open the rows' menu at the current row.
+    const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+      const QRect cell = view_->visualRect(view_->currentIndex());
+      show_row_menu(view_->viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0)));
       return true;
     }
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_F12) {

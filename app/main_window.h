@@ -96,6 +96,16 @@ class MainWindow : public QDialog {
   void connect_commands();
   void sort_by(int section);  // the header's section: a column's index
   void remove_selected_rows();
+  // Ctrl+Z: the rows the last removal took come back, selected.
+  void undo_removal();
+  // The rows' menu (right click, the Menu key, Shift+F10), opened at a
+  // point of the screen.
+  void show_row_menu(const QPoint& at);
+  // The folder of the current row's file, or the current folder row's
+  // folder, in the desktop's file manager.
+  void open_containing_folder();
+  // The selected rows' files' paths (folder rows: the folders'), one a line.
+  void copy_row_paths();
   void send_selected_rows();
   // The header's arrow, as the sort state says the rows are ordered.
   void show_sort_arrow();
@@ -103,6 +113,9 @@ class MainWindow : public QDialog {
   // The totals of what is shown: every row's, or while a filter is on, the
   // shown rows' and how many of how many rows are shown.
   void show_totals();
+  // While more than one row is selected, the status line gives the selected
+  // rows' count and totals; the line before comes back when that ends.
+  void show_selection_totals();
   // Ctrl+C: the selected rows as text, the shown columns' cells as shown,
   // separated by tabs, one line per row.
   void copy_selected_rows();
@@ -141,6 +154,7 @@ class MainWindow : public QDialog {
   GivenBytes given_separator_;
   QString save_filter_;  // the save dialog's filter chosen last
   bool save_message_shown_ = false;
+  bool selection_totals_shown_ = false;
   QString state_file_;
   // Where the keyboard was when the search started, to go back to.
   QPointer<QWidget> focus_before_search_;

@@ -114,6 +114,7 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
 void ResultModel::replace(Catalogue next) {
   beginResetModel();
   catalogue_ = std::move(next);
+  last_removal_ = Removal();
   sort_.ordered_by.reset();
   hidden_ = false;
   refilter();
@@ -121,6 +122,7 @@ void ResultModel::replace(Catalogue next) {
 }
 
 bool ResultModel::click_header(Column column) {
+  last_removal_ = Removal();
   const RowOrder order = click_order(catalogue_, sort_, column);
   if (order.empty()) return false;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -160,7 +162,7 @@ void ResultModel::remove_rows(std::span<const int> rows) {
   if (rows.empty()) return;
   const std::vector<int> removed = table_rows(rows);
   beginResetModel();
-  kav::remove_rows(catalogue_, removed);
+  last_removal_ = kav::remove_rows(catalogue_, removed);
   if (filtering()) {
     // The rows still shown move up by the removed rows above them.
     std::vector<int> kept;
@@ -174,6 +176,30 @@ void ResultModel::remove_rows(std::span<const int> rows) {
     shown_ = std::move(kept);
   }
   endResetModel();
+}
+
+std::vector<int> ResultModel::undo_removal() {
+  if (!can_undo_removal() || hidden_) return {};
+  beginResetModel();
+  Removal removal = std::move(last_removal_);
+  last_removal_ = Removal();
+  const bool back = restore_rows(catalogue_, removal);
+  // The rows come back shown: they were when they went, and are shown again
+  // even if the filter changed since, so that what was undone can be seen.
+  if (back && filtering()) {
+    std::vector<int> shown;
+    shown.reserve(shown_.size() + removal.rows.size());
+    size_t above = 0;
+    for (const int row : shown_) {
+      while (above < removal.rows.size() && removal.rows[above] <= row + static_cast<int>(above))
+        shown.push_back(removal.rows[above++]);
+      shown.push_back(row + static_cast<int>(above));
+    }
+    for (; above < removal.rows.size(); ++above) shown.push_back(removal.rows[above]);
+    shown_ = std::move(shown);
+  }
+  endResetModel();
+  return back ? std::move(removal.rows) : std::vector<int>();
 }
 
 void ResultModel::hide_rows() {

@@ -21,6 +21,7 @@
 
 #include "catalogue/catalogue.h"
 #include "list_actions/filter.h"
+#include "list_actions/remove.h"
 #include "list_actions/sort.h"
 
 namespace kav {
@@ -47,7 +48,13 @@ class ResultModel : public QAbstractTableModel {
   bool click_header(Column column);
 
   // Removes the rows (ascending, each once) and their share of the totals.
+  // The removal is kept for undo_removal(), in place of the one before.
   void remove_rows(std::span<const int> rows);
+  // Puts the last removal's rows back at their places, and the totals as
+  // they were; one reset. A search's result or a sort ends what can be
+  // undone. Returns the table's rows that came back (none: nothing to undo).
+  std::vector<int> undo_removal();
+  bool can_undo_removal() const { return !last_removal_.rows.empty(); }
 
   // Shows the rows the filter keeps, in the table's order; an empty text
   // shows them all again. One reset.
@@ -78,6 +85,7 @@ class ResultModel : public QAbstractTableModel {
   bool hidden_ = false;
   RowFilter filter_;
   std::vector<int> shown_;  // while filtering: the table's rows shown
+  Removal last_removal_;
 };
 
 }  // namespace kav

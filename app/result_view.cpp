@@ -62,9 +62,7 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model) {
   header->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(header, &QHeaderView::customContextMenuRequested, header,
                    [header](const QPoint& point) {
-                     QMenu menu(header);
-                     add_column_actions(menu, *header);
-                     menu.exec(header->viewport()->mapToGlobal(point));
+                     show_column_menu(*header, header->viewport()->mapToGlobal(point));
                    });
   return view;
 }

@@ -20,6 +20,10 @@ std::string search_status(const SearchResult& result, const std::string& folder,
 }
 
 std::string save_status(const ExportResult& result, const std::string& path) {
+  if (result.in_place)
+    return " List saved in place, not atomically (its folder refused a new file: " +
+           std::string(std::strerror(result.error)) + "): " + path;
+  if (result.stopped) return " List not saved: stopped";
   if (result.saved || result.error == 0) return {};
   return " List not saved: " + path + ": " + std::strerror(result.error);
 }

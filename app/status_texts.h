@@ -18,8 +18,8 @@ namespace kav {
 std::string search_status(const SearchResult& result, const std::string& folder,
                           const Catalogue& listed);
 
-// A list that could not be saved to path; "" when it was saved or there
-// was nothing to save.
+// A list that could not be saved to path, or was saved only in place;
+// "" when it was saved or there was nothing to save.
 std::string save_status(const ExportResult& result, const std::string& path);
 
 // A column list that names no column: told before the save dialog.

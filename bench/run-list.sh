@@ -32,10 +32,12 @@ echo "run-list: $(wc -l < "$work/candidates") candidate files under $corpus" >&2
 # The settings file of the current folder would change the search: run where
 # there is none.
 cd "$work"
+# Each run analyses every file, as the first search of a library does:
+# bench/run-cache.sh measures the searches the cache of analyses serves.
 set -- --warmup "${WARMUP:-3}" --runs "${RUNS:-15}"
 [ -n "${JSON:-}" ] && set -- "$@" --export-json "$JSON"
 hyperfine "$@" \
   -n floor "'$floor' < '$work/candidates'" \
-  -n list-files "'$list' '$corpus' --subdirs --only-mp3 --files -o /dev/null" \
-  -n list-files-jobs1 "'$list' '$corpus' --subdirs --only-mp3 --files --jobs 1 -o /dev/null" \
-  -n list-folders "'$list' '$corpus' --subdirs --only-mp3 --folders -o /dev/null"
+  -n list-files "'$list' '$corpus' --subdirs --only-mp3 --files --no-cache -o /dev/null" \
+  -n list-files-jobs1 "'$list' '$corpus' --subdirs --only-mp3 --files --jobs 1 --no-cache -o /dev/null" \
+  -n list-folders "'$list' '$corpus' --subdirs --only-mp3 --folders --no-cache -o /dev/null"

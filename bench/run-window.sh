@@ -42,7 +42,7 @@ echo "run-window: $("$here/list-candidates.sh" "$tree20k" | wc -l) candidates in
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"  # no Kavelmund.ini here: both run with the default settings
+cd "$work"  # no Kavelmund.ini here: both run with the default settings, neither with a cache
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$work"
 
@@ -50,9 +50,9 @@ set -- --warmup "${WARMUP:-1}" --runs "${RUNS:-5}"
 [ -n "${JSON:-}" ] && set -- "$@" --export-json "$JSON"
 hyperfine "$@" \
   -n window-files "'$window' '$tree20k'" \
-  -n list-files "'$list' '$tree20k' --subdirs --only-mp3 --files -o /dev/null" \
+  -n list-files "'$list' '$tree20k' --subdirs --only-mp3 --files --no-cache -o /dev/null" \
   -n window-folders "'$window' '$tree20k' --folders" \
-  -n list-folders "'$list' '$tree20k' --subdirs --only-mp3 --folders -o /dev/null"
+  -n list-folders "'$list' '$tree20k' --subdirs --only-mp3 --folders --no-cache -o /dev/null"
 
 echo "--- progress while searching $tree20k"
 "$window" "$tree20k"

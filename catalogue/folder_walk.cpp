@@ -2,11 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,21 +37,53 @@ struct Frame {
   size_t next = 0;
 };
 
+// Folders open in this process, those the walk keeps and those its steps
+// hold until their files are done.
+std::atomic<int> g_open_folders{0};
+
+// How long the walk waits at a time for a descriptor that a step holds.
+constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
+
 int open_folder_at(int parent, const char* name) {
   return openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
 }
 
+bool out_of_descriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// Through ".", so that a folder that can be listed but not entered (read
+// permission without search permission) fails here, with its reason in
+// errno, rather than give names none of which can be opened.
 bool id_of(int fd, FolderId& id) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+  if (fstatat(fd, ".", &st, 0) != 0) return false;
   id = {st.st_dev, st.st_ino};
   return true;
 }
 
+// Folders the walk and its steps may hold open at once: half the
+// descriptors still free when the walk starts, so that the workers always
+// find one for their file. Never fewer than a folder, its parent and one
+// more.
+int folder_budget() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  int open_now = 16;  // a guess, where /proc is missing
+  if (DIR* d = opendir("/proc/self/fd")) {
+    open_now = 0;
+    while (readdir(d)) ++open_now;
+    closedir(d);
+  }
+  const long free_now = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - open_now;
+  return static_cast<int>(std::max(3L, free_now / 2));
+}
+
 }  // namespace
+
+OpenFolder::OpenFolder(int descriptor) : fd(descriptor) { g_open_folders.fetch_add(1); }
 
 OpenFolder::~OpenFolder() {
   if (fd >= 0) close(fd);
+  g_open_folders.fetch_sub(1);
 }
 
 
@@ -55,6 +92,57 @@ struct FolderWalk::State {
   RootProblem problem = RootProblem::none;
   std::vector<Frame> stack;
   std::set<FolderId> entered;
+  int budget = folder_budget();
+  WalkSink* sink = nullptr;  // while run() runs
+
+  // Folders open only for steps already handed on.
+  int held_by_steps() const {
+    int kept = 0;
+    for (const Frame& f : stack) kept += f.folder != nullptr;
+    return g_open_folders.load() - kept;
+  }
+
+  // Closes the folders kept open only for speed (all but the root and the
+  // deepest open one); they are opened again on the way back. False when
+  // there were none.
+  bool give_back_kept() {
+    size_t deepest = stack.size();
+    while (deepest > 0 && !stack[deepest - 1].folder) --deepest;
+    bool gave = false;
+    for (size_t i = 1; i + 1 < deepest; ++i) {
+      if (stack[i].folder) {
+        stack[i].folder.reset();
+        gave = true;
+      }
+    }
+    return gave;
+  }
+
+  bool may_wait() const { return held_by_steps() > 0 && (!sink || sink->go_on()); }
+
+  // Keeps the folders open within the budget before one more is opened.
+  void make_room() {
+    if (g_open_folders.load() < budget) return;
+    give_back_kept();
+    while (g_open_folders.load() >= budget && may_wait()) std::this_thread::sleep_for(kDescriptorWait);
+  }
+
+  // openat, which at the limit on open files first waits for what the steps
+  // hold and gives back what the walk keeps; -1 with errno when even then
+  // no descriptor is free.
+  int open_at(int parent, const char* name) {
+    for (;;) {
+      const int fd = open_folder_at(parent, name);
+      if (fd >= 0 || !out_of_descriptors(errno)) return fd;
+      const int error = errno;
+      if (may_wait()) {
+        std::this_thread::sleep_for(kDescriptorWait);
+      } else if (!give_back_kept()) {
+        errno = error;
+        return -1;
+      }
+    }
+  }
 
   std::string path_of(size_t depth) const {
     std::string path = stack[0].name;
@@ -69,7 +157,7 @@ struct FolderWalk::State {
     Frame& frame = stack[depth];
     FolderId id;
     if (child_fd >= 0) {
-      const int fd = open_folder_at(child_fd, "..");
+      const int fd = open_at(child_fd, "..");
       if (fd >= 0 && id_of(fd, id) && id == frame.id) {
         frame.folder = std::make_shared<OpenFolder>(fd);
         return true;
@@ -80,7 +168,7 @@ struct FolderWalk::State {
     while (!stack[from].folder) --from;  // the root never closes
     std::shared_ptr<OpenFolder> at = stack[from].folder;
     for (size_t i = from + 1; i <= depth; ++i) {
-      const int fd = open_folder_at(at->fd, stack[i].name.c_str());
+      const int fd = open_at(at->fd, stack[i].name.c_str());
       if (fd < 0) return false;
       at = std::make_shared<OpenFolder>(fd);
       if (!id_of(fd, id) || id != stack[i].id) return false;
@@ -108,12 +196,15 @@ struct FolderWalk::State {
   // unreadable step when it cannot be read, and false in silence when it
   // was entered before.
   bool enter(std::string name, WalkSink& sink, bool& go_on) {
+    make_room();
     const int parent = stack.back().folder->fd;
-    const int fd = open_folder_at(parent, name.c_str());
+    const int fd = open_at(parent, name.c_str());
     FolderId id;
     if (fd < 0 || !id_of(fd, id)) {
+      const int error = errno;
       if (fd >= 0) close(fd);
-      go_on = sink.take({WalkStep::Kind::unreadable, path_join(path_of(stack.size() - 1), name), {}});
+      go_on = sink.take(
+          {WalkStep::Kind::unreadable, path_join(path_of(stack.size() - 1), name), {}, error});
       return false;
     }
     if (!entered.insert(id).second) {
@@ -123,8 +214,10 @@ struct FolderWalk::State {
     bool complete = false;
     std::vector<FolderEntry> entries = read_folder(fd, &complete);
     if (!complete) {
+      const int error = errno;
       close(fd);
-      go_on = sink.take({WalkStep::Kind::unreadable, path_join(path_of(stack.size() - 1), name), {}});
+      go_on = sink.take(
+          {WalkStep::Kind::unreadable, path_join(path_of(stack.size() - 1), name), {}, error});
       return false;
     }
     push(fd, id, name, std::move(entries));
@@ -163,6 +256,7 @@ RootProblem FolderWalk::root_problem() const { return state_->problem; }
 void FolderWalk::run(WalkSink& sink) {
   State& s = *state_;
   if (s.problem != RootProblem::none || s.stack.empty()) return;
+  s.sink = &sink;
   if (!sink.take({WalkStep::Kind::enter, s.stack[0].name, {}})) return;
   while (!s.stack.empty()) {
     Frame& frame = s.stack.back();
@@ -172,8 +266,14 @@ void FolderWalk::run(WalkSink& sink) {
       if (!s.stack.empty() && !s.stack.back().folder &&
           !s.reopen(s.stack.size() - 1, done.folder->fd)) {
         // Moved or removed since it was entered: what is left of it is
-        // passed over, as an unreadable folder is.
+        // passed over, as an unreadable folder is. Out of descriptors even
+        // after waiting: passed over too, but told.
+        const int error = errno;
         s.stack.back().next = s.stack.back().entries.size();
+        if (out_of_descriptors(error) &&
+            !sink.take({WalkStep::Kind::unreadable, s.path_of(s.stack.size() - 1), {}, error})) {
+          return;
+        }
       }
       if (!sink.take({WalkStep::Kind::leave, {}, {}})) return;
       continue;

@@ -10,7 +10,7 @@ namespace kav {
 
 // An open folder, closed when the last file that needs it is done.
 struct OpenFolder {
-  explicit OpenFolder(int descriptor) : fd(descriptor) {}
+  explicit OpenFolder(int descriptor);
   ~OpenFolder();
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
@@ -28,8 +28,11 @@ struct WalkStep {
   Kind kind;
   std::string name;
   std::shared_ptr<OpenFolder> folder;  // file only
+  int error = 0;                       // unreadable only: the errno that refused it
 };
 
+// A root that can be listed but not entered (read without search
+// permission) is unreadable: none of its files could be opened.
 enum class RootProblem { none, missing, not_folder, unreadable };
 
 struct WalkOptions {
@@ -41,6 +44,9 @@ struct WalkOptions {
 class WalkSink {
  public:
   virtual bool take(WalkStep step) = 0;
+  // Asked while the walk waits for descriptors that steps already taken
+  // hold: false ends the wait and the walk.
+  virtual bool go_on() { return true; }
 
  protected:
   ~WalkSink() = default;
@@ -59,6 +65,10 @@ class FolderWalk {
   // Walks the whole tree into sink, the root's own enter and leave included.
   // Each folder's entries in name order, a subfolder walked at once before
   // the next entry of its parent, folders whose names start with "." left out.
+  // Near the process's limit on open files, the walk gives back the folders
+  // it keeps open for speed and waits for those its steps hold, rather than
+  // pass a folder over: only a limit too small for one more folder is told,
+  // as an unreadable step.
   void run(WalkSink& sink);
 
  private:

@@ -178,9 +178,12 @@ struct Assembly {
         levels.pop_back();
         return;
       case WalkStep::Kind::unreadable:
-        if (control.unreadable) control.unreadable(item.step.name);
+        if (control.unreadable) control.unreadable(item.step.name, item.step.error);
         return;
       case WalkStep::Kind::file:
+        if (item.result.error != 0 && control.unreadable) {
+          control.unreadable(path_join(path_of_top(), item.step.name), item.result.error);
+        }
         take_file(item.step.name, item.result);
         return;
     }

@@ -31,8 +31,10 @@ struct ScanControl {
   // Set from any thread: the scan stops at the next file, keeping the rows
   // (and folder rows completed with their files so far) it has added.
   const std::atomic<bool>* stop = nullptr;
-  // Each subfolder that cannot be read, by its full path, in walk order.
-  std::function<void(const std::string& path)> unreadable;
+  // Each subfolder that cannot be read and each candidate file that cannot
+  // be opened, by its full path, with the errno that refused it, in walk
+  // order. The window passes over them in silence; kavelmund-list tells.
+  std::function<void(const std::string& path, int error)> unreadable;
   // The cache of analyses to consult and fill; "" for none.
   std::string cache_file;
   // Told once, at the end, when the cache could not be used: "PATH: reason".

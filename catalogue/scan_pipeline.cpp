@@ -1,8 +1,12 @@
 #include "catalogue/scan_pipeline.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "catalogue/default_workers.h"
 #include "common/paths.h"
@@ -16,6 +20,23 @@ constexpr size_t kQueueSteps = 512;
 
 // How often a caller waiting for a slow file looks at the stop flag.
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
+
+// A worker out of descriptors waits this long before it tries again, as
+// long as other files or folders may give one back.
+constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
+// Waits for a descriptor end after this many tries (10 s): then the limit is
+// too small for one folder and one file, and the file is told as unopened.
+constexpr int kDescriptorTries = 10000;
+
+// Why the analyzer could not open the file: EMFILE or ENFILE when the
+// process or the system was out of descriptors at that moment (it may try
+// again), 0 when the file opens now.
+int open_error(int dirfd, const char* name) {
+  const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
 
 Analysis analysis_of(const xanalyze_record& r) {
   // The texts belong to the instance until its next call: copied here, once.
@@ -34,7 +55,7 @@ Analysis analysis_of(const xanalyze_record& r) {
 bool lasting(int32_t status) { return status == XANALYZE_OK || status == XANALYZE_ERR_NOT_MPEG; }
 
 void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& item,
-             CacheSession* cache) {
+             CacheSession* cache, const std::atomic<bool>* stop) {
   const WalkStep& step = item.step;
   FileResult& out = item.result;
   const int dirfd = step.folder->fd;
@@ -54,7 +75,20 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
     }
   }
   xanalyze_record r{};
-  const int32_t status = analyzer.process_file_at(handle, dirfd, step.name.c_str(), &r);
+  int32_t status = XANALYZE_OK;
+  for (int tries = 1;; ++tries) {
+    r = {};
+    status = analyzer.process_file_at(handle, dirfd, step.name.c_str(), &r);
+    if (status != XANALYZE_ERR_OPEN) break;
+    const int error = open_error(dirfd, step.name.c_str());
+    const bool out_of_descriptors = error == EMFILE || error == ENFILE || error == 0;
+    if (!out_of_descriptors || tries == kDescriptorTries || (stop && stop->load())) {
+      // A file gone since the walk saw it is passed over in silence.
+      if (error != ENOENT) out.error = error != 0 ? error : EMFILE;
+      break;
+    }
+    std::this_thread::sleep_for(kDescriptorWait);
+  }
   if (status == XANALYZE_OK && r.valid != 0 && r.duration_ms > 1000) out.analysis = analysis_of(r);
   if (item.cached && lasting(status)) cache->store(item.cached->path(), step.name, check, out.analysis);
 }
@@ -65,6 +99,7 @@ class ScanPipeline::Walker final : public WalkSink {
  public:
   explicit Walker(ScanPipeline& pipeline) : pipeline_(pipeline) {}
   bool take(WalkStep step) override { return pipeline_.push(std::move(step)); }
+  bool go_on() override { return !pipeline_.halted(); }
 
  private:
   ScanPipeline& pipeline_;
@@ -82,6 +117,12 @@ ScanPipeline::ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
 ScanPipeline::~ScanPipeline() {
   halt();
   for (std::thread& t : threads_) t.join();
+}
+
+bool ScanPipeline::halted() {
+  if (stop_asked()) return true;
+  std::lock_guard<std::mutex> guard(lock_);
+  return halted_;
 }
 
 void ScanPipeline::halt() {
@@ -159,7 +200,7 @@ void ScanPipeline::work_thread(xanalyzer_handle handle) {
     if (claimed_ < first_ + items_.size()) work_.notify_one();
     guard.unlock();
     // The caller does not take an item before it is done, so it stays put.
-    if (!stop_asked()) analyse(analyzer_, handle, *item, cache_);
+    if (!stop_asked()) analyse(analyzer_, handle, *item, cache_, stop_);
     guard.lock();
     item->done = true;
     if (item == &items_.front()) ready_.notify_one();

@@ -28,6 +28,7 @@ namespace kav {
 // (now or when the cache's entry was made), its analysis.
 struct FileResult {
   bool regular = false;  // false: not a regular file, or gone; it counts nowhere
+  int error = 0;         // the errno that kept a regular file from being opened
   uint64_t size = 0;
   std::optional<Analysis> analysis;  // none: refused
 
@@ -71,6 +72,7 @@ class ScanPipeline {
   void follow_folders(const WalkStep& step);  // the walk's thread
   void halt();
   bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+  bool halted();
 
   const AnalyzerApi& analyzer_;
   const std::atomic<bool>* stop_;

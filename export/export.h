@@ -3,6 +3,7 @@
 // optional header line of captions and an optional totals line; or the same
 // rows as CSV, an M3U8 playlist or JSON Lines (export/formats.h).
 
+#include <atomic>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -69,16 +70,20 @@ bool write_list(const Catalogue& catalogue, const ListLayout& layout, std::ostre
 
 struct ExportResult {
   ListCheck check = ListCheck::Ready;
-  bool saved = false;  // the file at path now holds the whole list
-  int error = 0;       // why not, when there was a list to write: an errno value
+  bool saved = false;     // the file at path now holds the whole list
+  bool in_place = false;  // saved, but into the earlier file itself (error says
+                          // why its folder refused a new file)
+  bool stopped = false;   // the stop flag ended the save: nothing was written
+  int error = 0;          // errno: why not saved, when there was a list to write
 };
 
-// Writes the list to path through a temporary file beside it, which replaces
-// path only once every byte is written. On any failure an earlier file of that
-// name is left as it was. No file is made when check_list is not Ready,
-// unless even_empty asks for the list of an empty table (header and totals
-// lines only, when asked for).
+// Writes the list to path through save_file (export/save_file.h): a
+// temporary file beside it replaces path only once every byte is written; on
+// any failure or stop an earlier file of that name is left as it was. No file
+// is made when check_list is not Ready, unless even_empty asks for the list
+// of an empty table (header and totals lines only, when asked for).
 ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
-                         const std::string& path, bool even_empty = false);
+                         const std::string& path, bool even_empty = false,
+                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kav

@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "export/export.h"
+#include "export/save_file.h"
 
 namespace kav {
 
 // Receives the next bytes of the list; returns false to stop the writing.
-using ListSink = std::function<bool(std::string_view)>;
+using ListSink = ByteSink;
 
 inline constexpr size_t kListChunkBytes = 64 * 1024;
 

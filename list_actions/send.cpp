@@ -32,27 +32,41 @@ std::vector<std::string> mp3_names(const std::string& folder) {
   return names;
 }
 
+// The folder a row's cell names, found again whichever way it is shown.
+std::string folder_on_disk(const Catalogue& catalogue, int row, Column column) {
+  return shown_folder(catalogue.table.cell(row, column), catalogue.scan.root, catalogue.options.directory);
+}
+
 }  // namespace
 
 std::vector<std::string> send_files(const Catalogue& catalogue, std::span<const int> rows) {
   const ResultTable& table = catalogue.table;
   std::vector<std::string> paths;
   for_each_listed_row(rows, table.row_count(), [&](int i) {
-    const std::string_view name = table.cell(i, Column::FileName);
-    const std::string_view shown = table.cell(i, Column::Path);
-    paths.push_back(path_join(shown_folder(shown, catalogue.scan.root, catalogue.options.directory), name));
+    paths.push_back(path_join(folder_on_disk(catalogue, i, Column::Path), table.cell(i, Column::FileName)));
   });
   return paths;
 }
 
 std::vector<std::string> send_folders(const Catalogue& catalogue, std::span<const int> rows) {
-  const ResultTable& table = catalogue.table;
   std::vector<std::string> paths;
-  for_each_listed_row(rows, table.row_count(), [&](int i) {
-    const std::string_view shown = table.cell(i, kFolderPathColumn);
-    const std::string folder = shown_folder(shown, catalogue.scan.root, catalogue.options.directory);
+  for_each_listed_row(rows, catalogue.table.row_count(), [&](int i) {
+    const std::string folder = folder_on_disk(catalogue, i, kFolderPathColumn);
     for (const std::string& name : mp3_names(folder)) paths.push_back(path_join(folder, name));
   });
+  return paths;
+}
+
+std::string row_folder(const Catalogue& catalogue, int row) {
+  if (row < 0 || row >= catalogue.table.row_count()) return {};
+  return folder_on_disk(catalogue, row, catalogue.scan.folder_mode ? kFolderPathColumn : Column::Path);
+}
+
+std::vector<std::string> row_paths(const Catalogue& catalogue, std::span<const int> rows) {
+  if (!catalogue.scan.folder_mode) return send_files(catalogue, rows);
+  std::vector<std::string> paths;
+  for_each_listed_row(rows, catalogue.table.row_count(),
+                      [&](int i) { paths.push_back(folder_on_disk(catalogue, i, kFolderPathColumn)); });
   return paths;
 }
 

@@ -25,6 +25,14 @@ std::vector<std::string> send_folders(const Catalogue& catalogue, std::span<cons
 // send_files or send_folders, by the mode of the last search.
 std::vector<std::string> paths_to_send(const Catalogue& catalogue, std::span<const int> rows);
 
+// The folder a row names on disk: its file's folder (file mode), or the
+// folder of a folder row; "" for a row outside the table.
+std::string row_folder(const Catalogue& catalogue, int row);
+
+// The path of each row's file (file mode, as send_files), or of each folder
+// row's folder; for "Copy path".
+std::vector<std::string> row_paths(const Catalogue& catalogue, std::span<const int> rows);
+
 // F12: hands the rows' paths to the player (platform/player.h) with the
 // EnqueueCommand setting ("" when unset).
 EnqueueResult send_rows(const Catalogue& catalogue, std::span<const int> rows,

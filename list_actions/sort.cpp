@@ -14,8 +14,6 @@ namespace kav {
 
 namespace {
 
-constexpr size_t kAlignWidth = 15;
-
 size_t characters(std::string_view utf8) {
   size_t n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;  // count lead bytes only
@@ -95,10 +93,10 @@ std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
 
 }  // namespace
 
-std::string aligned_text(std::string_view text) {
+std::string aligned_text(std::string_view text, size_t width) {
   const size_t n = characters(text);
   std::string out;
-  if (n < kAlignWidth) out.assign(kAlignWidth - n, '0');
+  if (n < width) out.assign(width - n, '0');
   out.append(text);
   return out;
 }
@@ -132,10 +130,20 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
     }
   }
 
+  // Texts of fifteen characters or fewer pad as they always did; a longer
+  // one (a byte count of a terabyte and more) widens the padding of all, so
+  // that "1.100.000.000.000" still comes after "999.000.000.000". The same
+  // zeros in front of every text leave the order of the shorter ones as it was.
+  size_t width = kAlignWidth;
+  if (aligned) {
+    for (std::string_view text : distinct) width = std::max(width, characters(text));
+  }
   const KeyMaker maker;
   std::vector<QCollatorSortKey> keys;
   keys.reserve(distinct.size());
-  for (std::string_view text : distinct) keys.push_back(aligned ? maker.key(aligned_text(text)) : maker.key(text));
+  for (std::string_view text : distinct) {
+    keys.push_back(aligned ? maker.key(aligned_text(text, width)) : maker.key(text));
+  }
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);
   const std::vector<bool> tie = sort_by_key(by_key, keys);

@@ -42,7 +42,10 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending);
 RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending);
 
 // The text as the comparison sees it in an aligned column: padded on the left
-// with '0' to fifteen characters; a text of fifteen or more stays as it is.
-std::string aligned_text(std::string_view text);
+// with '0' to `width` characters; a text of that many or more stays as it is.
+// A sort pads to fifteen characters, or to its column's longest text when that
+// is longer, so that numbers of any length compare as numbers.
+inline constexpr size_t kAlignWidth = 15;
+std::string aligned_text(std::string_view text, size_t width = kAlignWidth);
 
 }  // namespace kav

@@ -20,6 +20,16 @@ std::string problem_text(const std::string& path, std::string_view reason) {
   return path + ": " + std::string(reason);
 }
 
+// A byte-order mark of UTF-16, or the zero bytes that ASCII text in UTF-16
+// has in every other place.
+bool looks_utf16(std::string_view text) {
+  if (text.size() < 2) return false;
+  const auto b0 = static_cast<unsigned char>(text[0]);
+  const auto b1 = static_cast<unsigned char>(text[1]);
+  if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) return true;
+  return (b0 == 0) != (b1 == 0);
+}
+
 }  // namespace
 
 Settings default_settings() {
@@ -69,6 +79,14 @@ SettingsRead read_settings_file(const std::string& path, const Settings& default
     }
     text.resize(got);
     result.read = result.problem.empty();
+    if (result.read && got == kSettingsReadLimit) {
+      char more = 0;
+      ssize_t n;
+      do n = ::read(fd, &more, 1);
+      while (n < 0 && errno == EINTR);
+      result.cut = n > 0;
+    }
+    result.looks_utf16 = looks_utf16(text);
   }
   ::close(fd);
 

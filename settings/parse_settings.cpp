@@ -12,6 +12,7 @@ namespace kav {
 namespace {
 
 constexpr uint64_t kMaxColumnWidth = 1000;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool is_one(std::string_view value) { return value == "1"; }
 
@@ -75,6 +76,9 @@ Settings parse_settings(std::string_view text, const Settings& defaults) {
   Settings s = defaults;
   bool columns_seen = false;
 
+  // Editors that save "UTF-8 with BOM" put the mark first; it is no part of
+  // the first key.
+  if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
   text = text.substr(0, text.find('\0'));
   size_t pos = 0;
   while (pos < text.size()) {

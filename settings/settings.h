@@ -47,12 +47,17 @@ struct SettingsRead {
   Settings settings;
   bool read = false;    // the file was opened and read (an empty file counts)
   std::string problem;  // why not, when read is false: "<path>: <reason>"
+  // Read, but not all of it is understood: the window says nothing, as the
+  // original did; kavelmund-list tells.
+  bool looks_utf16 = false;  // saved as UTF-16, whose keys never match
+  bool cut = false;          // longer than kSettingsReadLimit: the rest is not read
 };
 
 // Reads one settings file on top of defaults. With create_if_missing an absent
 // file is created empty (never written otherwise). A directory, a device, a
 // file that cannot be opened or read leaves the defaults; a file larger than
-// kSettingsReadLimit is read up to that limit.
+// kSettingsReadLimit is read up to that limit. A UTF-8 byte-order mark at the
+// start is passed over.
 SettingsRead read_settings_file(const std::string& path, const Settings& defaults,
                                 bool create_if_missing);
 inline constexpr size_t kSettingsReadLimit = 16u << 20;

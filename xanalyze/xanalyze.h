@@ -100,7 +100,7 @@ typedef struct xanalyze_record {
  * xanalyze_result_version() gives the number of the library in use, which
  * may differ from the header a program was built with.
  */
-#define XANALYZE_RESULT_VERSION 1u
+#define XANALYZE_RESULT_VERSION 2u  /* 2: a stray APE footer over the audio is no tag */
 uint32_t xanalyze_result_version(void);
 
 /* Makes an instance and stores its handle. Returns 0 or an error number;

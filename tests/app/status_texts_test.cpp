@@ -51,9 +51,20 @@ TEST(StatusTexts, SaveAndSend) {
   ExportResult saved;
   saved.saved = true;
   EXPECT_EQ(save_status(saved, "/x/list.txt"), "");
-  EXPECT_EQ(save_status(ExportResult{ListCheck::EmptyTable, false, 0}, "/x/list.txt"), "");
-  EXPECT_EQ(save_status(ExportResult{ListCheck::Ready, false, ENOENT}, "/x/list.txt"),
+  EXPECT_EQ(save_status(ExportResult{ListCheck::EmptyTable}, "/x/list.txt"), "");
+  ExportResult failed;
+  failed.error = ENOENT;
+  EXPECT_EQ(save_status(failed, "/x/list.txt"),
             std::string(" List not saved: /x/list.txt: ") + std::strerror(ENOENT));
+  ExportResult in_place = saved;
+  in_place.in_place = true;
+  in_place.error = EACCES;
+  EXPECT_EQ(save_status(in_place, "/x/list.txt"),
+            std::string(" List saved in place, not atomically (its folder refused a new file: ") +
+                std::strerror(EACCES) + "): /x/list.txt");
+  ExportResult stopped;
+  stopped.stopped = true;
+  EXPECT_EQ(save_status(stopped, "/x/list.txt"), " List not saved: stopped");
   EXPECT_EQ(no_columns_status("abc"), " No list saved: the column list \"abc\" names no column");
   EXPECT_EQ(playlist_of_folders_status(),
             " No playlist saved: in folder mode the rows are folders, not files");

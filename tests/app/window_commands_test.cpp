@@ -456,7 +456,7 @@ class WindowCommandsTest : public QObject {
     });
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), header->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(header->viewport(), &click);
-    QVERIFY(!header->isSectionHidden(3));
+    QTRY_VERIFY(!header->isSectionHidden(3));  // the menu opens without blocking
   }
 
   // The filter chosen decides the format and the name proposed next; the
@@ -559,6 +559,170 @@ class WindowCommandsTest : public QObject {
     QApplication::sendEvent(view, &repeat);
     QCOMPARE(window.result_view()->model()->rowCount(), 0);
     QCOMPARE(status(), QString(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"));
+  }
+
+  // Ctrl+Z: the last removal's rows come back at their places, selected,
+  // and the totals with them; once, and not after a sort or a new search.
+  // A text box keeps Ctrl+Z for its text.
+  void ctrl_z_undoes_the_last_removal_until_a_sort_or_search() {
+    MainWindow& window = open_window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    search_and_wait();
+    QTreeView* view = window.result_view();
+    const QString full = status();
+    const QStringList rows = {"a.mp3", "b.mp3", "c.mp3"};
+
+    select_rows(window, {0});
+    QTest::keyClick(view, Qt::Key_Delete);
+    select_rows(window, {1});
+    QTest::keyClick(view, Qt::Key_Delete);  // c.mp3, now the last removal
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    controls().folder->setFocus();
+    QTest::keyClick(controls().folder, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3", "c.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({1}));
+    QCOMPARE(view->currentIndex().row(), 1);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);  // only the last one
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3", "c.mp3"}));
+
+    search_and_wait();
+    select_rows(window, {0, 2});
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), rows);
+    QCOMPARE(selected_rows(window), QList<int>({0, 2}));
+    select_rows(window, {});
+    QCOMPARE(status(), full);
+    QCOMPARE(window.catalogue().totals.bytes, uint64_t(62));
+
+    for (const bool by_search : {false, true}) {
+      select_rows(window, {1});
+      QTest::keyClick(view, Qt::Key_Delete);
+      if (by_search)
+        search_and_wait();
+      else
+        click_header(window, 0);
+      const QStringList before = column_texts(window, 0);
+      QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(column_texts(window, 0), before);
+    }
+  }
+
+  // Under a filter the rows come back among the shown ones, where they were.
+  void ctrl_z_under_a_filter_shows_the_rows_again() {
+    MainWindow& window = open_window();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    search_and_wait();
+    QTreeView* view = window.result_view();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    window.filter_bar().column->setCurrentIndex(8);  // Title
+    QTest::keyClicks(window.filter_bar().text, "ta");
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    select_rows(window, {0});
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(view->model()->rowCount(), 0);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+    QVERIFY2(status().startsWith(" Shown 1 of 3 rows: 1 Mp3 files detected. Total: 20 bytes"),
+             qPrintable(status()));
+    QTest::keyClick(window.filter_bar().text, Qt::Key_Escape);
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
+  // The rows' menu, from the keyboard (Menu key, Shift+F10) and the mouse:
+  // its entries act on the selected rows and the current one; Columns...
+  // opens the header's menu.
+  void the_row_menu_acts_on_the_selected_and_current_rows() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    QTreeView* view = window.result_view();
+    view->setFocus();
+    const auto menus = [&] { return view->findChildren<QMenu*>(Qt::FindDirectChildrenOnly); };
+    const auto open_menu = [&](auto open) -> QMenu* {
+      qDeleteAll(menus());
+      open();
+      return menus().size() == 1 ? menus().front() : nullptr;
+    };
+    const auto entry = [](QMenu* menu, const QString& text) -> QAction* {
+      for (QAction* action : menu->actions())
+        if (action->text() == text) return action;
+      return nullptr;
+    };
+
+    select_rows(window, {});
+    view->selectionModel()->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);
+    QMenu* menu = open_menu([&] { QTest::keyClick(view, Qt::Key_Menu); });
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    QCOMPARE(texts, QStringList({"Send to &player", "&Remove", "&Copy", "&Open containing folder",
+                                 "Copy p&ath", "", "Co&lumns..."}));
+    QCOMPARE(entry(menu, "Send to &player")->shortcut(), QKeySequence(Qt::Key_F12));
+    QVERIFY(!entry(menu, "&Remove")->isEnabled());  // nothing selected
+    entry(menu, "&Open containing folder")->trigger();
+    QCOMPARE(desktop_.opened.back(), dir_.path() + "/Rock");
+    desktop_.open_answer = false;
+    entry(menu, "&Open containing folder")->trigger();
+    QCOMPARE(status(), " No program found to show the folder " + dir_.path() + "/Rock");
+
+    select_rows(window, {0, 2});
+    menu = open_menu([&] { QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier); });
+    QVERIFY(menu);
+    entry(menu, "Copy p&ath")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), dir_.path() + "/a.mp3\n" + dir_.path() + "/Rock/c.mp3");
+    entry(menu, "&Remove")->trigger();
+    QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
+
+    // A right click; then the header's menu from it.
+    menu = open_menu([&] {
+      QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(view->viewport(), &click);
+    });
+    QVERIFY(menu);
+    entry(menu, "Co&lumns...")->trigger();
+    const QList<QMenu*> column_menus = view->header()->findChildren<QMenu*>();
+    QCOMPARE(column_menus.size(), 1);
+    QCOMPARE(column_menus.front()->actions().size(), kColumnCount);
+    qDeleteAll(column_menus);
+
+    // Folder mode: the folder row's own folder.
+    controls().folder_mode->click();
+    search_and_wait();
+    desktop_.open_answer = true;
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    menu = open_menu([&] { QTest::keyClick(view, Qt::Key_Menu); });
+    QVERIFY(menu);
+    entry(menu, "&Open containing folder")->trigger();
+    QCOMPARE(desktop_.opened.back(), dir_.path() + "/Rock");
+    qDeleteAll(menus());
+  }
+
+  // More than one row selected: the status line gives their count and
+  // totals, read back from their cells; the totals line comes back after.
+  void the_status_line_gives_the_selected_rows_totals() {
+    MainWindow& window = open_window();
+    search_and_wait();
+    const QString full = status();
+    select_rows(window, {0, 2});
+    QCOMPARE(status(), QString(" Selected 2 of 3 rows: 2 Mp3 files detected. Total: 42 bytes (0,00 Mb)"
+                               "  Duration: 1h01m01s"));
+    select_rows(window, {1});
+    QCOMPARE(status(), full);
+
+    controls().folder_mode->click();
+    search_and_wait();
+    const QString folders = status();
+    select_rows(window, {0, 1});
+    QCOMPARE(status(), QString(" Selected 2 of 2 rows: 2 folders with 3 Mp3 files. Total: 70 bytes "
+                               "(0,00 Mb)  Duration: 1h04m06s"));
+    select_rows(window, {});
+    QCOMPARE(status(), folders);
   }
 
   void after_delete_the_row_that_followed_is_current_and_in_view() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,14 @@ TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
   Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
   std::vector<std::string> unreadable;
   ScanControl control;
-  control.unreadable = [&](const std::string& path) { unreadable.push_back(path); };
+  control.unreadable = [&](const std::string& path, int error) {
+    unreadable.push_back(path + ": " + std::strerror(error));
+  };
   const xanalyzer_handle workers[] = {7, 8};
   scan(cat, {tree.root(), true, true, true}, fake_analyzer(), workers, control);
-  EXPECT_EQ(unreadable, (std::vector<std::string>{tree.path("locked")}));
+  // Both told, with their reasons.
+  EXPECT_EQ(unreadable, (std::vector<std::string>{tree.path("locked") + ": Permission denied",
+                                                  tree.path("sealed.mp3") + ": Permission denied"}));
   // The sealed file's size counts toward its folder, as any refused file's.
   EXPECT_EQ(names_and_paths(cat), (std::vector<std::string>{"|0,00", "z|0,00"}));
   EXPECT_EQ(cat.table.cell(0, Column::Bytes), "14");

@@ -101,8 +101,11 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
       {test::SparseHead::nothing, 0},
       // A constant head whose middle shows no frames: the frames are walked,
       // and only the 40 at the head play.
-      {test::SparseHead::constant, 40 * 1152 / 44100.0},
-      {test::SparseHead::counted, ((test::kSparseBytes - 128) / 418 * 1152 - 576 - 1000) / 44100.0},
+      {test::SparseHead::constant, 1.04},  // 40 frames x 1152 samples / 44 100 Hz
+      // The header counts the 2 GiB, less the 128-byte tag at the end, as
+      // frames of 418 bytes: 5 137 520 frames x 1152 samples, less the
+      // encoder's 576 + 1000 samples, / 44 100 Hz.
+      {test::SparseHead::counted, 134204.57},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.head));

@@ -109,5 +109,62 @@ TEST(Remove, TotalsStopAtZero) {
   EXPECT_EQ(c.totals.seconds, 0u);
 }
 
+
+std::vector<std::string> names(const Catalogue& c) {
+  std::vector<std::string> out;
+  for (int i = 0; i < c.table.row_count(); ++i) out.emplace_back(c.table.cell(i, Column::FileName));
+  return out;
+}
+
+// Undo: whichever rows went (first, last, runs, every one), they come back
+// at their places with every cell, and the totals as they were.
+TEST(Remove, RestorePutsRowsBackAtTheirPlaces) {
+  const std::vector<std::vector<int>> cases = {{0}, {4}, {1, 2}, {0, 2, 4}, {0, 1, 2, 3, 4}, {3}};
+  for (const bool folder_mode : {false, true}) {
+    const Catalogue before = listed(folder_mode, {{3, 5000000000ull, 3725}, {1, 10, 1}, {2, 999, 60},
+                                                  {4, 0, 0}, {5, 1500000, 185}});
+    for (const std::vector<int>& rows : cases) {
+      Catalogue c = listed(folder_mode, {{3, 5000000000ull, 3725}, {1, 10, 1}, {2, 999, 60},
+                                         {4, 0, 0}, {5, 1500000, 185}});
+      const Removal removal = remove_rows(c, rows);
+      EXPECT_EQ(removal.rows, rows);
+      ASSERT_TRUE(restore_rows(c, removal));
+      ASSERT_EQ(c.table.row_count(), before.table.row_count());
+      for (int i = 0; i < c.table.row_count(); ++i)
+        for (const Column column : kAllColumns)
+          EXPECT_EQ(c.table.cell(i, column), before.table.cell(i, column)) << i;
+      EXPECT_EQ(status_line(c), status_line(before)) << rows.size();
+    }
+  }
+}
+
+// Totals that stopped at 0 come back as they were, not as 0 plus the share.
+TEST(Remove, RestoreGivesTheTotalsBeforeExactly) {
+  Catalogue c = listed(false, {{0, 100, 10}});
+  test::add_row(c, {{Column::FileName, "odd"}, {Column::Bytes, "-5"}, {Column::Duration, "99h99m99s"}});
+  c.totals.bytes = 50;
+  const Totals before = c.totals;
+  const Removal removal = remove_rows(c, std::vector<int>{0, 1});
+  EXPECT_EQ(c.totals.bytes, 0u);
+  ASSERT_TRUE(restore_rows(c, removal));
+  EXPECT_EQ(c.totals.bytes, before.bytes);
+  EXPECT_EQ(c.totals.seconds, before.seconds);
+  EXPECT_EQ(names(c), (std::vector<std::string>{"name0", "odd"}));
+}
+
+// Nothing to put back, or places the table can no longer hold (it was
+// emptied since): nothing changes.
+TEST(Remove, RestoreRefusesWhatDoesNotFit) {
+  Catalogue c = listed(false, {{0, 100, 10}, {0, 200, 20}, {0, 300, 30}});
+  EXPECT_FALSE(restore_rows(c, remove_rows(c, {})));
+  EXPECT_EQ(c.table.row_count(), 3);
+  const Removal last = remove_rows(c, std::vector<int>{2});
+  c.table.remove_all();
+  c.totals = {};
+  EXPECT_FALSE(restore_rows(c, last));
+  EXPECT_EQ(c.table.row_count(), 0);
+  EXPECT_EQ(c.totals.bytes, 0u);
+}
+
 }  // namespace
 }  // namespace kav

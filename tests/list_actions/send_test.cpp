@@ -4,16 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "table_rows.h"
 #include "tests/support/display_formats.h"
+#include "tests/support/recording_player.h"
 #include "tests/support/temp_tree.h"
 
 namespace kav {
@@ -79,25 +78,6 @@ class Send : public ::testing::Test {
     return c;
   }
 
-  // Writes an executable script that records its arguments NUL-separated.
-  std::string fake_player(const std::string& name) const {
-    const fs::path script = base_ / "bin" / name;
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << (base_ / "args").string()
-                          << "'\n: > '" << (base_ / "done").string() << "'\n";
-    fs::permissions(script, fs::perms::owner_all);
-    return script.string();
-  }
-
-  // The arguments the fake player recorded, once it has run.
-  Paths received() const {
-    for (int i = 0; i < 1000 && !fs::exists(base_ / "done"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(base_ / "args", std::ios::binary);
-    Paths args;
-    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-    return args;
-  }
-
   test::TempTree tree_;
   fs::path base_ = tree_.root();
   std::string root_;
@@ -131,24 +111,41 @@ TEST_F(Send, FolderRowsSendTheirOwnMp3FilesInNameOrder) {
   }
 }
 
+// The row menu's "Open containing folder" and "Copy path": the same folder
+// and path whichever way the folders are shown.
+TEST_F(Send, RowFolderAndPathsUnderBothModesAndDirectoryFormats) {
+  for (DirectoryFormat directory : test::kDirectoryFormats) {
+    const Catalogue files = file_rows(directory);
+    EXPECT_EQ(row_folder(files, 2), in_root("Rock/deeper")) << int(directory);
+    EXPECT_EQ(row_paths(files, std::vector<int>{1, 2}), (Paths{in_root("Rock/b.mp3"), in_root("Rock/deeper/inner.mp3")}));
+    const Catalogue folders = folder_rows(directory);
+    EXPECT_EQ(row_folder(folders, 1), in_root("Rock")) << int(directory);
+    EXPECT_EQ(row_paths(folders, std::vector<int>{1, 4}), (Paths{in_root("Rock"), in_root("Gone")}));
+    EXPECT_EQ(row_folder(folders, 5), "");
+    EXPECT_EQ(row_folder(folders, -1), "");
+  }
+}
+
 TEST_F(Send, FakePlayerOnPathReceivesHostileNamesIntactAndInOrder) {
-  fake_player("audacious");
+  test::RecordingPlayer player((base_ / "bin").string(), "audacious");
   setenv("PATH", (base_ / "bin").c_str(), 1);
   Catalogue c = folder_rows(DirectoryFormat::BelowRoot);
   EXPECT_EQ(send_rows(c, std::vector<int>{3}, "").outcome, EnqueueResult::Outcome::started);  // Odd
   Paths expected = {"-e"};
   for (const std::string& n : hostile()) expected.push_back(in_root("Odd/" + n));
-  EXPECT_EQ(received(), expected);
+  EXPECT_EQ(player.calls(expected.size()), std::vector<test::Call>{expected});
 }
 
 TEST_F(Send, EnqueueCommandIsSplitLikeAShellButNeverRunThroughOne) {
   const fs::path spaced = base_ / "bin" / "my player";
-  fs::rename(fake_player("x"), spaced);
+  test::RecordingPlayer player((base_ / "bin").string(), "x");
+  fs::rename(player.program(), spaced);
   setenv("PATH", (base_ / "empty").c_str(), 1);
   Catalogue c = file_rows(DirectoryFormat::FullPath);
   const std::string command = "'" + spaced.string() + "' --add \"$HOME\" ';' x\\ y";
   EXPECT_EQ(send_rows(c, std::vector<int>{0}, command).outcome, EnqueueResult::Outcome::started);
-  EXPECT_EQ(received(), (Paths{"--add", "$HOME", ";", "x y", in_root("top.mp3")}));
+  const Paths expected = {"--add", "$HOME", ";", "x y", in_root("top.mp3")};
+  EXPECT_EQ(player.calls(expected.size()), std::vector<test::Call>{expected});
 }
 
 TEST_F(Send, NoPlayerIsToldInTheStatusField) {

@@ -80,7 +80,33 @@ TEST_F(SettingsFile, HugeFileIsReadUpToTheLimit) {
   EXPECT_TRUE(r.read);
   EXPECT_TRUE(r.settings.totals);
   EXPECT_FALSE(r.settings.header);  // beyond the limit
+  EXPECT_TRUE(r.cut);
   EXPECT_EQ(r.settings.separator.size(), kSettingsReadLimit - std::string("Totals=1\rSeparator=").size());
+}
+
+// What kavelmund-list tells of a file read but not understood whole.
+TEST_F(SettingsFile, UnderstoodOrToldWhyNot) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool utf16, cut;
+  } cases[] = {
+      {"utf8-mark", "\xEF\xBB\xBFHeader=1", false, false},
+      {"utf16le-mark", std::string("\xFF\xFEH\0=\0" "1\0", 8), true, false},
+      {"utf16be-no-mark", std::string("\0H\0=\0" "1", 6), true, false},
+      {"exactly-the-limit", "Header=1\r" + std::string(kSettingsReadLimit - 9, 'x'), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / c.name, std::ios::binary) << c.bytes;
+    const SettingsRead r = read_settings_file((dir_ / c.name).string(), Settings{}, false);
+    EXPECT_TRUE(r.read);
+    EXPECT_EQ(r.looks_utf16, c.utf16);
+    EXPECT_EQ(r.cut, c.cut);
+    if (!c.utf16) {
+      EXPECT_TRUE(r.settings.header);
+    }
+  }
 }
 
 }  // namespace

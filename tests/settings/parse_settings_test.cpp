@@ -43,6 +43,9 @@ const Case kCases[] = {
     {"Empty", "", [](Settings&) {}},
     {"UnknownKeyPassedOver", "Colour=red\rHeaderX=1", [](Settings&) {}},
     {"LineWithoutEqualsPassedOver", "Header\rTotals=1", [](Settings& s) { s.totals = true; }},
+    {"ByteOrderMarkBeforeFirstKey", "\xEF\xBB\xBFHeader=1\rTotals=1",
+     [](Settings& s) { s.header = s.totals = true; }},
+    {"ByteOrderMarkOnlyAtTheStart", "Totals=1\r\xEF\xBB\xBFHeader=1", [](Settings& s) { s.totals = true; }},
     {"BoxesCheckedByOne",
      "Header=1\rTotals=1\rSubDirectories=0\rOnlyMp3=no\rOnlyDirectories=1",
      [](Settings& s) {

@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace kav::test {
 
 bool become_ordinary_user() {
@@ -54,6 +57,46 @@ std::string as_ordinary_user(const std::function<std::string()>& fn) {
   if (WEXITSTATUS(status) == 3) return "child failed: cannot become the ordinary user";
   if (WEXITSTATUS(status) != 0) return "child failed: status " + std::to_string(WEXITSTATUS(status));
   return text;
+}
+
+namespace {
+
+// Removes the copies when the test program ends.
+struct CopyFolder {
+  std::string path;
+  ~CopyFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+ProgramForOrdinaryUser program_for_ordinary_user(const std::string& program,
+                                                 const std::vector<std::string>& libraries) {
+  if (geteuid() != 0) return {program, ""};
+  const bool reachable =
+      as_ordinary_user([&] { return std::string(access(program.c_str(), X_OK) == 0 ? "yes" : "no"); }) ==
+      "yes";
+  if (reachable) return {program, ""};
+  static CopyFolder folder;
+  if (folder.path.empty()) {
+    char name[] = "/tmp/kav-program-XXXXXX";
+    if (mkdtemp(name) == nullptr) return {program, ""};
+    folder.path = name;
+    chmod(name, 0755);
+  }
+  namespace fs = std::filesystem;
+  const auto copy = [](const std::string& from, const std::string& to) {
+    std::error_code ignored;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ignored);
+    chmod(to.c_str(), 0755);
+  };
+  const std::string copied = folder.path + "/" + fs::path(program).filename().string();
+  copy(program, copied);
+  for (const std::string& library : libraries)
+    copy(library, folder.path + "/" + fs::path(library).filename().string());
+  return {copied, folder.path};
 }
 
 }  // namespace kav::test

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kav::test {
 
@@ -28,5 +29,18 @@ void open_to_others(const std::string& folder);
 // or did not end normally. fn runs alone in the child: it must not wait for
 // another thread of this process.
 std::string as_ordinary_user(const std::function<std::string()>& fn);
+
+// A program of the build as the ordinary user can start it. When the build
+// lies under a folder others may not enter (a checkout in /root), the
+// program and the shared libraries it needs from the build (their soname
+// files) are copied once into a folder of their own under /tmp; the child
+// must then find those libraries through LD_LIBRARY_PATH=library_path.
+// Otherwise the program is returned as it is and library_path is empty.
+struct ProgramForOrdinaryUser {
+  std::string program;
+  std::string library_path;
+};
+ProgramForOrdinaryUser program_for_ordinary_user(const std::string& program,
+                                                 const std::vector<std::string>& libraries);
 
 }  // namespace kav::test

@@ -16,18 +16,21 @@ namespace fs = std::filesystem;
 
 namespace kav::test {
 
-RecordingPlayer::RecordingPlayer(const std::string& folder)
-    : folder_(folder + "/calls"), program_(folder + "/recording-player") {
+RecordingPlayer::RecordingPlayer(const std::string& folder, const std::string& name)
+    : folder_(folder + "/calls"), program_(folder + "/" + name) {
   fs::create_directories(folder_);
   const std::string fifo = folder + "/said";
   mkfifo(fifo.c_str(), 0600);
   said_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   keeper_ = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   // The call's file appears whole (a rename) before the FIFO hears of it.
-  std::ofstream(program_) << "#!/bin/sh\n"
+  // Its own PATH for mv: a test may run it with PATH emptied.
+  std::ofstream(program_) << "#!/bin/sh\nPATH=/usr/bin:/bin\n"
                           << "printf '%s\\0' \"$@\" > '" << folder_ << "'/.call.$$\n"
                           << "mv '" << folder_ << "'/.call.$$ '" << folder_ << "'/call.$$\n"
-                          << "echo x > '" << fifo << "'\n";
+                          // Opened for reading and writing: never waits for
+                          // a test that has already seen the file and gone.
+                          << "exec 3<>'" << fifo << "' && echo x >&3\n";
   chmod(program_.c_str(), 0755);
 }
 

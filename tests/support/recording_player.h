@@ -12,8 +12,9 @@ using Call = std::vector<std::string>;
 
 class RecordingPlayer {
  public:
-  // Writes the script and the FIFO into folder, which must exist.
-  explicit RecordingPlayer(const std::string& folder);
+  // Writes the script, named `name`, and the FIFO into folder, which must
+  // exist; the script may be moved or renamed afterwards.
+  explicit RecordingPlayer(const std::string& folder, const std::string& name = "recording-player");
   ~RecordingPlayer();
   RecordingPlayer(const RecordingPlayer&) = delete;
   RecordingPlayer& operator=(const RecordingPlayer&) = delete;

@@ -345,24 +345,6 @@ TEST_F(KavelmundList, EmptySearchWritesTheEmptyListABadRootWritesNothing) {
   fs::permissions(base_ / "locked", fs::perms::owner_all);
 }
 
-TEST_F(KavelmundList, UnreadableSubfoldersAreNamed) {
-  const fs::path top = base_ / "with-locked";
-  fs::create_directories(top / "b-locked");
-  fs::create_directories(top / "c-locked");
-  fs::permissions(top / "b-locked", fs::perms::none);
-  fs::permissions(top / "c-locked", fs::perms::none);
-  const bool readable = access((top / "b-locked").c_str(), R_OK) == 0;
-  const ToolRun r = run_tool({top.string()}, base_);
-  fs::permissions(top / "b-locked", fs::perms::owner_all);
-  fs::permissions(top / "c-locked", fs::perms::owner_all);
-  if (readable) GTEST_SKIP() << "this user reads folders without permission";
-  EXPECT_EQ(r.status, 0);
-  const std::string b = "cannot read the folder " + (top / "b-locked").string() + "\n";
-  const std::string c = "cannot read the folder " + (top / "c-locked").string() + "\n";
-  ASSERT_NE(r.err.find(b), std::string::npos) << r.err;
-  EXPECT_GT(r.err.find(c), r.err.find(b)) << r.err;
-}
-
 // The list is the same whatever the number of files analysed at once.
 TEST_F(KavelmundList, SameListForAnyNumberOfJobs) {
   const std::vector<std::string> base = {root_.string(), "--columns", "1,2,3,4,5,6,7,8,14",

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/temp_tree.h"
 
 namespace kav {
@@ -24,12 +25,35 @@ struct ToolRun {
   std::string out, err;
 };
 
-QProcess* start(const std::vector<std::string>& args, const QProcessEnvironment& env) {
+enum class As { ThisUser, OrdinaryUser };
+
+QProcess* start(const std::vector<std::string>& args, const QProcessEnvironment& env,
+                const std::string& folder, As as = As::ThisUser) {
   auto* p = new QProcess;
   p->setProcessEnvironment(env);
+  // A folder of the test's own: a Kavelmund.ini lying in ctest's folder must
+  // not change the lists.
+  p->setWorkingDirectory(QString::fromStdString(folder));
+  if (as == As::OrdinaryUser) {
+    p->setChildProcessModifier([] {
+      if (!test::become_ordinary_user()) _exit(127);
+    });
+  }
   QStringList list;
   for (const auto& a : args) list << QString::fromStdString(a);
-  p->start(KAVELMUND_LIST, list);
+  std::string program = KAVELMUND_LIST;
+  if (as == As::OrdinaryUser) {
+    // The ordinary user must be able to start the program wherever the build lies.
+    static const test::ProgramForOrdinaryUser tool =
+        test::program_for_ordinary_user(KAVELMUND_LIST, {XANALYZE_LIBRARY});
+    program = tool.program;
+    if (!tool.library_path.empty()) {
+      QProcessEnvironment with_copies = env;
+      with_copies.insert("LD_LIBRARY_PATH", QString::fromStdString(tool.library_path));
+      p->setProcessEnvironment(with_copies);
+    }
+  }
+  p->start(QString::fromStdString(program), list);
   return p;
 }
 
@@ -56,6 +80,9 @@ class ListCache : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     tree_ = std::make_unique<test::TempTree>();
+    // The unreadable cache is tried as an ordinary user, who must still
+    // reach the music.
+    test::open_to_others(tree_->path(""));
     root_ = tree_->path("music");
     test::StreamShape shape;
     shape.frames = 300;
@@ -73,17 +100,17 @@ class ListCache : public testing::Test {
     for (bool folders : {false, true}) {
       std::vector<std::string> args{"--no-cache", root_};
       if (folders) args.push_back("--folders");
-      const ToolRun r = finish(start(args, env_));
+      const ToolRun r = finish(start(args, env_, tree_->path("")));
       ASSERT_EQ(r.status, 0) << r.err;
       (folders ? folder_list_ : file_list_) = r.out;
     }
   }
   static void TearDownTestSuite() { tree_.reset(); }
 
-  static ToolRun list(const std::vector<std::string>& args) {
+  static ToolRun list(const std::vector<std::string>& args, As as = As::ThisUser) {
     std::vector<std::string> all = args;
     all.push_back(root_);
-    return finish(start(all, env_));
+    return finish(start(all, env_, tree_->path(""), as));
   }
 
   static std::unique_ptr<test::TempTree> tree_;
@@ -108,6 +135,7 @@ struct Broken {
   const char* name;
   std::function<void(const std::string& file)> make;  // given a working cache at file
   bool set_aside;
+  As as = As::ThisUser;  // root reads a file whatever its mode
 };
 
 const Broken kBroken[] = {
@@ -128,7 +156,7 @@ const Broken kBroken[] = {
        chmod(f.c_str(), 0);
        chmod(fs::path(f).parent_path().c_str(), 0500);
      },
-     false},
+     false, As::OrdinaryUser},
 };
 
 // Whatever is wrong with the file: the same list, the same status, one line
@@ -143,14 +171,10 @@ TEST_F(ListCache, BrokenCachesChangeNothingButOneLine) {
     ASSERT_EQ(list({"--cache", file}).status, 0);
     ASSERT_GT(fs::file_size(file), 16384u);
     b.make(file);
-    if (std::string(b.name) == "Unreadable" && access(file.c_str(), R_OK) == 0) {
-      chmod(folder.c_str(), 0700);
-      continue;  // this user reads files without permission
-    }
     for (bool folders : {false, true}) {
       std::vector<std::string> args{"--cache", file};
       if (folders) args.push_back("--folders");
-      const ToolRun r = list(args);
+      const ToolRun r = list(args, geteuid() == 0 ? b.as : As::ThisUser);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, folders ? folder_list_ : file_list_);
       if (b.set_aside && folders) {
@@ -180,8 +204,8 @@ TEST_F(ListCache, CacheThatCannotBeMadeIsToldOnce) {
 TEST_F(ListCache, TwoProcessesAtOnce) {
   const std::string file = tree_->path("shared.sqlite");
   for (int round = 0; round < 3; ++round) {
-    QProcess* one = start({"--cache", file, root_}, env_);
-    QProcess* two = start({"--cache", file, "--folders", "--jobs", "2", root_}, env_);
+    QProcess* one = start({"--cache", file, root_}, env_, tree_->path(""));
+    QProcess* two = start({"--cache", file, "--folders", "--jobs", "2", root_}, env_, tree_->path(""));
     const ToolRun a = finish(one);
     const ToolRun b = finish(two);
     EXPECT_EQ(a.status, 0);

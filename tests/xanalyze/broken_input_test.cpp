@@ -111,4 +111,36 @@ TEST_P(BrokenInput, IsNotListed) {
 INSTANTIATE_TEST_SUITE_P(Files, BrokenInput, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+Bytes le32(uint32_t v) {
+  return Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+// An APE footer at the end of a 5 s stream that claims a tag reaching back
+// over nearly all of the audio, with more items than the file could hold:
+// not a tag, and the whole stream counts. (Decoders play 192 frames of
+// 1152 samples at 44.1 kHz: 5015 ms.)
+TEST(StrayTags, ApeFooterOverTheAudioIsNoTag) {
+  kav::test::StreamShape shape;
+  shape.frames = 192;
+  Bytes file = kav::test::make_stream(shape);
+  const uint32_t claimed = static_cast<uint32_t>(file.size() * 95 / 100);
+  Bytes footer = text("APETAGEX");
+  for (const Bytes& field : {le32(2000), le32(claimed + 32), le32(0xFFFF0000u), le32(0)}) {
+    footer.insert(footer.end(), field.begin(), field.end());
+  }
+  footer.resize(32, 0);
+  file.insert(file.end(), footer.begin(), footer.end());
+  const kav::test::TempTree dir;
+  const std::string path = dir.root() + "/stray-ape.mp3";
+  ASSERT_TRUE(kav::test::write_file(path, file));
+  xanalyzer_handle h = 0;
+  ASSERT_EQ(xanalyzer_new(&h), XANALYZE_OK);
+  xanalyze_record r{};
+  EXPECT_EQ(xanalyzer_process_file(h, path.c_str(), &r, 0, 0, 4), XANALYZE_OK);
+  EXPECT_EQ(r.valid, 1u);
+  EXPECT_EQ(r.duration_ms, 5015u);
+  EXPECT_EQ(r.sample_rate, 44100u);
+  xanalyzer_delete(h);
+}
+
 }  // namespace

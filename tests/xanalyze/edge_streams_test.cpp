@@ -119,6 +119,12 @@ const Case kCases[] = {
      11025, 1, 64000, Method::constant_bytes},
     {"free_mpeg25_layer2_long_frames", [] { return stream(free_format_stream(25, 2, 448, 8000, 0, 100)); },
      14400, 8000, 0, 448000, Method::frame_walk},  // 8064-byte frames: the end probe holds none whole
+    // Free MPEG 2.5 Layer III at 12 kHz in the modes the mono and stereo
+    // cases above leave out: 104 frames of 576 samples.
+    {"free_mpeg25_layer3_12k_joint", [] { return stream(free_format_stream(25, 3, 32, 12000, 1, 104)); },
+     4992, 12000, 1, 32000, Method::constant_bytes},
+    {"free_mpeg25_layer3_12k_dual", [] { return stream(free_format_stream(25, 3, 56, 12000, 2, 104)); },
+     4992, 12000, 2, 56000, Method::constant_bytes},
     {"free_format_with_false_headers_in_audio",
      [] {
        StreamShape s = free_format_stream(1, 2, 320, 48000, 1, 300);

@@ -1,13 +1,19 @@
 #include "tools/kavelmund-list/list_request.h"
 
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "catalogue/default_workers.h"
 #include "common/columns.h"
+#include "export/save_file.h"
 
 namespace kav {
 namespace {
@@ -29,8 +35,13 @@ const char* const kDescription =
     "\n"
     "The list goes to standard output, or to FILE with -o (replaced only once it is\n"
     "written whole; when nothing was found, with its header and totals lines only).\n"
-    "The search's status line, and each subfolder that cannot be read, go to\n"
-    "standard error. On SIGINT or SIGTERM the search stops and no list is written.\n"
+    "A link FILE is followed and kept; FILE keeps its mode; a FILE you may not write\n"
+    "is refused; a device or FIFO is written into. In a folder that refuses new\n"
+    "files, a writable FILE is written in place, which is told (not atomic).\n"
+    "The search's status line, each file and folder that cannot be read (with the\n"
+    "reason) and notes on the settings file go to standard error. On SIGINT or\n"
+    "SIGTERM the search, the sort or the writing stops and no list is written; a\n"
+    "second signal ends the program at once, removing the unfinished file.\n"
     "\n"
     "Analyses are kept in a cache, shared with the window, so that a search of\n"
     "files unchanged since the last one reads none of them again:\n"
@@ -61,7 +72,8 @@ const char* const kDescription =
     "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
     "cannot be read, when the analyzer cannot start or when the list cannot be\n"
     "written (no list is written then, and an earlier -o FILE stays as it was);\n"
-    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM.";
+    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM. --help and\n"
+    "--version exit 1 when their text cannot be written.";
 
 // The options, each declared once; the steps below read them.
 struct ListOptions {
@@ -125,6 +137,20 @@ QStringList byte_arguments(int argc, char** argv) {
 }
 
 std::string bytes_of(const QString& argument) { return argument.toLatin1().toStdString(); }
+
+// What --help and --version print. Qt's own printing says nothing when the
+// text cannot be written (a full disk, a closed pipe); a script must hear it.
+[[noreturn]] void print_and_exit(const QString& text) {
+  const QByteArray bytes = text.toLocal8Bit();
+  ::signal(SIGPIPE, SIG_IGN);
+  const SaveOutcome outcome = write_to_descriptor(STDOUT_FILENO, [&](const ByteSink& sink) {
+    return sink(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  });
+  if (outcome.status == SaveStatus::saved) std::exit(0);
+  std::fprintf(stderr, "kavelmund-list: cannot write to standard output: %s\n",
+               std::strerror(outcome.error));
+  std::exit(1);
+}
 
 // Each step below reads its options into the request and, on a usage error,
 // replaces parsed.error: when several options are wrong, the last step's
@@ -243,8 +269,11 @@ ParsedArguments parse_arguments(int argc, char** argv) {
     parsed.error = bytes_of(parser.errorText());
     return parsed;
   }
-  if (parser.isSet("help")) parser.showHelp(0);
-  if (parser.isSet("version")) parser.showVersion();
+  if (parser.isSet("help")) print_and_exit(parser.helpText());
+  if (parser.isSet("version")) {
+    print_and_exit(QCoreApplication::applicationName() + ' ' +
+                   QCoreApplication::applicationVersion() + '\n');
+  }
 
   read_flag_pairs(parser, options, parsed);
   read_texts(parser, options, parsed);

@@ -38,7 +38,7 @@ struct ParsedArguments {
 };
 
 // Reads the arguments as the bytes given; --help and --version print and
-// exit here (status 0). Needs a QCoreApplication.
+// exit here (status 0, or 1 when standard output cannot take the text). Needs a QCoreApplication.
 ParsedArguments parse_arguments(int argc, char** argv);
 
 }  // namespace kav

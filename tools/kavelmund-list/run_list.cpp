@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -12,30 +14,12 @@
 #include "common/control_chars.h"
 #include "export/export.h"
 #include "export/formats.h"
+#include "export/save_file.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
 
 namespace kav {
 namespace {
-
-// Set by SIGINT or SIGTERM: the search stops and no list is written.
-std::atomic<bool> g_stop{false};
-volatile std::sig_atomic_t g_signal = 0;
-
-void on_stop_signal(int signal) {
-  g_signal = signal;
-  g_stop.store(true);
-}
-
-// A second signal of the same kind ends the process at once.
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 void tell(std::string_view text) {
   // A message may hold a path, whose control characters must not reach the
@@ -45,15 +29,56 @@ void tell(std::string_view text) {
   std::cerr << line << '\n';
 }
 
+// Set by SIGINT or SIGTERM: the search, the sort and the writing stop, and
+// no list is written.
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+// A second signal ends the process at once, but not before the temporary
+// file of a list being saved is removed.
+void on_stop_signal(int signal) {
+  if (g_signal != 0) {
+    remove_unfinished_save();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  g_signal = signal;
+  g_stop.store(true);
+}
+
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A reader that went away is told as a failed write, with its reason.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+int stopped_exit() {
+  tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
+  return kExitSignalBase + g_signal;
+}
+
 // The same file the window reads, but never created by a tool run.
 std::optional<Settings> settings_for(const ListRequest& request) {
-  if (!request.settings_file) {
-    return read_settings_file(std::string(kSettingsFileName), default_settings(), false).settings;
-  }
-  SettingsRead read = read_settings_file(*request.settings_file, default_settings(), false);
-  if (!read.read) {
+  const std::string path = request.settings_file.value_or(std::string(kSettingsFileName));
+  SettingsRead read = read_settings_file(path, default_settings(), false);
+  if (!read.read && request.settings_file) {
     tell("cannot read the settings: " + read.problem);
     return std::nullopt;
+  }
+  // The window passes over these in silence; a script's author should know
+  // why a setting did not take.
+  if (read.looks_utf16) {
+    tell("the settings file " + path + " looks like UTF-16, whose lines are not understood: "
+         "save it as UTF-8");
+  }
+  if (read.cut) {
+    tell("the settings file " + path + " is longer than " +
+         std::to_string(kSettingsReadLimit >> 20) + " MiB: the rest of it is not read");
   }
   return std::move(read.settings);
 }
@@ -122,18 +147,15 @@ int run_list(const ListRequest& request) {
   options.workers = request.jobs.value_or(0);
   options.control.stop = &g_stop;
   catch_stop_signals();
-  options.control.unreadable = [](const std::string& path) {
-    tell("cannot read the folder " + path);
+  options.control.unreadable = [](const std::string& path, int error) {
+    tell("cannot read " + path + ": " + std::strerror(error));
   };
   options.control.cache_file = cache_file_for(request, *settings);
   options.control.cache_problem = [](const std::string& problem) {
     tell("Cache not used: " + problem);
   };
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
-  if (g_signal != 0) {
-    tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
-    return kExitSignalBase + g_signal;
-  }
+  if (g_signal != 0) return stopped_exit();
   if (!search.ok) {
     tell(search_failure(search, scan.folder));
     return kExitFailed;
@@ -141,28 +163,33 @@ int run_list(const ListRequest& request) {
   tell(totals_text(catalogue));
 
   SortState sort;
-  for (Column column : request.sort_clicks) on_header_click(catalogue, sort, column);
+  for (Column column : request.sort_clicks) {
+    on_header_click(catalogue, sort, column);
+    if (g_signal != 0) return stopped_exit();
+  }
 
   const std::string output = request.output.value_or("-");
   // An empty list is written too, so that a stale list never outlives a
   // search that found nothing.
   if (output != "-") {
-    const ExportResult saved = export_list(catalogue, list, output, true);
-    if (!saved.saved) {
+    const ExportResult saved = export_list(catalogue, list, output, true, &g_stop);
+    if (saved.stopped) return stopped_exit();
+    if (saved.in_place)
+      tell("List saved in place, not atomically (its folder refused a new file: " +
+           std::string(std::strerror(saved.error)) + "): " + output);
+    else if (!saved.saved)
       tell("List not saved: " + output + ": " + std::strerror(saved.error));
-      return kExitFailed;
-    }
-    return kExitOk;
+    return saved.saved ? kExitOk : kExitFailed;
   }
   const ListChoice choice = make_choice(catalogue, list, output);
-  const bool written = write_choice_chunks(catalogue, choice, table_order(catalogue.table),
-                                           [](std::string_view chunk) {
-                                             std::cout.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-                                             return static_cast<bool>(std::cout);
-                                           }) &&
-                       static_cast<bool>(std::cout.flush());
-  if (!written) {
-    tell("List not written to standard output");
+  const std::vector<int> rows = table_order(catalogue.table);
+  const SaveOutcome written = write_to_descriptor(
+      STDOUT_FILENO,
+      [&](const ByteSink& sink) { return write_choice_chunks(catalogue, choice, rows, sink); },
+      &g_stop);
+  if (written.status == SaveStatus::stopped) return stopped_exit();
+  if (written.status != SaveStatus::saved) {
+    tell(std::string("List not written to standard output: ") + std::strerror(written.error));
     return kExitFailed;
   }
   return kExitOk;

@@ -16,6 +16,9 @@ namespace {
 
 constexpr size_t kApeFooter = 32;
 constexpr uint32_t kApeHasHeader = 0x80000000u;
+// An item: value size, flags, a key of at least one character and its NUL.
+constexpr size_t kApeSmallestItem = 4 + 4 + 1 + 1;
+constexpr size_t kApeLongestKey = 255;
 // Lyrics3 v1 holds at most 5100 bytes of lyrics between its markers.
 constexpr size_t kLyrics1Span = 5100 + 11 + 9;
 
@@ -41,6 +44,19 @@ bool read_ape_footer(ByteSource& src, uint64_t at, ApeFooter& f) {
   return f.tag_size >= kApeFooter;
 }
 
+// Whether an APE item can start at `at`: its value fits before end and its
+// key is printable ASCII ended by a NUL.
+bool ape_item_at(ByteSource& src, uint64_t at, uint64_t end) {
+  uint8_t b[8 + kApeLongestKey + 1];
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof b, end - at));
+  if (n < kApeSmallestItem || src.read_at(at, b, n) != n) return false;
+  const uint8_t* key = b + 8;
+  size_t length = 0;
+  while (8 + length < n && key[length] >= 0x20 && key[length] < 0x7F) ++length;
+  if (length == 0 || 8 + length == n || key[length] != 0) return false;
+  return read_le32(b) <= end - (at + 8 + length + 1);
+}
+
 // The start of an APE tag whose footer ends at end, or kNoTag.
 uint64_t ape_start(ByteSource& src, uint64_t floor, uint64_t end) {
   if (end - floor < kApeFooter) return kNoTag;
@@ -48,6 +64,14 @@ uint64_t ape_start(ByteSource& src, uint64_t floor, uint64_t end) {
   if (!read_ape_footer(src, end - kApeFooter, f)) return kNoTag;
   uint64_t total = uint64_t{f.tag_size} + ((f.flags & kApeHasHeader) ? kApeFooter : 0);
   if (total > end - floor) return kNoTag;
+  // A footer whose item count its size cannot hold is believed only where
+  // an item really begins: a stray footer claiming to reach back over the
+  // audio would otherwise take the stream for a tag.
+  const uint64_t items_bytes = f.tag_size - kApeFooter;
+  if (f.items > items_bytes / kApeSmallestItem && f.items > 0 &&
+      !ape_item_at(src, end - f.tag_size, end - kApeFooter)) {
+    return kNoTag;
+  }
   return end - total;
 }
 

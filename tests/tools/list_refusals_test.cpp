@@ -1,0 +1,154 @@
+// kavelmund-list where the system refuses: entries an ordinary user may not
+// read, and a limit on open files far below what the search would like.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/mpeg_writer.h"
+#include "tests/support/ordinary_user.h"
+#include "tests/support/temp_tree.h"
+
+namespace kav {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string drain(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// Runs kavelmund-list in a child that first calls `prepare` (which may
+// lower the child's rights or limits; it returns false when it could not).
+ToolRun run_tool(const std::vector<std::string>& args, const std::function<bool()>& prepare = {}) {
+  // The ordinary user must be able to start the program wherever the build lies.
+  static const test::ProgramForOrdinaryUser tool = [] {
+    test::ProgramForOrdinaryUser found = test::program_for_ordinary_user(KAVELMUND_LIST, {XANALYZE_LIBRARY});
+    if (!found.library_path.empty()) ::setenv("LD_LIBRARY_PATH", found.library_path.c_str(), 1);
+    return found;
+  }();
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (prepare && !prepare()) ::_exit(120);
+    std::vector<char*> argv{const_cast<char*>(tool.program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(tool.program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ToolRun r;
+  std::thread err_reader([&] { r.err = drain(err[0]); });
+  r.out = drain(out[0]);
+  err_reader.join();
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  return r;
+}
+
+void write_stream(const std::string& path) {
+  test::StreamShape shape;
+  shape.frames = 60;  // more than a second: listed
+  test::write_file(path, test::make_stream(shape));
+}
+
+// Files and folders an ordinary user may not read are named, with the
+// reason, and the search goes on; a root that cannot be entered is a
+// failure.
+TEST(Refusals, UnreadableEntriesAreNamed) {
+  test::TempTree tree;
+  const std::string root = tree.path("music");
+  for (const char* folder : {"music", "music/locked", "music/list-only", "music/z"}) tree.folder(folder);
+  for (const char* name : {"music/a.mp3", "music/sealed.mp3", "music/locked/b.mp3",
+                           "music/list-only/c.mp3", "music/z/d.mp3"}) {
+    write_stream(tree.path(name));
+  }
+  test::open_to_others(tree.root());
+  ::chmod(tree.path("music/sealed.mp3").c_str(), 0);
+  ::chmod(tree.path("music/locked").c_str(), 0);
+  ::chmod(tree.path("music/list-only").c_str(), 0444);  // names, but no way in
+
+  const ToolRun run = run_tool({root, "--columns", "1"}, test::become_ordinary_user);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "a.mp3\r\nd.mp3\r\n");
+  const std::string denied = ": Permission denied\n";
+  const std::string told[] = {"cannot read " + root + "/list-only" + denied,
+                              "cannot read " + root + "/locked" + denied,
+                              "cannot read " + root + "/sealed.mp3" + denied};
+  size_t at = 0;
+  for (const std::string& line : told) {  // in walk order
+    const size_t found = run.err.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "in\n" << run.err;
+    if (found != std::string::npos) at = found;
+  }
+
+  for (const char* folder : {"music/list-only", "music/locked"}) {
+    const ToolRun refused = run_tool({tree.path(folder)}, test::become_ordinary_user);
+    EXPECT_EQ(refused.status, 1) << folder << "\n" << refused.err;
+    EXPECT_NE(refused.err.find("Folder cannot be read: " + tree.path(folder)), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+  }
+  ::chmod(tree.path("music/locked").c_str(), 0755);
+  ::chmod(tree.path("music/list-only").c_str(), 0755);
+}
+
+// Seven hundred folders of one file each: the same list under a limit of
+// 32 open files as without it, whatever the number of workers.
+TEST(Refusals, LowLimitOnOpenFilesLosesNothing) {
+  test::TempTree tree;
+  test::StreamShape shape;
+  shape.frames = 60;
+  const test::Bytes stream = test::make_stream(shape);
+  for (int i = 0; i < 700; ++i) {
+    const std::string folder = "music/f" + std::to_string(1000 + i);
+    tree.folder(folder);
+    test::write_file(tree.path(folder + "/x.mp3"), stream);
+  }
+  const std::vector<std::string> args = {tree.path("music"), "--columns", "14,1", "--totals"};
+  const ToolRun plain = run_tool(args);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_NE(plain.out.find("f1699"), std::string::npos);
+
+  const auto low_limit = [] {
+    const struct rlimit limit = {32, 32};
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  };
+  for (const char* jobs : {"1", "4", "16", "64"}) {
+    std::vector<std::string> with_jobs = args;
+    with_jobs.insert(with_jobs.end(), {"--jobs", jobs});
+    const ToolRun limited = run_tool(with_jobs, low_limit);
+    EXPECT_EQ(limited.status, 0) << jobs << "\n" << limited.err;
+    EXPECT_EQ(limited.out, plain.out) << jobs;
+    EXPECT_EQ(limited.err, plain.err) << jobs;  // the status line alone
+  }
+}
+
+}  // namespace
+}  // namespace kav
