@@ -20,6 +20,7 @@
 #include "list_actions/sort.h"
 #include "tests/support/mpeg_writer.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/tool_run.h"
 
 namespace kav {
 namespace {
@@ -31,27 +32,17 @@ void write_text(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
+using test::ToolRun;
 
 ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd,
-                 const std::string& stdout_file = {}, const QProcessEnvironment& env =
-                                                          QProcessEnvironment::systemEnvironment()) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  QStringList list;
-  for (const auto& a : args) list << QString::fromStdString(a);
-  p.setWorkingDirectory(QString::fromStdString(cwd.string()));
-  if (!stdout_file.empty()) p.setStandardOutputFile(QString::fromStdString(stdout_file));
-  p.start(KAVELMUND_LIST, list);
-  ToolRun r;
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return r;
-  r.status = p.exitCode();
-  r.out = p.readAllStandardOutput().toStdString();
-  r.err = p.readAllStandardError().toStdString();
-  return r;
+                 const std::string& stdout_file = {}, const std::vector<std::string>& environment = {}) {
+  test::ToolCall call;
+  call.program = KAVELMUND_LIST;
+  call.args = args;
+  call.cwd = cwd.string();
+  call.stdout_file = stdout_file;
+  call.environment = environment;
+  return test::run_tool(call);
 }
 
 // A small tree: files of different lengths, rates and tags, a file that is
@@ -250,11 +241,10 @@ TEST_F(KavelmundList, FullStandardOutputIsAFailure) {
 }
 
 TEST_F(KavelmundList, AnalyzerThatCannotStartIsAFailure) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LD_PRELOAD", REFUSING_ANALYZER);
-  env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");  // for the sanitizer build
   const fs::path target = base_ / "refused.txt";
-  const ToolRun r = run_tool({root_.string(), "-o", target.string()}, base_, {}, env);
+  const ToolRun r = run_tool({root_.string(), "-o", target.string()}, base_, {},
+                             {std::string("LD_PRELOAD=") + REFUSING_ANALYZER,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"});  // for the sanitizer build
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Error 5 calling xAnalyzer"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(target));
