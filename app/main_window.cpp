@@ -29,6 +29,7 @@
 #include "app/result_model.h"
 #include "app/result_view.h"
 #include "app/search_feedback.h"
+#include "app/status_texts.h"
 #include "app/table_selection.h"
 #include "app/window_state.h"
 #include "catalogue/search.h"
@@ -85,6 +86,7 @@ QString dragged_folder(const QMimeData* data) {
 struct MainWindow::RunningSearch {
   RunningSearch(const WidthList& widths, DisplayOptions options) : catalogue(widths, options) {}
   Catalogue catalogue;
+  std::string folder;          // as searched, for the status field
   std::vector<int> selection;  // the view's, given back when the search does not start
   std::atomic<bool> stop{false};
   SearchResult result;
@@ -214,6 +216,7 @@ void MainWindow::search() {
   focus_before_search_ = focusWidget();
   search_ = std::make_unique<RunningSearch>(widths_, catalogue().options);
   RunningSearch& running = *search_;
+  running.folder = request.folder;
   running.selection = selected_rows(*view_->selectionModel());
   running.feedback = std::make_unique<SearchFeedback>(*controls_.status, progress_interval_ms_);
   SearchOptions options;
@@ -225,9 +228,8 @@ void MainWindow::search() {
   if (cache_file_) options.control.cache_file = cache_file_();
   model_->hide_rows();
   set_commands_enabled(false);
-  // The handle variable is the search thread's until it ends.
   running.thread = std::thread([this, &running, request, options] {
-    running.result = run_search(running.catalogue, request, *analyzer_, analyzer_handle_, options);
+    running.result = run_search(running.catalogue, request, *analyzer_, options);
     QMetaObject::invokeMethod(this, &MainWindow::finish_search, Qt::QueuedConnection);
   });
 }
@@ -242,6 +244,7 @@ void MainWindow::finish_search() {
   if (!search_) return;
   search_->thread.join();
   const SearchResult result = search_->result;
+  const std::string folder = std::move(search_->folder);
   Catalogue found = std::move(search_->catalogue);
   const std::vector<int> kept_selection = std::move(search_->selection);
   search_.reset();
@@ -258,7 +261,7 @@ void MainWindow::finish_search() {
     if (!kept_selection.empty())
       selection.setCurrentIndex(model_->index(kept_selection.front(), 0), QItemSelectionModel::NoUpdate);
   }
-  set_status(result.status);
+  set_status(search_status(result, folder, catalogue()));
   // The filter's count is news of a complete search; a stop or a failure
   // says more.
   if (result.ok && result.end == ScanEnd::complete && model_->filtering()) show_totals();
@@ -297,7 +300,7 @@ void MainWindow::open_help() {
   // A missing help file passes in silence, as it always has; one that is
   // there but that no program can show is told.
   if (!desktop_->open_file(shown_path(path)) && QFileInfo(shown_path(path)).isFile())
-    set_status(" No program found to show the help file " + path);
+    set_status(help_not_shown_status(path));
 }
 
 void MainWindow::set_on_top(bool on) {
@@ -325,14 +328,11 @@ void MainWindow::save_list() {
   options.separator = separator == given_separator_.shown ? given_separator_.bytes : to_utf8(separator);
   options.header = controls_.header->isChecked();
   options.totals = controls_.totals->isChecked();
-  const auto no_columns = [&] {
-    set_save_message(" No list saved: the column list \"" + options.columns + "\" names no column");
-  };
   // Told before the dialog: a file name asked for and then not written
   // would look like a saved list. (A playlist needs no columns.)
   const ListFormat offered = format_of_filter(save_filter_);
   if (offered != ListFormat::M3u8 && make_layout(options).entries.empty()) {
-    no_columns();
+    set_save_message(no_columns_status(options.columns));
     return;
   }
 
@@ -348,20 +348,20 @@ void MainWindow::save_list() {
   // Relative paths where they reach the files from the playlist's folder.
   options.playlist_paths = PlaylistPaths::RelativeWhenBelow;
   // A filter saves what it shows, with those rows' totals.
+  const std::string target = path_bytes(path);
   const ExportResult result =
       model_->filtering()
-          ? export_list(catalogue_of_rows(listed, model_->shown_table_rows()), options, path_bytes(path))
-          : export_list(listed, options, path_bytes(path));
+          ? export_list(catalogue_of_rows(listed, model_->shown_table_rows()), options, target)
+          : export_list(listed, options, target);
   switch (result.check) {
-    case ListCheck::NoEntries: no_columns(); return;
-    case ListCheck::FolderRows:
-      set_save_message(" No playlist saved: in folder mode the rows are folders, not files");
-      return;
+    case ListCheck::NoEntries: set_save_message(no_columns_status(options.columns)); return;
+    case ListCheck::FolderRows: set_save_message(playlist_of_folders_status()); return;
     case ListCheck::Ready:
     case ListCheck::EmptyTable: break;
   }
-  if (!result.message.empty())
-    set_save_message(result.message);
+  const std::string told = save_status(result, target);
+  if (!told.empty())
+    set_save_message(told);
   else if (result.saved && save_message_shown_)
     show_totals();
 }
@@ -473,10 +473,10 @@ void MainWindow::copy_row_paths() {
 }
 
 void MainWindow::send_selected_rows() {
-  const std::string message =
+  const std::string told = send_status(
       send_rows(catalogue(), model_->table_rows(selected_rows(*view_->selectionModel())),
-                enqueue_command_);
-  if (!message.empty()) set_status(message);
+                enqueue_command_));
+  if (!told.empty()) set_status(told);
 }
 
 void MainWindow::set_status(const std::string& text) {

@@ -142,7 +142,6 @@ class MainWindow : public QDialog {
   int progress_interval_ms_;
   int search_workers_;
   std::function<std::string()> cache_file_;
-  xanalyzer_handle analyzer_handle_ = 0;  // keeps its last value between searches
   std::string enqueue_command_;
   // A setting may give the folder or separator box bytes that no text
   // holds (a name that is not UTF-8): while the box still shows what it was

@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "common/number_reader.h"
+
 namespace kav {
 namespace {
 
@@ -25,40 +27,104 @@ std::string grouped(uint64_t value) {
   return text;
 }
 
+// The characters [from, from + count) of text, cut to what the text holds.
+std::string_view slice(std::string_view text, size_t from, size_t count) {
+  if (from >= text.size()) return {};
+  return text.substr(from, count);
+}
+
+uint64_t number(std::string_view text) { return read_number64(text); }
+
+uint64_t hms(uint64_t hours, uint64_t minutes, uint64_t seconds) {
+  return hours * 3600 + minutes * 60 + seconds;  // wraps, never traps
+}
+
+// 3m05s, 1h02m05s, 0h03m05s: the fields sit at fixed places from the end.
+std::string letters_text(uint64_t seconds, bool always_hours) {
+  const uint64_t minutes = seconds / 60;
+  if (minutes < 60 && !always_hours) return printed("%" PRIu64 "m%02" PRIu64 "s", minutes, seconds % 60);
+  return printed("%" PRIu64 "h%02" PRIu64 "m%02" PRIu64 "s", minutes / 60, minutes % 60, seconds % 60);
+}
+
+uint64_t read_letters(std::string_view t) {
+  const size_t n = t.size();
+  if (n > 7) return hms(number(t.substr(0, n - 7)), number(slice(t, n - 6, 2)), number(slice(t, n - 3, 2)));
+  if (n > 4) return hms(0, number(t.substr(0, n - 4)), number(slice(t, n - 3, 2)));
+  return 0;  // empty, or shorter than any text written in this form
+}
+
+// 3:05, 1:02:05, 0:03:05.
+std::string colons_text(uint64_t seconds, bool always_hours) {
+  const uint64_t minutes = seconds / 60;
+  if (minutes < 60 && !always_hours) return printed("%" PRIu64 ":%02" PRIu64, minutes, seconds % 60);
+  return printed("%" PRIu64 ":%02" PRIu64 ":%02" PRIu64, minutes / 60, minutes % 60, seconds % 60);
+}
+
+uint64_t read_colons(std::string_view t) {
+  const size_t n = t.size();
+  if (n > 6) return hms(number(t.substr(0, n - 6)), number(slice(t, n - 5, 2)), number(t.substr(n - 2)));
+  if (n > 3) return hms(0, number(t.substr(0, n - 3)), number(t.substr(n - 2)));
+  return 0;
+}
+
 }  // namespace
 
 std::string bytes_text(uint64_t bytes, const DisplayOptions& options) {
-  if (options.bytes == 1) return printed("%" PRIu64, bytes);
+  switch (options.bytes) {
+    case BytesFormat::Grouped: return grouped(bytes);
+    case BytesFormat::Plain: return printed("%" PRIu64, bytes);
+  }
   return grouped(bytes);
+}
+
+uint64_t read_bytes(std::string_view text, const DisplayOptions& options) {
+  switch (options.bytes) {
+    case BytesFormat::Plain: return number(text);
+    case BytesFormat::Grouped: break;
+  }
+  std::string digits;
+  digits.reserve(text.size());
+  for (char c : text)
+    if (c != '.') digits.push_back(c);
+  return number(digits);
 }
 
 std::string megabytes_text(uint64_t bytes, const DisplayOptions& options) {
   const uint64_t whole = bytes / kMebibyte;
   const uint64_t rest = bytes % kMebibyte;
   switch (options.mbytes) {
-    case 0:
+    case MBytesFormat::Whole:
       return printed("%" PRIu64, whole + (rest >= kMebibyte / 2 ? 1 : 0));
-    case 1:
+    case MBytesFormat::OneDecimal:
       return printed("%" PRIu64 ",%" PRIu64, whole, rest * 10 / kMebibyte);
-    case 3:
-      return printed("%" PRIu64 ",%03" PRIu64, whole, rest * 1000 / kMebibyte);
-    default:
+    case MBytesFormat::TwoDecimals:
       return printed("%" PRIu64 ",%02" PRIu64, whole, rest * 100 / kMebibyte);
+    case MBytesFormat::ThreeDecimals:
+      return printed("%" PRIu64 ",%03" PRIu64, whole, rest * 1000 / kMebibyte);
   }
+  return printed("%" PRIu64 ",%02" PRIu64, whole, rest * 100 / kMebibyte);
 }
 
 std::string duration_text(uint64_t seconds, const DisplayOptions& options) {
-  const int form = options.duration;
-  if (form == 4) return printed("%" PRIu64, seconds);
-  const uint64_t minutes = seconds / 60;
-  const uint64_t rest = seconds % 60;
-  const bool colons = form == 2 || form == 3;
-  if (minutes < 60 && form == 0) return printed("%" PRIu64 "m%02" PRIu64 "s", minutes, rest);
-  if (minutes < 60 && form == 2) return printed("%" PRIu64 ":%02" PRIu64, minutes, rest);
-  const uint64_t hours = minutes / 60;
-  if (colons)
-    return printed("%" PRIu64 ":%02" PRIu64 ":%02" PRIu64, hours, minutes % 60, rest);
-  return printed("%" PRIu64 "h%02" PRIu64 "m%02" PRIu64 "s", hours, minutes % 60, rest);
+  switch (options.duration) {
+    case DurationFormat::Letters: return letters_text(seconds, false);
+    case DurationFormat::LettersWithHours: return letters_text(seconds, true);
+    case DurationFormat::Colons: return colons_text(seconds, false);
+    case DurationFormat::ColonsWithHours: return colons_text(seconds, true);
+    case DurationFormat::Seconds: return printed("%" PRIu64, seconds);
+  }
+  return letters_text(seconds, false);
+}
+
+uint64_t read_duration(std::string_view text, const DisplayOptions& options) {
+  switch (options.duration) {
+    case DurationFormat::Letters:
+    case DurationFormat::LettersWithHours: return read_letters(text);
+    case DurationFormat::Colons:
+    case DurationFormat::ColonsWithHours: return read_colons(text);
+    case DurationFormat::Seconds: return number(text);
+  }
+  return number(text);
 }
 
 std::string frequency_text(uint32_t hertz) {

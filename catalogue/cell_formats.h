@@ -1,22 +1,35 @@
 #pragma once
-// Numbers become cell texts only here. Every text these write is read back
-// exactly by the removal's read-back (list_actions/read_back.h).
+// Numbers become cell texts only here, and cell texts become numbers again
+// only here: each format's writing and its reading back sit side by side.
+// The table keeps only texts, so a removal learns a row's bytes and seconds
+// by reading its cells back.
+//
+// Every text these write reads back to the value written, at any size
+// (bytes of 2 GiB and far beyond, durations of many hours). Any other text
+// still gives some number and is never read outside its bounds; an empty
+// cell gives 0.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/types.h"
 
 namespace kav {
 
-// FormatBytes 0: grouped with "." (1.500.000); 1: plain digits.
+// Grouped: with "." every three digits (1.500.000); Plain: the digits alone.
 std::string bytes_text(uint64_t bytes, const DisplayOptions& options);
-// FormatMBytes 0: nearest whole MiB, halves up; 1..3: MiB with that many
-// decimals after ",", cut, not rounded.
+uint64_t read_bytes(std::string_view text, const DisplayOptions& options);
+
+// Whole: nearest whole MiB, halves up; the others: MiB with that many
+// decimals after ",", cut, not rounded. Never read back.
 std::string megabytes_text(uint64_t bytes, const DisplayOptions& options);
-// FormatDuration 0: 3m05s / 1h02m05s; 1: 0h03m05s; 2: 3:05 / 1:02:05;
-// 3: 0:03:05; 4: plain seconds.
+
+// Letters: 3m05s / 1h02m05s; LettersWithHours: 0h03m05s; Colons: 3:05 /
+// 1:02:05; ColonsWithHours: 0:03:05; Seconds: 185.
 std::string duration_text(uint64_t seconds, const DisplayOptions& options);
+uint64_t read_duration(std::string_view text, const DisplayOptions& options);
+
 // "%d,%03d" of kHz and the rest: 44,100 / 22,050 / 48,000.
 std::string frequency_text(uint32_t hertz);
 

@@ -113,74 +113,82 @@ uint32_t ResultTable::shared_text(std::string_view text) {
   return id;
 }
 
-ResultTable::Row ResultTable::new_row(std::span<const std::string_view, kColumnCount> cells) {
+ResultTable::BlockPlan ResultTable::plan_block(std::span<const std::string_view, kColumnCount> cells) {
   // A cell that holds what the same column of the block written just before
   // holds (the folder, the label, the album, the format of files of one
   // folder) is kept once among the shared texts; the block keeps its number.
   // Only texts longer than that number are worth it.
-  std::array<uint32_t, kColumnCount> lengths;
-  std::array<bool, kColumnCount> shared{};
-  std::array<uint32_t, kColumnCount> ids{};
+  BlockPlan plan;
   uint32_t longest = 0;
   size_t texts = 0;
   for (int c = 0; c < kColumnCount; ++c) {
     if (cells[c].size() > sizeof(uint32_t) && cells[c] == last_cells_[c] &&
         shared_.size() < UINT32_MAX) {
-      shared[c] = true;
-      ids[c] = last_ids_[c] != kNotShared ? last_ids_[c] : shared_text(cells[c]);
+      plan.shared[c] = true;
+      plan.ids[c] = last_ids_[c] != kNotShared ? last_ids_[c] : shared_text(cells[c]);
       texts += sizeof(uint32_t);
       continue;
     }
     const size_t n = std::min<size_t>(cells[c].size(), UINT32_MAX - 1);
-    lengths[c] = static_cast<uint32_t>(n);
-    longest = std::max(longest, lengths[c]);
+    plan.lengths[c] = static_cast<uint32_t>(n);
+    longest = std::max(longest, plan.lengths[c]);
     texts += n;
   }
-  const int width = longest < UINT8_MAX ? 1 : longest < UINT16_MAX ? 2 : 4;
+  plan.width = longest < UINT8_MAX ? 1 : longest < UINT16_MAX ? 2 : 4;
   for (int c = 0; c < kColumnCount; ++c)
-    if (shared[c]) lengths[c] = shared_mark(width);
-  const size_t size = 1 + static_cast<size_t>(width) * kColumnCount + texts;
+    if (plan.shared[c]) plan.lengths[c] = shared_mark(plan.width);
+  plan.size = 1 + static_cast<size_t>(plan.width) * kColumnCount + texts;
+  return plan;
+}
 
+ResultTable::Row ResultTable::place_block(size_t size) {
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < size) {
     Chunk chunk;
     chunk.capacity = std::max(size, kChunkSize);
     chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.capacity);
     chunks_.push_back(std::move(chunk));
   }
-  // The texts may live in this very arena (a cell copied to another);
-  // chunks never move their bytes, so writing after them is safe.
   Chunk& chunk = chunks_.back();
-  char* out = chunk.bytes.get() + chunk.size;
-  out[0] = static_cast<char>(width);
-  char* p = out + 1;
-  for (int c = 0; c < kColumnCount; ++c) {
-    if (width == 1) {
-      *p = static_cast<char>(lengths[c]);
-    } else if (width == 2) {
-      const auto v = static_cast<uint16_t>(lengths[c]);
-      std::memcpy(p, &v, 2);
-    } else {
-      std::memcpy(p, &lengths[c], 4);
-    }
-    p += width;
-  }
-  for (int c = 0; c < kColumnCount; ++c) {
-    if (shared[c]) {
-      std::memcpy(p, &ids[c], sizeof(uint32_t));
-      p += sizeof(uint32_t);
-      if (last_ids_[c] != ids[c]) last_cells_[c] = shared_[ids[c]];
-      last_ids_[c] = ids[c];
-    } else {
-      if (lengths[c] != 0) std::memcpy(p, cells[c].data(), lengths[c]);
-      last_cells_[c] = std::string_view(p, lengths[c]);
-      last_ids_[c] = kNotShared;
-      p += lengths[c];
-    }
-  }
-  Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size)};
+  const Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size)};
   chunk.size += size;
   arena_used_ += size;
   arena_live_ += size;
+  return row;
+}
+
+ResultTable::Row ResultTable::new_row(std::span<const std::string_view, kColumnCount> cells) {
+  const BlockPlan plan = plan_block(cells);
+  // The texts may live in this very arena (a cell copied to another);
+  // chunks never move their bytes, so writing after them is safe.
+  const Row row = place_block(plan.size);
+  char* out = chunks_[row.chunk].bytes.get() + row.offset;
+  out[0] = static_cast<char>(plan.width);
+  char* p = out + 1;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (plan.width == 1) {
+      *p = static_cast<char>(plan.lengths[c]);
+    } else if (plan.width == 2) {
+      const auto v = static_cast<uint16_t>(plan.lengths[c]);
+      std::memcpy(p, &v, 2);
+    } else {
+      std::memcpy(p, &plan.lengths[c], 4);
+    }
+    p += plan.width;
+  }
+  // The texts, and what the next block compares its cells with.
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (plan.shared[c]) {
+      std::memcpy(p, &plan.ids[c], sizeof(uint32_t));
+      p += sizeof(uint32_t);
+      if (last_ids_[c] != plan.ids[c]) last_cells_[c] = shared_[plan.ids[c]];
+      last_ids_[c] = plan.ids[c];
+    } else {
+      if (plan.lengths[c] != 0) std::memcpy(p, cells[c].data(), plan.lengths[c]);
+      last_cells_[c] = std::string_view(p, plan.lengths[c]);
+      last_ids_[c] = kNotShared;
+      p += plan.lengths[c];
+    }
+  }
   return row;
 }
 

@@ -75,6 +75,20 @@ class ResultTable {
     size_t capacity = 0;
   };
 
+  // How a row's cells go into its block: which are shared texts, and the
+  // lengths' width.
+  struct BlockPlan {
+    std::array<uint32_t, kColumnCount> lengths{};  // or the shared mark
+    std::array<bool, kColumnCount> shared{};
+    std::array<uint32_t, kColumnCount> ids{};      // of the shared texts
+    int width = 1;
+    size_t size = 0;  // of the whole block
+  };
+
+  BlockPlan plan_block(std::span<const std::string_view, kColumnCount> cells);
+  // Room for a block of size bytes at the end of the arena.
+  Row place_block(size_t size);
+  // Writes the row's block; the row is not yet in rows_.
   Row new_row(std::span<const std::string_view, kColumnCount> cells);
   uint32_t shared_text(std::string_view text);
   std::array<std::string_view, kColumnCount> cells_of(const Row& row) const;

@@ -277,45 +277,31 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   return ScanEnd::stopped;
 }
 
-std::string status_line(const Totals& t, bool folder_mode, const DisplayOptions& options) {
+std::string totals_text(const Totals& t, bool folder_mode, const DisplayOptions& options) {
   const std::string bytes = bytes_text(t.bytes, options);
   const std::string mbytes = megabytes_text(t.bytes, options);
   const std::string duration = duration_text(t.seconds, options);
   char line[256];
   if (folder_mode)
     std::snprintf(line, sizeof line,
-                  " %" PRIu64 " folders with %" PRIu64
+                  "%" PRIu64 " folders with %" PRIu64
                   " Mp3 files. Total: %s bytes (%s Mb)  Duration: %s",
                   t.folders, t.files, bytes.c_str(), mbytes.c_str(), duration.c_str());
   else
     std::snprintf(line, sizeof line,
-                  " %" PRIu64 " Mp3 files detected. Total: %s bytes (%s Mb)  Duration: %s",
+                  "%" PRIu64 " Mp3 files detected. Total: %s bytes (%s Mb)  Duration: %s",
                   t.files, bytes.c_str(), mbytes.c_str(), duration.c_str());
   return line;
 }
 
-std::string status_line(const Catalogue& catalogue) {
-  return status_line(catalogue.totals, catalogue.scan.folder_mode, catalogue.options);
+std::string totals_text(const Catalogue& catalogue) {
+  return totals_text(catalogue.totals, catalogue.scan.folder_mode, catalogue.options);
 }
 
-}  // namespace kav
+std::string status_line(const Catalogue& catalogue) { return " " + totals_text(catalogue); }
 
-namespace kav {
-
-std::string stopped_status_line(const Catalogue& catalogue) {
-  return " Search stopped:" + status_line(catalogue);
-}
-
-std::string root_problem_line(ScanEnd end, const std::string& folder) {
-  const std::string shown = folder.empty() ? "." : folder;
-  switch (end) {
-    case ScanEnd::root_missing: return " Folder not found: " + shown;
-    case ScanEnd::root_not_folder: return " Not a folder: " + shown;
-    case ScanEnd::root_unreadable: return " Folder cannot be read: " + shown;
-    case ScanEnd::complete:
-    case ScanEnd::stopped: break;
-  }
-  return {};
+std::string status_line(const Totals& totals, bool folder_mode, const DisplayOptions& options) {
+  return " " + totals_text(totals, folder_mode, options);
 }
 
 }  // namespace kav

@@ -63,16 +63,16 @@ inline ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const Anal
   return scan(catalogue, request, analyzer, std::span(&handle, 1), control);
 }
 
-// The status line for the current totals and mode, e.g.
-// " 12 Mp3 files detected. Total: 1.234 bytes (0,00 Mb)  Duration: 3m05s".
+// The totals for the current mode, e.g.
+// "12 Mp3 files detected. Total: 1.234 bytes (0,00 Mb)  Duration: 3m05s".
+std::string totals_text(const Catalogue& catalogue);
+// The same for other totals (the rows a filter shows, the selection's).
+std::string totals_text(const Totals& totals, bool folder_mode, const DisplayOptions& options);
+
+// The status line of the window's status field: the totals text after a
+// space, " 12 Mp3 files detected. ...".
 std::string status_line(const Catalogue& catalogue);
 // The same line for other totals (the rows a filter shows, the selection's).
 std::string status_line(const Totals& totals, bool folder_mode, const DisplayOptions& options);
-
-// The status line after a stopped scan: " Search stopped: 12 Mp3 files ...".
-std::string stopped_status_line(const Catalogue& catalogue);
-
-// " Folder not found: PATH" and the like, for a root that cannot be walked.
-std::string root_problem_line(ScanEnd end, const std::string& folder);
 
 }  // namespace kav

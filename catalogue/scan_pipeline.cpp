@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "catalogue/default_workers.h"
 #include "common/paths.h"
 
 namespace kav {
@@ -231,6 +232,6 @@ uint64_t ScanPipeline::walk_waits() const {
   return walk_waits_;
 }
 
-int default_worker_count() { return 4; }
+int default_worker_count() { return kDefaultWorkers; }
 
 }  // namespace kav

@@ -7,10 +7,11 @@
 
 namespace kav {
 
+// How a search ended; each front end words it its own way.
 struct SearchResult {
-  bool ok = false;  // false: the analyzer could not be created, or the root cannot be walked
-  ScanEnd end = ScanEnd::complete;
-  std::string status;  // the status line, " Error %d calling xAnalyzer" or the root's problem
+  bool ok = false;  // the catalogue holds the search's rows, all of them or those found before a stop
+  ScanEnd end = ScanEnd::complete;     // why the root could not be walked, when it could not
+  int32_t analyzer_error = XANALYZE_OK;  // the status of the first instance's failed creation
 };
 
 struct SearchOptions {
@@ -18,12 +19,12 @@ struct SearchOptions {
   ScanControl control;
 };
 
-// Creates the first instance into handle_var and as many more as there are
-// workers; on a failed first creation the table and totals stay as they
-// were. A later creation that fails leaves fewer workers. Scans, then
-// releases every instance, handle_var's in both cases.
+// Creates one analyzer instance per worker; when the first creation fails,
+// nothing else happens and the table and totals stay as they were (the
+// handle that creation left is released all the same, as the library
+// accepts whatever it holds). A later creation that fails leaves fewer
+// workers. Scans, then releases every instance it created, each once.
 SearchResult run_search(Catalogue& catalogue, const ScanRequest& request,
-                        const AnalyzerApi& analyzer, xanalyzer_handle& handle_var,
-                        const SearchOptions& options = {});
+                        const AnalyzerApi& analyzer, const SearchOptions& options = {});
 
 }  // namespace kav

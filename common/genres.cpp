@@ -1,8 +1,6 @@
 #include "common/genres.h"
 
 #include <array>
-#include <cstring>
-#include <strings.h>
 
 namespace kav {
 namespace {
@@ -27,13 +25,6 @@ const char* genre_name(uint32_t number) {
   if (number < kNames.size()) return kNames[number];
   if (number == 255) return " ";
   return nullptr;
-}
-
-int genre_number(const char* name) {
-  if (!name) return -1;
-  for (size_t i = 0; i < kNames.size(); ++i)
-    if (strcasecmp(kNames[i], name) == 0) return static_cast<int>(i);
-  return -1;
 }
 
 }  // namespace kav

@@ -7,7 +7,4 @@ namespace kav {
 // nullptr for any other number.
 const char* genre_name(uint32_t number);
 
-// The number of a name of the list (0..79), ignoring ASCII case; -1 if none.
-int genre_number(const char* name);
-
 }  // namespace kav

@@ -13,8 +13,8 @@ std::string path_join(std::string_view a, std::string_view b) {
   return joined;
 }
 
-std::string display_path(std::string_view folder, std::string_view root, int directory_format) {
-  if (directory_format != 1) return std::string(folder);
+std::string display_path(std::string_view folder, std::string_view root, DirectoryFormat format) {
+  if (format == DirectoryFormat::FullPath) return std::string(folder);
   // The walk builds every folder path from the root, so the root is a prefix;
   // anything else is shown whole rather than cut at a wrong place.
   if (folder.substr(0, root.size()) != root) return std::string(folder);
@@ -24,6 +24,11 @@ std::string display_path(std::string_view folder, std::string_view root, int dir
   if (!root.empty() && root.back() != '/' && !folder.empty() && folder.front() == '/')
     folder.remove_prefix(1);
   return std::string(folder);
+}
+
+std::string shown_folder(std::string_view shown, std::string_view root, DirectoryFormat format) {
+  if (format == DirectoryFormat::FullPath) return std::string(shown);
+  return path_join(root, shown);
 }
 
 bool ends_in_mp3(std::string_view name) {

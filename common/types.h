@@ -8,12 +8,38 @@
 
 namespace kav {
 
+// How the cells write numbers and folders: the settings' FormatDuration,
+// FormatBytes, FormatMBytes and FormatDirectory, each value the number the
+// settings file gives it. catalogue/cell_formats writes each number format
+// and reads it back; common/paths shows folders and finds them again.
+enum class DurationFormat {
+  Letters = 0,          // 3m05s, 1h02m05s
+  LettersWithHours = 1, // 0h03m05s
+  Colons = 2,           // 3:05, 1:02:05
+  ColonsWithHours = 3,  // 0:03:05
+  Seconds = 4,          // 185
+};
+enum class BytesFormat {
+  Grouped = 0,  // 1.500.000
+  Plain = 1,    // 1500000
+};
+enum class MBytesFormat {
+  Whole = 0,          // nearest whole MiB, halves up
+  OneDecimal = 1,     // MiB, decimals cut, not rounded
+  TwoDecimals = 2,
+  ThreeDecimals = 3,
+};
+enum class DirectoryFormat {
+  FullPath = 0,   // the folder's path as walked
+  BelowRoot = 1,  // the path less the search's root
+};
+
 // Read once from the settings file at start; they never change afterwards.
 struct DisplayOptions {
-  int duration = 0;   // FormatDuration, 0..4
-  int bytes = 0;      // FormatBytes, 0..1
-  int mbytes = 2;     // FormatMBytes, 0..3
-  int directory = 0;  // FormatDirectory, 0..1
+  DurationFormat duration = DurationFormat::Letters;
+  BytesFormat bytes = BytesFormat::Grouped;
+  MBytesFormat mbytes = MBytesFormat::TwoDecimals;
+  DirectoryFormat directory = DirectoryFormat::FullPath;
 };
 
 // What the last search ran with.

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "list_actions/read_back.h"
+#include "catalogue/cell_formats.h"
 
 namespace kav {
 namespace {

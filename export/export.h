@@ -70,11 +70,11 @@ bool write_list(const Catalogue& catalogue, const ListLayout& layout, std::ostre
 
 struct ExportResult {
   ListCheck check = ListCheck::Ready;
-  bool saved = false;    // the file at path now holds the whole list
-  bool stopped = false;  // the stop flag ended the save: nothing was written
-  std::string message;   // for the status field: "" when saved or nothing to
-                         // write, " List not saved: <path>: <reason>" on
-                         // failure; a list saved in place says so
+  bool saved = false;     // the file at path now holds the whole list
+  bool in_place = false;  // saved, but into the earlier file itself (error says
+                          // why its folder refused a new file)
+  bool stopped = false;   // the stop flag ended the save: nothing was written
+  int error = 0;          // errno: why not saved, when there was a list to write
 };
 
 // Writes the list to path through save_file (export/save_file.h): a

@@ -21,23 +21,10 @@ ExportResult export_list(const Catalogue& catalogue, const ExportOptions& option
   const SaveOutcome outcome = save_file(
       path, [&](const ByteSink& sink) { return write_choice_chunks(catalogue, choice, rows, sink); },
       stop);
-  switch (outcome.status) {
-    case SaveStatus::saved:
-      result.saved = true;
-      break;
-    case SaveStatus::saved_in_place:
-      result.saved = true;
-      result.message = " List saved in place, not atomically (its folder refused a new file: " +
-                       std::string(std::strerror(outcome.error)) + "): " + path;
-      break;
-    case SaveStatus::stopped:
-      result.stopped = true;
-      result.message = " List not saved: stopped";
-      break;
-    case SaveStatus::failed:
-      result.message = " List not saved: " + path + ": " + std::strerror(outcome.error);
-      break;
-  }
+  result.saved = outcome.status == SaveStatus::saved || outcome.status == SaveStatus::saved_in_place;
+  result.in_place = outcome.status == SaveStatus::saved_in_place;
+  result.stopped = outcome.status == SaveStatus::stopped;
+  result.error = outcome.error;
   return result;
 }
 

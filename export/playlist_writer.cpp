@@ -28,9 +28,10 @@ std::vector<std::string_view> parts_of(std::string_view path) {
 // holds the folder as walked, or (FormatDirectory 1) the part below the root.
 std::string file_path(const Catalogue& catalogue, std::string_view root, int row) {
   const std::string_view cell = catalogue.table.cell(row, Column::Path);
-  const std::string below_root = catalogue.options.directory == 1
-                                     ? std::string(cell)
-                                     : display_path(cell, catalogue.scan.root, 1);
+  const std::string below_root =
+      catalogue.options.directory == DirectoryFormat::BelowRoot
+          ? std::string(cell)
+          : display_path(cell, catalogue.scan.root, DirectoryFormat::BelowRoot);
   // A folder the walk did not reach from the root would be shown whole.
   const std::string folder = !below_root.empty() && below_root.front() == '/'
                                  ? below_root

@@ -11,7 +11,6 @@
 
 #include "catalogue/cell_formats.h"
 #include "export/export.h"
-#include "list_actions/read_back.h"
 
 namespace {
 
@@ -58,9 +57,9 @@ void check_separator(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9) return -1;
   kav::DisplayOptions options;
-  options.duration = data[0] % 5;
-  options.bytes = (data[0] / 5) % 2;
-  options.mbytes = (data[0] / 10) % 4;
+  options.duration = static_cast<kav::DurationFormat>(data[0] % 5);
+  options.bytes = static_cast<kav::BytesFormat>((data[0] / 5) % 2);
+  options.mbytes = static_cast<kav::MBytesFormat>((data[0] / 10) % 4);
   uint64_t value = 0;
   std::memcpy(&value, data + 1, sizeof value);
   // Small values matter most: let the fuzzer reach them by the top byte.

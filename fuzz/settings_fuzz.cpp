@@ -30,8 +30,11 @@ bool same(const kav::Settings& a, const kav::Settings& b) {
 void check_ranges(const kav::Settings& s) {
   if (s.columns.empty()) fail("no Columns entry");
   const kav::DisplayOptions& d = s.display;
-  if (d.duration < 0 || d.duration > 4 || d.bytes < 0 || d.bytes > 1 || d.mbytes < 0 ||
-      d.mbytes > 3 || d.directory < 0 || d.directory > 1)
+  using kav::BytesFormat, kav::DirectoryFormat, kav::DurationFormat, kav::MBytesFormat;
+  if (d.duration < DurationFormat::Letters || d.duration > DurationFormat::Seconds ||
+      d.bytes < BytesFormat::Grouped || d.bytes > BytesFormat::Plain ||
+      d.mbytes < MBytesFormat::Whole || d.mbytes > MBytesFormat::ThreeDecimals ||
+      d.directory < DirectoryFormat::FullPath || d.directory > DirectoryFormat::BelowRoot)
     fail("format option out of range");
   for (int w : s.widths)
     if (w < 0 || w > 1000) fail("column width out of range");

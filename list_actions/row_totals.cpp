@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "common/number_reader.h"
-#include "list_actions/read_back.h"
+#include "catalogue/cell_formats.h"
 
 namespace kav {
 namespace {

@@ -32,11 +32,9 @@ std::vector<std::string> mp3_names(const std::string& folder) {
   return names;
 }
 
-// The folder a row's cell names, under the searched folder when the
-// folders are shown relative to it.
+// The folder a row's cell names, found again whichever way it is shown.
 std::string folder_on_disk(const Catalogue& catalogue, int row, Column column) {
-  const std::string_view shown = catalogue.table.cell(row, column);
-  return catalogue.options.directory == 1 ? path_join(catalogue.scan.root, shown) : std::string(shown);
+  return shown_folder(catalogue.table.cell(row, column), catalogue.scan.root, catalogue.options.directory);
 }
 
 }  // namespace
@@ -76,11 +74,9 @@ std::vector<std::string> paths_to_send(const Catalogue& catalogue, std::span<con
   return catalogue.scan.folder_mode ? send_folders(catalogue, rows) : send_files(catalogue, rows);
 }
 
-std::string send_rows(const Catalogue& catalogue, std::span<const int> rows,
-                      std::string_view enqueue_command) {
-  const std::vector<std::string> paths = paths_to_send(catalogue, rows);
-  if (paths.empty()) return {};
-  return enqueue_paths(enqueue_command, paths);
+EnqueueResult send_rows(const Catalogue& catalogue, std::span<const int> rows,
+                        std::string_view enqueue_command) {
+  return enqueue_paths(enqueue_command, paths_to_send(catalogue, rows));
 }
 
 }  // namespace kav

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "platform/player.h"
 
 namespace kav {
 
@@ -33,9 +34,8 @@ std::string row_folder(const Catalogue& catalogue, int row);
 std::vector<std::string> row_paths(const Catalogue& catalogue, std::span<const int> rows);
 
 // F12: hands the rows' paths to the player (platform/player.h) with the
-// EnqueueCommand setting ("" when unset). Returns a text for the status
-// field, or "" when there was nothing to send or the player was started.
-std::string send_rows(const Catalogue& catalogue, std::span<const int> rows,
-                      std::string_view enqueue_command);
+// EnqueueCommand setting ("" when unset).
+EnqueueResult send_rows(const Catalogue& catalogue, std::span<const int> rows,
+                        std::string_view enqueue_command);
 
 }  // namespace kav

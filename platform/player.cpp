@@ -115,15 +115,15 @@ std::vector<std::vector<std::string>> player_runs(const PlayerCommand& command,
   return runs;
 }
 
-std::string enqueue_paths(std::string_view enqueue_command, const std::vector<std::string>& paths) {
-  if (paths.empty()) return {};
+EnqueueResult enqueue_paths(std::string_view enqueue_command, const std::vector<std::string>& paths) {
+  using Outcome = EnqueueResult::Outcome;
+  if (paths.empty()) return {Outcome::nothing, {}};
   const PlayerCommand command = find_player(enqueue_command);
-  if (command.program.empty()) return " No audio player found: set EnqueueCommand in Kavelmund.ini";
+  if (command.program.empty()) return {Outcome::no_player, {}};
   for (const std::vector<std::string>& run : player_runs(command, paths, argument_budget())) {
-    if (start_detached(command.program, run) != 0)
-      return " Could not start the audio player " + command.program;
+    if (start_detached(command.program, run) != 0) return {Outcome::not_started, command.program};
   }
-  return {};
+  return {Outcome::started, {}};
 }
 
 }  // namespace kav

@@ -42,9 +42,19 @@ std::vector<std::vector<std::string>> player_runs(const PlayerCommand& command,
                                                   const std::vector<std::string>& paths,
                                                   size_t budget);
 
+struct EnqueueResult {
+  enum class Outcome {
+    started,      // every run of the player was started
+    nothing,      // there were no paths
+    no_player,    // EnqueueCommand is unset and no known player is on PATH
+    not_started,  // the player could not be started
+  };
+  Outcome outcome = Outcome::started;
+  std::string program;  // the player that could not be started
+};
+
 // Starts the player detached for every run, handing it each path's bytes
-// unchanged. Returns "" on success, else a text for the status field (no
-// player found, or it could not be started).
-std::string enqueue_paths(std::string_view enqueue_command, const std::vector<std::string>& paths);
+// unchanged.
+EnqueueResult enqueue_paths(std::string_view enqueue_command, const std::vector<std::string>& paths);
 
 }  // namespace kav

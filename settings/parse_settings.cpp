@@ -16,9 +16,12 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool is_one(std::string_view value) { return value == "1"; }
 
-void set_format(int& option, std::string_view value, uint32_t max) {
+// A format's number becomes its named value here, and only here; a number
+// past the last value leaves the option as it was.
+template <typename Format>
+void set_format(Format& option, std::string_view value, Format last) {
   const auto number = static_cast<uint32_t>(read_number(value));
-  if (number <= max) option = static_cast<int>(number);
+  if (number <= static_cast<uint32_t>(last)) option = static_cast<Format>(number);
 }
 
 // Runs of digits are widths, other characters separate them; a run too large
@@ -51,13 +54,13 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
   } else if (is("StartingFolder")) {
     s.starting_folder = value;
   } else if (is("FormatDuration")) {
-    set_format(s.display.duration, value, 4);
+    set_format(s.display.duration, value, DurationFormat::Seconds);
   } else if (is("FormatBytes")) {
-    set_format(s.display.bytes, value, 1);
+    set_format(s.display.bytes, value, BytesFormat::Plain);
   } else if (is("FormatMBytes")) {
-    set_format(s.display.mbytes, value, 3);
+    set_format(s.display.mbytes, value, MBytesFormat::ThreeDecimals);
   } else if (is("FormatDirectory")) {
-    set_format(s.display.directory, value, 1);
+    set_format(s.display.directory, value, DirectoryFormat::BelowRoot);
   } else if (is("ColumnsSize")) {
     read_widths(s.widths, value);
   } else if (is("EnqueueCommand")) {

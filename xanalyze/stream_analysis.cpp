@@ -161,6 +161,11 @@ MpegWalk walk_mpeg_frames(const Stream& s) {
   FreeSize free = s.free;
   StreamFrames frames(format, free);
   uint64_t frame_ticks = ticks_per_frame(format);
+  // A frame of the stream walked so far: same format, and in free format the
+  // same frame length.
+  const auto in_stream = [&](const SyncedFrame& f) {
+    return same_stream(format, f.header) && (!format.free_format() || f.free == free);
+  };
   s.r.set_read_ahead(StreamReader::kWalkChunk);
   uint64_t pos = s.begin;
   while (pos + 4 <= s.end) {
@@ -200,12 +205,12 @@ MpegWalk walk_mpeg_frames(const Stream& s) {
       from = data;
     }
     if (!found) break;
-    const bool same = same_stream(format, f.header) &&
-                      (!format.free_format() || f.free == free);
-    if (same && f.offset == pos &&
+    // A frame stuck at the place of the last one is searched past once; the
+    // frame found then may be of another stream.
+    if (in_stream(f) && f.offset == pos &&
         !find_frame(s.r, pos + 1, std::min(s.end, pos + 1 + kMaxJunk), nullptr, {}, f))
       break;
-    if (!same_stream(format, f.header) || (format.free_format() && f.free != free)) {
+    if (!in_stream(f)) {
       format = f.header;
       free = f.free;
       frames = StreamFrames(format, free);

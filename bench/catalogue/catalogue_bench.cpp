@@ -90,11 +90,10 @@ void BM_Search(benchmark::State& state) {
   uint64_t files = 0;
   for (auto _ : state) {
     kav::Catalogue catalogue;
-    xanalyzer_handle handle = 0;
     const kav::SearchResult result =
-        kav::run_search(catalogue, request, kav::real_analyzer(), handle);
+        kav::run_search(catalogue, request, kav::real_analyzer());
     if (!result.ok) {
-      state.SkipWithError(result.status.c_str());
+      state.SkipWithError("the search did not run");
       return;
     }
     files = catalogue.totals.files;

@@ -10,12 +10,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (bool folder_mode : {false, true}) {
-    kav::Catalogue catalogue({}, kav::DisplayOptions{.duration = 4, .bytes = 1, .mbytes = 3});
-    xanalyzer_handle handle = 0;
+    kav::Catalogue catalogue({}, kav::DisplayOptions{.duration = kav::DurationFormat::Seconds, .bytes = kav::BytesFormat::Plain, .mbytes = kav::MBytesFormat::ThreeDecimals});
     const kav::SearchResult result = kav::run_search(
-        catalogue, {argv[1], true, true, folder_mode}, kav::real_analyzer(), handle);
-    std::printf("%s\n", result.status.c_str());
+        catalogue, {argv[1], true, true, folder_mode}, kav::real_analyzer());
     if (!result.ok) return 1;
+    std::printf("%s\n", kav::status_line(catalogue).c_str());
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/cell_formats.h"
-#include "common/genres.h"
+#include "bench/support/synthetic_catalogue.h"
 #include "export/cell_values.h"
 #include "export/export.h"
 #include "export/formats.h"
@@ -37,54 +38,11 @@ namespace {
 using kav::Catalogue;
 using kav::Column;
 
-std::string word(std::mt19937& rng) {
-  static const char* const parts[] = {"love", "Night", "rain", "Über", "dance", "BLUE", "heart",
-                                      "fire", "Sun", "road", "élan", "moon", "dream", "Zero"};
-  std::string w = parts[rng() % std::size(parts)];
-  w += ' ';
-  w += parts[rng() % std::size(parts)];
-  w += ' ' + std::to_string(rng() % 1000);
-  return w;
-}
-
-// Rows as a file-mode search of a large library writes them, in random order.
-Catalogue filled(int rows) {
-  Catalogue c;
-  std::mt19937 rng(1234);
-  std::array<std::string, kav::kColumnCount> cells;
-  std::array<std::string_view, kav::kColumnCount> views;
-  const auto at = [&](Column column) -> std::string& {
-    return cells[static_cast<size_t>(kav::index_of(column))];
-  };
-  for (int i = 0; i < rows; ++i) {
-    const uint64_t bytes = 100000 + rng() % 20000000;
-    at(Column::FileName) = word(rng) + ".mp3";
-    at(Column::Bytes) = kav::bytes_text(bytes, c.options);
-    at(Column::Duration) = kav::duration_text(bytes / 16000, c.options);
-    at(Column::MpegLayer) = "MPEG1 layer 3";
-    at(Column::Kbps) = std::to_string(32 * (1 + rng() % 10));
-    at(Column::Mode) = "Joint Stereo";
-    at(Column::KHz) = kav::frequency_text(44100);
-    at(Column::Title) = word(rng);
-    at(Column::Artist) = word(rng);
-    at(Column::Album) = word(rng);
-    at(Column::Year) = std::to_string(1960 + rng() % 60);
-    at(Column::Comment) = "";
-    at(Column::Genre) = kav::genre_name(static_cast<uint32_t>(rng() % 80));
-    at(Column::Path) = "/music/" + word(rng);
-    at(Column::Label) = "DISC";
-    for (size_t k = 0; k < cells.size(); ++k) views[k] = cells[k];
-    c.table.add_row(views);
-    c.totals.files++;
-    c.totals.bytes += bytes;
-    c.totals.seconds += bytes / 16000;
-  }
-  return c;
-}
+using kav::bench::synthetic_catalogue;
 
 void BM_Fill(benchmark::State& state) {
   for (auto _ : state) {
-    Catalogue c = filled(static_cast<int>(state.range(0)));
+    Catalogue c = synthetic_catalogue(static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(c.table.row_count());
   }
   state.SetComplexityN(state.range(0));
@@ -99,7 +57,7 @@ void restore(Catalogue& c, const kav::RowOrder& sorted) {
 }
 
 void sort_by(benchmark::State& state, Column column) {
-  Catalogue c = filled(static_cast<int>(state.range(0)));
+  Catalogue c = synthetic_catalogue(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     kav::SortState sort;
     const kav::RowOrder sorted = kav::on_header_click(c, sort, column);
@@ -129,7 +87,7 @@ std::vector<int> half_of_rows(const Catalogue& c) {
 void BM_RemoveHalf(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    Catalogue c = filled(static_cast<int>(state.range(0)));
+    Catalogue c = synthetic_catalogue(static_cast<int>(state.range(0)));
     const std::vector<int> rows = half_of_rows(c);
     state.ResumeTiming();
     kav::remove_rows(c, rows);
@@ -138,27 +96,32 @@ void BM_RemoveHalf(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-// The whole custom list of every row, with header and totals lines, through
-// the same atomic save the window uses, to a real file.
-void BM_Save(benchmark::State& state) {
-  const Catalogue c = filled(static_cast<int>(state.range(0)));
+// Saves the list of every row to a real file in $TMPDIR (default /tmp) at
+// each iteration, through the same save the window uses.
+void save_repeatedly(benchmark::State& state, const kav::ExportOptions& options) {
+  const Catalogue c = synthetic_catalogue(static_cast<int>(state.range(0)));
   const char* tmp = std::getenv("TMPDIR");
   const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/list_actions_bench." +
-                           std::to_string(getpid()) + ".txt";
-  kav::ExportOptions options;
-  options.columns = "1,2,3,5,6,8,9,10,11,15";
-  options.separator = ";";
-  options.header = true;
-  options.totals = true;
+                           std::to_string(getpid()) + std::string(kav::format_info(options.format).extension);
   for (auto _ : state) {
     const kav::ExportResult result = kav::export_list(c, options, path);
     if (!result.saved) {
-      state.SkipWithError(result.message.c_str());
+      state.SkipWithError(std::strerror(result.error));
       break;
     }
   }
   std::remove(path.c_str());
   state.SetComplexityN(state.range(0));
+}
+
+// The whole custom list of every row, with header and totals lines.
+void BM_Save(benchmark::State& state) {
+  kav::ExportOptions options;
+  options.columns = "1,2,3,5,6,8,9,10,11,15";
+  options.separator = ";";
+  options.header = true;
+  options.totals = true;
+  save_repeatedly(state, options);
 }
 
 // The bytes of each format over every row, into memory: what the formats
@@ -170,7 +133,7 @@ const kav::ListLayout& bench_layout() {
 
 template <class Write>
 void write_format(benchmark::State& state, Write write) {
-  const Catalogue c = filled(static_cast<int>(state.range(0)));
+  const Catalogue c = synthetic_catalogue(static_cast<int>(state.range(0)));
   const std::vector<int> rows = kav::table_order(c.table);
   size_t bytes = 0;
   const kav::ListSink sink = [&](std::string_view chunk) {
@@ -263,24 +226,12 @@ void BM_WriteJsonLinesNlohmann(benchmark::State& state) {
 
 // Each format through the same save the window uses, to a real file.
 void save_format(benchmark::State& state, kav::ListFormat format) {
-  const Catalogue c = filled(static_cast<int>(state.range(0)));
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/list_actions_bench." +
-                           std::to_string(getpid()) + std::string(kav::format_info(format).extension);
   kav::ExportOptions options;
   options.columns = "1,2,3,5,6,8,9,10,11,14,15";
   options.separator = ";";
   options.header = true;
   options.format = format;
-  for (auto _ : state) {
-    const kav::ExportResult result = kav::export_list(c, options, path);
-    if (!result.saved) {
-      state.SkipWithError(result.message.c_str());
-      break;
-    }
-  }
-  std::remove(path.c_str());
-  state.SetComplexityN(state.range(0));
+  save_repeatedly(state, options);
 }
 void BM_SaveText(benchmark::State& state) { save_format(state, kav::ListFormat::Text); }
 void BM_SaveCsv(benchmark::State& state) { save_format(state, kav::ListFormat::Csv); }

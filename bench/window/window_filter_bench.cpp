@@ -23,56 +23,14 @@
 #include "app/result_model.h"
 #include "app/result_view.h"
 #include "catalogue/cell_formats.h"
-#include "common/genres.h"
+#include "bench/support/synthetic_catalogue.h"
 
 namespace {
 
 using kav::Catalogue;
 using kav::Column;
 
-std::string word(std::mt19937& rng) {
-  static const char* const parts[] = {"love", "Night", "rain", "\xc3\x9c" "ber", "dance", "BLUE",
-                                      "heart", "fire", "Sun", "road", "\xc3\xa9" "lan", "moon",
-                                      "dream", "Zero"};
-  std::string w = parts[rng() % std::size(parts)];
-  w += ' ';
-  w += parts[rng() % std::size(parts)];
-  w += ' ' + std::to_string(rng() % 1000);
-  return w;
-}
-
-// Rows as a file-mode search of a large library writes them.
-Catalogue filled(int rows) {
-  Catalogue c;
-  std::mt19937 rng(1234);
-  std::array<std::string, kav::kColumnCount> cells;
-  std::array<std::string_view, kav::kColumnCount> views;
-  const auto at = [&](Column column) -> std::string& {
-    return cells[static_cast<size_t>(kav::index_of(column))];
-  };
-  for (int i = 0; i < rows; ++i) {
-    const uint64_t bytes = 100000 + rng() % 20000000;
-    at(Column::FileName) = word(rng) + ".mp3";
-    at(Column::Bytes) = kav::bytes_text(bytes, c.options);
-    at(Column::Duration) = kav::duration_text(bytes / 16000, c.options);
-    at(Column::MpegLayer) = "MPEG1 layer 3";
-    at(Column::Kbps) = std::to_string(32 * (1 + rng() % 10));
-    at(Column::Mode) = "Joint Stereo";
-    at(Column::KHz) = kav::frequency_text(44100);
-    at(Column::Title) = word(rng);
-    at(Column::Artist) = word(rng);
-    at(Column::Album) = word(rng);
-    at(Column::Year) = std::to_string(1960 + rng() % 60);
-    at(Column::Comment) = "";
-    at(Column::Genre) = kav::genre_name(static_cast<uint32_t>(rng() % 80));
-    at(Column::Path) = "/music/" + word(rng);
-    at(Column::Label) = "DISC";
-    for (size_t k = 0; k < cells.size(); ++k) views[k] = cells[k];
-    c.table.add_row(views);
-    c.totals.files++;
-  }
-  return c;
-}
+using kav::bench::synthetic_catalogue;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -105,7 +63,7 @@ int main(int argc, char** argv) {
 
   QWidget window;
   window.resize(900, 600);
-  kav::ResultModel model(filled(rows));
+  kav::ResultModel model(synthetic_catalogue(rows));
   QTreeView* view = kav::create_result_view(window, model);
   view->setGeometry(0, 0, 900, 600);
   window.show();

@@ -681,7 +681,7 @@ class WindowCommandsTest : public QObject {
 
     // A right click; then the header's menu from it.
     menu = open_menu([&] {
-      QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5));
+      QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(view->viewport(), &click);
     });
     QVERIFY(menu);

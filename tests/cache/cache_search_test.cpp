@@ -49,13 +49,12 @@ Searched search(const std::string& root, const std::string& cache, const How& ho
   fake_log().before_open = how.before_open;
   Searched s;
   Catalogue cat;
-  xanalyzer_handle handle = 0;
   SearchOptions options;
   options.workers = how.workers;
   options.control.stop = how.stop;
   options.control.cache_file = cache;
   options.control.cache_problem = [&](const std::string& p) { s.problems.push_back(p); };
-  s.end = run_search(cat, {root, how.subfolders, true, how.folders}, api, handle, options).end;
+  s.end = run_search(cat, {root, how.subfolders, true, how.folders}, api, options).end;
   s.outcome = test::search_outcome(cat);
   s.offered = fake_log().offered;
   std::sort(s.offered.begin(), s.offered.end());

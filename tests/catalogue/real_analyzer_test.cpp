@@ -10,10 +10,9 @@ namespace {
 
 TEST(RealAnalyzer, SearchListsTheSampleFiles) {
   Catalogue cat;
-  xanalyzer_handle handle = 0;
   const SearchResult result = run_search(cat, {std::string(KAV_FIXTURES) + "/mp3", false, true, false},
-                                         real_analyzer(), handle);
-  ASSERT_TRUE(result.ok) << result.status;
+                                         real_analyzer());
+  ASSERT_TRUE(result.ok) << "analyzer status " << result.analyzer_error;
   ASSERT_GE(cat.table.row_count(), 8);
   int mpeg25 = -1;
   for (int i = 0; i < cat.table.row_count(); ++i)

@@ -40,7 +40,7 @@ TEST(ScanHostile, LinksAreFollowedButEachFolderEnteredOnce) {
   tree.link("dangling", "nowhere");
   tree.link("dangling.mp3", "nowhere.mp3");
   tree.link("l.mp3", "c/y.mp3");
-  Catalogue cat({}, DisplayOptions{.directory = 1});
+  Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
   scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
   EXPECT_EQ(names_and_paths(cat),
             (std::vector<std::string>{"x.mp3|a", "y.mp3|b/to_c", "l.mp3|"}));
@@ -71,7 +71,7 @@ TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
     closedir(d);
     GTEST_SKIP() << "this user reads folders without permission";
   }
-  Catalogue cat({}, DisplayOptions{.directory = 1});
+  Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
   std::vector<std::string> unreadable;
   ScanControl control;
   control.unreadable = [&](const std::string& path, int error) {
@@ -101,7 +101,7 @@ TEST(ScanHostile, FilesVanishingMidScan) {
     if (path == tree.path("a.mp3")) unlink(tree.path("b.mp3").c_str());
     if (path == tree.path("gone.mp3")) unlink(path.c_str());
   };
-  Catalogue cat({}, DisplayOptions{.directory = 1});
+  Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
   scan(cat, {tree.root(), true, true, true}, api, 7, {});
   EXPECT_EQ(fake_log().offered, (std::vector<std::string>{tree.path("a.mp3"), tree.path("gone.mp3"),
                                                           tree.path("z.mp3")}));
@@ -114,7 +114,7 @@ TEST(ScanHostile, NamesThatAreNotUtf8AreKeptAsBytes) {
   const std::string folder = "d\xff";
   const std::string file = "caf\xe9.mp3";
   tree.file(folder + "/" + file, "ms=2000");
-  Catalogue cat({}, DisplayOptions{.directory = 1});
+  Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
   scan(cat, {tree.root(), true, true, false}, fake_analyzer(), 7, {});
   EXPECT_EQ(names_and_paths(cat), (std::vector<std::string>{file + "|" + folder}));
   EXPECT_EQ(fake_log().offered, (std::vector<std::string>{tree.path(folder + "/" + file)}));

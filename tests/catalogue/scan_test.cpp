@@ -113,7 +113,7 @@ TEST_P(ScanCases, RowsAndStatusWithOneWorkerOrMany) {
   for (const std::vector<xanalyzer_handle>& workers :
        {std::vector<xanalyzer_handle>{7}, std::vector<xanalyzer_handle>{7, 8, 9, 10}}) {
     SCOPED_TRACE(workers.size());
-    Catalogue cat({}, DisplayOptions{.directory = 1});
+    Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
     EXPECT_EQ(scan(cat, request, fake_analyzer(), workers), ScanEnd::complete);
     EXPECT_EQ(rows_of(cat), c.rows);
     EXPECT_EQ(status_line(cat), c.status);
@@ -159,7 +159,7 @@ TEST(Scan, FolderRowTakesFirstAcceptedFile) {
   tree.file("A/2.mp3", "ms=61000\ntitle=T2\nartist=Art\nalbum=Alb\nyear=2001\ncomment=Com\ngenre=9");
   tree.file("A/3.mp3", std::string("ms=3600000\nartist=Other\n") + std::string(1572864, ' '));
   tree.file("B/1.mp3", "ms=2000");
-  Catalogue cat({}, DisplayOptions{.duration = 2, .bytes = 1, .mbytes = 0, .directory = 1});
+  Catalogue cat({}, DisplayOptions{.duration = DurationFormat::Colons, .bytes = BytesFormat::Plain, .mbytes = MBytesFormat::Whole, .directory = DirectoryFormat::BelowRoot});
   scan(cat, {tree.root(), true, true, true}, fake_analyzer(), 7, {});
   ASSERT_EQ(cat.table.row_count(), 2);
   const uint64_t bytes = 8 + 68 + 24 + 1572864;
@@ -207,7 +207,7 @@ TEST(Scan, EmptyFolderTextSearchesCurrentFolderWithRelativePaths) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(tree.root().c_str()), 0);
-  Catalogue cat({}, DisplayOptions{.directory = 1});
+  Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
   scan(cat, {"", true, true, false}, fake_analyzer(), 7, {});
   const std::vector<std::string> offered = fake_log().offered;
   ASSERT_EQ(chdir(previous), 0);
@@ -239,12 +239,10 @@ TEST(Scan, RootThatCannotBeWalkedChangesNothing) {
   const struct {
     std::string folder;
     ScanEnd end;
-    std::string line;
   } cases[] = {
-      {tree.path("nothing"), ScanEnd::root_missing, " Folder not found: " + tree.path("nothing")},
-      {tree.path("a.mp3"), ScanEnd::root_not_folder, " Not a folder: " + tree.path("a.mp3")},
-      {tree.path("locked"), ScanEnd::root_unreadable,
-       " Folder cannot be read: " + tree.path("locked")},
+      {tree.path("nothing"), ScanEnd::root_missing},
+      {tree.path("a.mp3"), ScanEnd::root_not_folder},
+      {tree.path("locked"), ScanEnd::root_unreadable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -253,7 +251,6 @@ TEST(Scan, RootThatCannotBeWalkedChangesNothing) {
     scan(cat, {tree.root(), false, true, false}, fake_analyzer(), 7, {});
     ASSERT_EQ(cat.table.row_count(), 1);
     EXPECT_EQ(scan(cat, {c.folder, true, true, true}, fake_analyzer(), 7, {}), c.end);
-    EXPECT_EQ(root_problem_line(c.end, c.folder), c.line);
     EXPECT_EQ(cat.table.row_count(), 1);
     EXPECT_EQ(cat.totals.files, 1u);
     EXPECT_EQ(cat.scan.root, tree.root());
@@ -315,7 +312,7 @@ TEST(Scan, StopKeepsRowsFoundSoFarWithTheirTotals) {
     control.progress = [&](const ScanProgress& p) {
       if (p.looked_at == 12) stop = true;
     };
-    Catalogue cat({}, DisplayOptions{.directory = 1});
+    Catalogue cat({}, DisplayOptions{.directory = DirectoryFormat::BelowRoot});
     const std::vector<xanalyzer_handle> workers{7, 8, 9};
     EXPECT_EQ(scan(cat, {tree.root(), true, true, folder_mode}, fake_analyzer(), workers, control),
               ScanEnd::stopped);
@@ -327,9 +324,8 @@ TEST(Scan, StopKeepsRowsFoundSoFarWithTheirTotals) {
       EXPECT_EQ(cat.table.row_count(), 12);
       EXPECT_EQ(cat.table.cell(11, Column::Path), "b");
     }
-    const std::string line = stopped_status_line(cat);
-    EXPECT_EQ(line.rfind(" Search stopped: ", 0), 0u) << line;
-    EXPECT_NE(line.find(" 12 Mp3 files"), std::string::npos) << line;
+    const std::string line = totals_text(cat);
+    EXPECT_EQ(line.rfind(folder_mode ? "2 folders with 12 Mp3 files" : "12 Mp3 files", 0), 0u) << line;
   }
 }
 

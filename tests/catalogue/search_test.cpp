@@ -21,10 +21,9 @@ TEST(Search, FailedCreationLeavesTableAndTotalsAndStillReleases) {
   cat.scan.root = "/before";
   const AnalyzerApi& api = fake_analyzer();
   fake_log().create_status = XANALYZE_ERR_TOO_MANY;
-  xanalyzer_handle handle = 0;
-  const SearchResult result = run_search(cat, {"/nowhere", true, true, false}, api, handle);
+  const SearchResult result = run_search(cat, {"/nowhere", true, true, false}, api);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.status, " Error 6 calling xAnalyzer");
+  EXPECT_EQ(result.analyzer_error, XANALYZE_ERR_TOO_MANY);
   EXPECT_EQ(cat.table.row_count(), 1);
   EXPECT_EQ(cat.table.cell(0, Column::FileName), "kept");
   EXPECT_EQ(cat.totals.bytes, 5u);
@@ -47,16 +46,15 @@ TEST(Search, OneInstancePerWorker) {
     const AnalyzerApi& api = fake_analyzer();
     fake_log().next_handle = 31;
     fake_log().create_limit = c.limit;
-    xanalyzer_handle handle = 0;
     SearchOptions options;
     options.workers = c.workers;
-    const SearchResult result = run_search(cat, {tree.root(), true, true, false}, api, handle, options);
+    const SearchResult result = run_search(cat, {tree.root(), true, true, false}, api, options);
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.status, " 20 Mp3 files detected. Total: 140 bytes (0,00 Mb)  Duration: 0m40s");
+    EXPECT_EQ(result.end, ScanEnd::complete);
+    EXPECT_EQ(status_line(cat), " 20 Mp3 files detected. Total: 140 bytes (0,00 Mb)  Duration: 0m40s");
     EXPECT_EQ(fake_log().destroyed, c.destroyed);
     for (xanalyzer_handle used : fake_log().used)
       EXPECT_NE(std::find(c.destroyed.begin(), c.destroyed.end(), used), c.destroyed.end());
-    EXPECT_EQ(handle, 0u);
   }
 }
 
@@ -64,11 +62,10 @@ TEST(Search, RootProblemIsToldAndNothingChanges) {
   Catalogue cat;
   cat.table.set_cell(test::add_empty_row(cat.table), Column::FileName, "kept");
   const AnalyzerApi& api = fake_analyzer();
-  xanalyzer_handle handle = 0;
-  const SearchResult result = run_search(cat, {"/nowhere/at/all", true, true, false}, api, handle);
+  const SearchResult result = run_search(cat, {"/nowhere/at/all", true, true, false}, api);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.end, ScanEnd::root_missing);
-  EXPECT_EQ(result.status, " Folder not found: /nowhere/at/all");
+  EXPECT_EQ(result.analyzer_error, XANALYZE_OK);
   EXPECT_EQ(cat.table.row_count(), 1);
   EXPECT_EQ(fake_log().destroyed.size(), static_cast<size_t>(fake_log().creates));
 }

@@ -57,20 +57,20 @@ TEST(Paths, Join) {
 TEST(Paths, DisplayPath) {
   struct Case {
     const char *folder, *root;
-    int format;
+    DirectoryFormat format;
     const char* shown;
   };
   const Case cases[] = {
-      {"/music/Rock", "/music", 0, "/music/Rock"},
-      {"/music/Rock", "/music", 1, "Rock"},
-      {"/music", "/music", 1, ""},
-      {"/music/Rock", "/music/", 1, "Rock"},
-      {"/music/", "/music/", 1, ""},
-      {"/Rock", "/", 1, "Rock"},
-      {"/", "/", 1, ""},
-      {"sub", "", 1, "sub"},  // the current folder: nothing to cut
-      {"", "", 1, ""},
-      {"/other/x", "/music", 1, "/other/x"},
+      {"/music/Rock", "/music", DirectoryFormat::FullPath, "/music/Rock"},
+      {"/music/Rock", "/music", DirectoryFormat::BelowRoot, "Rock"},
+      {"/music", "/music", DirectoryFormat::BelowRoot, ""},
+      {"/music/Rock", "/music/", DirectoryFormat::BelowRoot, "Rock"},
+      {"/music/", "/music/", DirectoryFormat::BelowRoot, ""},
+      {"/Rock", "/", DirectoryFormat::BelowRoot, "Rock"},
+      {"/", "/", DirectoryFormat::BelowRoot, ""},
+      {"sub", "", DirectoryFormat::BelowRoot, "sub"},  // the current folder: nothing to cut
+      {"", "", DirectoryFormat::BelowRoot, ""},
+      {"/other/x", "/music", DirectoryFormat::BelowRoot, "/other/x"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(display_path(c.folder, c.root, c.format), c.shown) << c.folder << " " << c.root;

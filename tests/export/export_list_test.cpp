@@ -67,7 +67,7 @@ TEST_F(ExportFile, ReplacesAnEarlierFileWithTheWholeList) {
   const Catalogue c = folder_mode_catalogue();
   const ExportResult r = export_list(c, kOptions, target.string());
   EXPECT_TRUE(r.saved);
-  EXPECT_EQ(r.message, "");
+  EXPECT_EQ(r.error, 0);
   EXPECT_EQ(test::read_file(target), expected_text(c));
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{target.filename().string()});
 }
@@ -81,28 +81,27 @@ TEST_F(ExportFile, NothingToWriteMakesNoFile) {
   EXPECT_EQ(no_entries.check, ListCheck::NoEntries);
   for (const ExportResult& r : {no_rows, no_entries}) {
     EXPECT_FALSE(r.saved);
-    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(r.error, 0);
   }
   EXPECT_FALSE(fs::exists(target));
 }
 
-// The status field gets the path and the system's reason, e.g.
-// " List not saved: /x/list.txt: No such file or directory".
-void expect_told(const ExportResult& r, const std::string& path, const std::string& reason) {
+// The failure comes back with the system's reason, for the front ends to tell.
+void expect_told(const ExportResult& r, int error) {
   EXPECT_FALSE(r.saved);
-  EXPECT_EQ(r.message, " List not saved: " + path + ": " + reason);
+  EXPECT_EQ(r.error, error) << std::strerror(r.error);
 }
 
 TEST_F(ExportFile, TargetThatCannotBeCreatedIsTold) {
   const struct {
     std::string path;
-    std::string reason;
+    int error;
   } cases[] = {
-      {(dir_ / "missing" / "list.txt").string(), std::strerror(ENOENT)},
-      {"/dev/full/list.txt", std::strerror(ENOTDIR)},
-      {dir_.string(), std::strerror(EISDIR)},
+      {(dir_ / "missing" / "list.txt").string(), ENOENT},
+      {"/dev/full/list.txt", ENOTDIR},
+      {dir_.string(), EISDIR},
   };
-  for (const auto& c : cases) expect_told(export_list(file_mode_catalogue(), kOptions, c.path), c.path, c.reason);
+  for (const auto& c : cases) expect_told(export_list(file_mode_catalogue(), kOptions, c.path), c.error);
   EXPECT_TRUE(names_in(dir_).empty());
 }
 
@@ -111,8 +110,7 @@ TEST_F(ExportFile, FullDiskIsToldAndLeavesTheEarlierFile) {
   const fs::path target = mount_point() / "list.txt";
   std::ofstream(target) << "earlier\r\n";
 
-  expect_told(export_list(big_catalogue(), kOptions, target.string()), target.string(),
-              std::strerror(ENOSPC));
+  expect_told(export_list(big_catalogue(), kOptions, target.string()), ENOSPC);
   EXPECT_EQ(test::read_file(target), "earlier\r\n");
   EXPECT_EQ(names_in(mount_point()), std::vector<std::string>{"list.txt"});
 
@@ -131,10 +129,8 @@ TEST_F(ExportFile, SpecialFilesAreWrittenIntoNotReplaced) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   EXPECT_TRUE(export_list(big_catalogue(), kOptions, null.string()).saved);
-  expect_told(export_list(big_catalogue(), kOptions, full.string()), full.string(),
-              std::strerror(ENOSPC));
-  expect_told(export_list(big_catalogue(), kOptions, fifo.string()), fifo.string(),
-              std::strerror(ENXIO));
+  expect_told(export_list(big_catalogue(), kOptions, full.string()), ENOSPC);
+  expect_told(export_list(big_catalogue(), kOptions, fifo.string()), ENXIO);
   EXPECT_TRUE(fs::is_character_file(full));
   EXPECT_TRUE(fs::is_character_file(null));
   EXPECT_TRUE(fs::is_fifo(fifo));

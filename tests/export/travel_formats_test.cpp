@@ -13,6 +13,7 @@
 #include "export/export.h"
 #include "export/formats.h"
 #include "tests/export/sample_catalogues.h"
+#include "tests/support/display_formats.h"
 #include "tests/support/empty_row.h"
 #include "tests/support/temp_tree.h"
 
@@ -201,8 +202,8 @@ TEST(AwkwardPlaylist, KeepsOneEntryPerRow) {
 TEST(TravelNumbers, AreTheNumbersTheCellsWereMadeFrom) {
   const uint64_t seconds[] = {0, 59, 185, 3725, 400000};
   const uint64_t bytes[] = {0, 999, 13595822109ull, 18446744073709551615ull};
-  for (int duration = 0; duration <= 4; ++duration) {
-    for (int grouped = 0; grouped <= 1; ++grouped) {
+  for (DurationFormat duration : test::kDurationFormats) {
+    for (BytesFormat grouped : test::kBytesFormats) {
       DisplayOptions options;
       options.duration = duration;
       options.bytes = grouped;
@@ -216,7 +217,7 @@ TEST(TravelNumbers, AreTheNumbersTheCellsWereMadeFrom) {
         expected += std::to_string(b) + "," + std::to_string(seconds[i]) + "\r\n";
       }
       EXPECT_EQ(csv_of(c, {}, {"2,3", "", true, false}), expected)
-          << "FormatDuration " << duration << ", FormatBytes " << grouped;
+          << "FormatDuration " << static_cast<int>(duration) << ", FormatBytes " << static_cast<int>(grouped);
     }
   }
 }

@@ -58,7 +58,7 @@ uint64_t peak_memory_bytes() {
 }
 
 struct Scanned {
-  Catalogue cat{{}, DisplayOptions{.bytes = 1, .directory = 1}};
+  Catalogue cat{{}, DisplayOptions{.bytes = BytesFormat::Plain, .directory = DirectoryFormat::BelowRoot}};
 };
 
 void scan_with(Catalogue& cat, const std::string& root, const AnalyzerApi& api, bool folders = false) {
@@ -244,7 +244,7 @@ std::string search_alike_for_any_workers(const std::string& root, Catalogue& one
   for (const bool folders : {false, true}) {
     std::string single;
     for (const int workers : {1, 6}) {
-      Catalogue cat{{}, DisplayOptions{.bytes = 1, .directory = 1}};
+      Catalogue cat{{}, DisplayOptions{.bytes = BytesFormat::Plain, .directory = DirectoryFormat::BelowRoot}};
       std::vector<xanalyzer_handle> handles(static_cast<size_t>(workers));
       for (xanalyzer_handle& h : handles) EXPECT_EQ(xanalyzer_new(&h), XANALYZE_OK);
       EXPECT_EQ(scan(cat, {root, true, true, folders}, real_analyzer(), handles), ScanEnd::complete);

@@ -6,6 +6,7 @@
 #include "catalogue/scan.h"
 #include "list_actions/sort.h"
 #include "table_rows.h"
+#include "tests/support/display_formats.h"
 
 namespace kav {
 namespace {
@@ -42,17 +43,15 @@ std::vector<int> all_rows(const Catalogue& c) {
 TEST(Remove, EveryRowOfASearchLeavesZeroTotalsUnderEveryOption) {
   const std::vector<Item> items = {{0, 5000000000ull, 3725}, {0, 1000000000, 59}, {0, 999, 3600},
                                    {0, 0, 0},                {0, 1500000, 185}};
-  for (int duration = 0; duration <= 4; ++duration)
-    for (int bytes = 0; bytes <= 1; ++bytes) {
-      DisplayOptions o;
-      o.duration = duration;
-      o.bytes = bytes;
+  for (DurationFormat duration : test::kDurationFormats)
+    for (BytesFormat bytes : test::kBytesFormats) {
+      const DisplayOptions o{.duration = duration, .bytes = bytes};
       Catalogue c = listed(false, items, o);
       remove_rows(c, all_rows(c));
       EXPECT_EQ(c.table.row_count(), 0);
       EXPECT_EQ(c.totals.files, 0u);
-      EXPECT_EQ(c.totals.bytes, 0u) << duration << "/" << bytes;
-      EXPECT_EQ(c.totals.seconds, 0u) << duration << "/" << bytes;
+      EXPECT_EQ(c.totals.bytes, 0u) << static_cast<int>(duration) << "/" << static_cast<int>(bytes);
+      EXPECT_EQ(c.totals.seconds, 0u) << static_cast<int>(duration) << "/" << static_cast<int>(bytes);
       EXPECT_EQ(status_line(c), status_line(test::catalogue(false, o)));
     }
 }

@@ -76,7 +76,7 @@ TEST(Player, PathsBeyondTheSystemsArgumentLimitArriveInSeveralRuns) {
     paths.push_back("/music/" + std::to_string(i) + std::string(1000, 'n') + ".mp3");
     bytes += paths.back().size() + 1;
   }
-  ASSERT_EQ(enqueue_paths("'" + player.program() + "'", paths), "");
+  ASSERT_EQ(enqueue_paths("'" + player.program() + "'", paths).outcome, EnqueueResult::Outcome::started);
   const std::vector<test::Call> calls = player.calls(paths.size(), paths);
   ASSERT_GE(calls.size(), 2u);
   Strings arrived;

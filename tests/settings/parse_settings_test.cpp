@@ -56,7 +56,7 @@ const Case kCases[] = {
     {"OneWithSpaceIsNotOne", "Totals=1 ", [](Settings&) {}},
     {"KeysIgnoreCase", "hEADER=1\rFORMATDURATION=4", [](Settings& s) {
        s.header = true;
-       s.display.duration = 4;
+       s.display.duration = DurationFormat::Seconds;
      }},
     {"SpaceBeforeEqualsMatchesNoKey", "Columns =1,2\rHeader =1", [](Settings&) {}},
     {"ValuesUntrimmed", "StartingFolder= /music \rSeparator= ", [](Settings& s) {
@@ -82,18 +82,21 @@ const Case kCases[] = {
     {"ZeroByteEndsText", "Header=1\r\0Totals=1"s, [](Settings& s) { s.header = true; }},
     {"ZeroByteEndsValue", "Separator=ab\0cd"s, [](Settings& s) { s.separator = "ab"; }},
     {"FormatsInRange", "FormatDuration=3\rFormatBytes=1\rFormatMBytes=0\rFormatDirectory=1",
-     [](Settings& s) { s.display = {3, 1, 0, 1}; }},
+     [](Settings& s) {
+       s.display = {DurationFormat::ColonsWithHours, BytesFormat::Plain, MBytesFormat::Whole,
+                    DirectoryFormat::BelowRoot};
+     }},
     {"FormatsAtTopOfRange", "FormatDuration=4\rFormatMBytes=3", [](Settings& s) {
-       s.display.duration = 4;
-       s.display.mbytes = 3;
+       s.display.duration = DurationFormat::Seconds;
+       s.display.mbytes = MBytesFormat::ThreeDecimals;
      }},
     {"FormatsAboveRangeLeaveOption",
      "FormatDuration=5\rFormatBytes=2\rFormatMBytes=4\rFormatDirectory=2", [](Settings&) {}},
     {"TrailingSpaceIsADigit", "FormatDuration=2 ", [](Settings&) {}},
     {"MinusOneIsLargestUnsigned", "FormatBytes=-1", [](Settings&) {}},
-    {"EmptyFormatIsZero", "FormatMBytes=", [](Settings& s) { s.display.mbytes = 0; }},
+    {"EmptyFormatIsZero", "FormatMBytes=", [](Settings& s) { s.display.mbytes = MBytesFormat::Whole; }},
     // The number reader wraps at 32 bits: 2^32 + 3 reads as 3.
-    {"FormatNumberWraps", "FormatDuration=4294967299", [](Settings& s) { s.display.duration = 3; }},
+    {"FormatNumberWraps", "FormatDuration=4294967299", [](Settings& s) { s.display.duration = DurationFormat::ColonsWithHours; }},
     {"WidthAbove1000UsesNoColumn", "ColumnsSize=50,2000,60", [](Settings& s) {
        s.widths[0] = 50;
        s.widths[1] = 60;
@@ -153,10 +156,10 @@ TEST(ParseSettings, ArbitraryBytesGiveValuesInRange) {
     for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
     const Settings s = parse_settings(text, start_defaults());
     ASSERT_FALSE(s.columns.empty());
-    ASSERT_TRUE(s.display.duration >= 0 && s.display.duration <= 4) << text;
-    ASSERT_TRUE(s.display.bytes >= 0 && s.display.bytes <= 1) << text;
-    ASSERT_TRUE(s.display.mbytes >= 0 && s.display.mbytes <= 3) << text;
-    ASSERT_TRUE(s.display.directory >= 0 && s.display.directory <= 1) << text;
+    ASSERT_TRUE(s.display.duration >= DurationFormat::Letters && s.display.duration <= DurationFormat::Seconds) << text;
+    ASSERT_TRUE(s.display.bytes >= BytesFormat::Grouped && s.display.bytes <= BytesFormat::Plain) << text;
+    ASSERT_TRUE(s.display.mbytes >= MBytesFormat::Whole && s.display.mbytes <= MBytesFormat::ThreeDecimals) << text;
+    ASSERT_TRUE(s.display.directory >= DirectoryFormat::FullPath && s.display.directory <= DirectoryFormat::BelowRoot) << text;
     for (int w : s.widths) ASSERT_TRUE(w >= 0 && w <= 1000) << text;
   }
 }

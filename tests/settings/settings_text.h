@@ -17,8 +17,9 @@ inline std::string settings_text(const Settings& s) {
       << "\nheader " << s.header << " totals " << s.totals << " subdirectories "
       << s.subdirectories << " only_mp3 " << s.only_mp3 << " folder_mode "
       << s.folder_mode << "\nstarting_folder: [" << s.starting_folder << "]"
-      << "\nformats " << s.display.duration << " " << s.display.bytes << " " << s.display.mbytes
-      << " " << s.display.directory << "\nwidths";
+      << "\nformats " << static_cast<int>(s.display.duration) << " " << static_cast<int>(s.display.bytes)
+      << " " << static_cast<int>(s.display.mbytes) << " " << static_cast<int>(s.display.directory)
+      << "\nwidths";
   for (int w : s.widths) out << " " << w;
   out << "\nenqueue_command: [" << s.enqueue_command << "]\ncache " << s.cache << "\n";
   return out.str();

@@ -20,6 +20,7 @@
 #include "list_actions/sort.h"
 #include "tests/support/mpeg_writer.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/tool_run.h"
 
 namespace kav {
 namespace {
@@ -31,27 +32,17 @@ void write_text(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
+using test::ToolRun;
 
 ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd,
-                 const std::string& stdout_file = {}, const QProcessEnvironment& env =
-                                                          QProcessEnvironment::systemEnvironment()) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  QStringList list;
-  for (const auto& a : args) list << QString::fromStdString(a);
-  p.setWorkingDirectory(QString::fromStdString(cwd.string()));
-  if (!stdout_file.empty()) p.setStandardOutputFile(QString::fromStdString(stdout_file));
-  p.start(KAVELMUND_LIST, list);
-  ToolRun r;
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return r;
-  r.status = p.exitCode();
-  r.out = p.readAllStandardOutput().toStdString();
-  r.err = p.readAllStandardError().toStdString();
-  return r;
+                 const std::string& stdout_file = {}, const std::vector<std::string>& environment = {}) {
+  test::ToolCall call;
+  call.program = KAVELMUND_LIST;
+  call.args = args;
+  call.cwd = cwd.string();
+  call.stdout_file = stdout_file;
+  call.environment = environment;
+  return test::run_tool(call);
 }
 
 // A small tree: files of different lengths, rates and tags, a file that is
@@ -98,8 +89,7 @@ std::string window_list(const ScanRequest& scan, const DisplayOptions& display,
                         const ExportOptions& options, const std::vector<Column>& clicks,
                         const fs::path& target) {
   Catalogue catalogue(kDefaultWidths, display);
-  xanalyzer_handle handle = 0;
-  EXPECT_TRUE(run_search(catalogue, scan, real_analyzer(), handle).ok);
+  EXPECT_TRUE(run_search(catalogue, scan, real_analyzer()).ok);
   SortState sort;
   for (Column c : clicks) on_header_click(catalogue, sort, c);
   EXPECT_TRUE(export_list(catalogue, options, target.string()).saved);
@@ -124,14 +114,14 @@ const Scenario kScenarios[] = {
      "OnlyDirectories=1\r\nFormatBytes=1\r\nStartingFolder=ROOT\r\n",
      {},
      {"", true, true, true},
-     {0, 1, 2, 0},
+     {.bytes = BytesFormat::Plain},
      {"1,2,0,3", "\t", true, true},
      {}},
     {"FlagsOverrideSettings", "Header=1\rTotals=1\rSubDirectories=0\rFormatDuration=2",
      {"ROOT", "--subdirs", "--all-files", "--no-header", "--columns", "15,1,3,8", "--separator",
       "", "--sort", "-3"},
      {"", true, false, false},
-     {2, 0, 2, 0},
+     {.duration = DurationFormat::Colons},
      {"15,1,3,8", "", false, true},
      {Column::Duration, Column::Duration}},
     {"FolderModeSortedWithHeaderAndTotals", "",
@@ -139,7 +129,7 @@ const Scenario kScenarios[] = {
      {"", true, true, true}, {}, {"1,8,14,2,3,0", ";", true, true}, {Column::Bytes, Column::Title}},
     {"Csv", "Header=1\r\nFormatDuration=2",
      {"ROOT", "--format", "csv", "--bom", "--columns", "1,2,3,8,9,0,7", "--totals"},
-     {"", true, true, false}, {2, 0, 2, 0},
+     {"", true, true, false}, {.duration = DurationFormat::Colons},
      {"1,2,3,8,9,0,7", ";", true, true, ListFormat::Csv, true}, {}},
     {"JsonLinesOfFolders", "",
      {"ROOT", "--folders", "--format", "jsonl", "--columns", "1,8,14,2,3,5,7,9"},
@@ -251,11 +241,10 @@ TEST_F(KavelmundList, FullStandardOutputIsAFailure) {
 }
 
 TEST_F(KavelmundList, AnalyzerThatCannotStartIsAFailure) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LD_PRELOAD", REFUSING_ANALYZER);
-  env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");  // for the sanitizer build
   const fs::path target = base_ / "refused.txt";
-  const ToolRun r = run_tool({root_.string(), "-o", target.string()}, base_, {}, env);
+  const ToolRun r = run_tool({root_.string(), "-o", target.string()}, base_, {},
+                             {std::string("LD_PRELOAD=") + REFUSING_ANALYZER,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"});  // for the sanitizer build
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Error 5 calling xAnalyzer"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(target));

@@ -14,16 +14,14 @@
 #include "tests/support/mpeg_writer.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/tool_run.h"
 
 namespace kav {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
+using test::ToolRun;
 
 enum class As { ThisUser, OrdinaryUser };
 

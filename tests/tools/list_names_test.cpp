@@ -4,10 +4,6 @@
 // sequences, which must not break a line of the list or reach the terminal.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,44 +11,22 @@
 
 #include "tests/support/mpeg_writer.h"
 #include "tests/support/temp_tree.h"
-
-extern char** environ;
+#include "tests/support/tool_run.h"
 
 namespace kav {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
+using test::ToolRun;
 
-// Runs kavelmund-list with exactly these argument bytes (QProcess would take
-// them as text and change every byte that is not UTF-8).
 ToolRun run_bytes(const std::vector<std::string>& args, const std::string& cwd) {
-  const std::string out = cwd + "/stdout", err = cwd + "/stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv{const_cast<char*>(KAVELMUND_LIST)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // The tool reads Kavelmund.ini of its working folder: run it in cwd.
-  const fs::path before = fs::current_path();
-  fs::current_path(cwd);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, KAVELMUND_LIST, &actions, nullptr, argv.data(), environ);
-  fs::current_path(before);
-  posix_spawn_file_actions_destroy(&actions);
-  ToolRun r;
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return r;
-  r.status = WEXITSTATUS(status);
-  r.out = test::read_file(out);
-  r.err = test::read_file(err);
-  return r;
+  test::ToolCall call;
+  call.program = KAVELMUND_LIST;
+  call.args = args;
+  // The tool reads Kavelmund.ini of its working folder.
+  call.cwd = cwd;
+  return test::run_tool(call);
 }
 
 // File names in the order the search lists them (case ignored, then bytes).

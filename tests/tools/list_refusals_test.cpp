@@ -1,40 +1,24 @@
 // kavelmund-list where the system refuses: entries an ordinary user may not
 // read, and a limit on open files far below what the search would like.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/mpeg_writer.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/tool_run.h"
 
 namespace kav {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
-}
+using test::ToolRun;
 
 // Runs kavelmund-list in a child that first calls `prepare` (which may
 // lower the child's rights or limits; it returns false when it could not).
@@ -45,31 +29,11 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::function<bool(
     if (!found.library_path.empty()) ::setenv("LD_LIBRARY_PATH", found.library_path.c_str(), 1);
     return found;
   }();
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (prepare && !prepare()) ::_exit(120);
-    std::vector<char*> argv{const_cast<char*>(tool.program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(tool.program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  ToolRun r;
-  std::thread err_reader([&] { r.err = drain(err[0]); });
-  r.out = drain(out[0]);
-  err_reader.join();
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  return r;
+  test::ToolCall call;
+  call.program = tool.program;
+  call.args = args;
+  call.prepare = prepare;
+  return test::run_tool(call);
 }
 
 void write_stream(const std::string& path) {

@@ -1,5 +1,6 @@
-// kavelmund-list stopped by signals after its search: while it writes the
-// list to a file (one signal, then two) and to a pipe nobody reads.
+// kavelmund-list stopped by signals after its search: as it sorts, while it
+// writes the list to a file (one signal, then two) and to a pipe nobody
+// reads.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,16 +29,20 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Starts kavelmund-list with standard output on out_fd and standard error
-// into err_file.
-pid_t start_tool(const std::vector<std::string>& args, int out_fd, const std::string& err_file) {
+// into err_file, or on err_fd when err_file is empty.
+pid_t start_tool(const std::vector<std::string>& args, int out_fd, const std::string& err_file,
+                 int err_fd = -1) {
   std::vector<char*> argv{const_cast<char*>(KAVELMUND_LIST)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err_file.empty())
+    posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawn(&pid, KAVELMUND_LIST, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -139,6 +144,44 @@ const FileStop kFileStops[] = {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopsDuringTheWrite, testing::ValuesIn(kFileStops),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The totals line is told as the search ends, before the sort: the process
+// is held there and stopped. Whether the signal then lands in a sort click
+// or at the start of the write, no list is written.
+TEST_F(ListStops, StopAfterTheSearchLeavesTheEarlierList) {
+  test::TempTree scratch;
+  const std::string target = tree_->path("out/list.txt");
+  scratch.file("list.txt", "earlier");
+  fs::copy_file(scratch.path("list.txt"), target, fs::copy_options::overwrite_existing);
+  std::vector<std::string> a = args();
+  a.insert(a.end(), {"--sort", "1,-1,1,-1,1,-1,1,-1", "-o", target});
+  int err_pipe[2];
+  ASSERT_EQ(::pipe2(err_pipe, O_CLOEXEC), 0);
+  const int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = start_tool(a, null_out, "", err_pipe[1]);
+  ::close(null_out);
+  ::close(err_pipe[1]);
+  ASSERT_GT(pid, 0);
+  std::string err;
+  char buffer[4096];
+  while (err.find("Mp3 files detected") == std::string::npos) {
+    const ssize_t n = ::read(err_pipe[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    err.append(buffer, static_cast<size_t>(n));
+  }
+  ::kill(pid, SIGSTOP);
+  ::kill(pid, SIGTERM);
+  ::kill(pid, SIGCONT);
+  for (ssize_t n; (n = ::read(err_pipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
+  ::close(err_pipe[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(WEXITSTATUS(status), 143) << err;
+  EXPECT_NE(err.find("terminated: no list written"), std::string::npos) << err;
+  EXPECT_TRUE(test::read_file(target) == "earlier") << "the earlier list was replaced";
+  EXPECT_EQ(names_in(tree_->path("out")), std::vector<std::string>{"list.txt"});
+}
 
 // A reader that stopped reading: the write that waits for it ends with the
 // signal, and nothing more reaches the pipe.

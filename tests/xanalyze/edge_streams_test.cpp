@@ -11,6 +11,7 @@
 
 #include "tests/support/giant_source.h"
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/stream_shapes.h"
 #include "xanalyze/stream_analysis.h"
 
 namespace {
@@ -20,30 +21,13 @@ using kav::test::StreamShape;
 using Info = StreamShape::Info;
 using Method = xan::StreamInfo::Method;
 
+using kav::test::free_format_stream;
+using kav::test::variable_stream;
+
+// Joint stereo at a constant rate.
 StreamShape cbr(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t frames,
-               Info info = Info::none) {
-  StreamShape s;
-  s.version = version;
-  s.layer = layer;
-  s.kbps = kbps;
-  s.sample_rate = rate;
-  s.frames = frames;
-  s.info = info;
-  return s;
-}
-
-StreamShape vbr(Info info) {
-  StreamShape s = cbr(1, 3, 0, 44100, 400, info);
-  s.vbr_kbps = {128, 192, 256, 320};
-  return s;
-}
-
-StreamShape free_format(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate,
-                       uint32_t mode, uint32_t frames) {
-  StreamShape s = cbr(version, layer, 0, rate, frames);
-  s.free_kbps = kbps;
-  s.mode = mode;
-  return s;
+                Info info = Info::none) {
+  return kav::test::constant_stream(version, layer, kbps, rate, 1, frames, info);
 }
 
 // A header that lies about its frame count, with or without the encoder tag.
@@ -70,18 +54,18 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // 192 frames: 5015 ms.
 const Case kCases[] = {
     // Information headers that lie while the byte count holds.
-    {"xing_count_halved", [] { return stream(lying(vbr(Info::xing), 200)); }, 10448, 44100, 1,
+    {"xing_count_halved", [] { return stream(lying(variable_stream(Info::xing), 200)); }, 10448, 44100, 1,
      224000, Method::frame_walk},
-    {"xing_count_times_ten", [] { return stream(lying(vbr(Info::xing), 4000)); }, 10448, 44100,
+    {"xing_count_times_ten", [] { return stream(lying(variable_stream(Info::xing), 4000)); }, 10448, 44100,
      1, 224000, Method::frame_walk},
     {"info_count_halved", [] { return stream(lying(cbr(1, 3, 128, 44100, 1000, Info::info), 500)); },
      26122, 44100, 1, 128000, Method::frame_walk},
     {"info_count_halved_by_its_encoder",
      [] { return stream(lying(cbr(1, 3, 128, 44100, 1000, Info::info), 500, true)); }, 26086,
      44100, 1, 128000, Method::frame_walk},  // 1152000 samples less the delay and padding
-    {"xing_count_all_ones", [] { return stream(lying(vbr(Info::xing), 0xFFFFFFFF)); }, 10448,
+    {"xing_count_all_ones", [] { return stream(lying(variable_stream(Info::xing), 0xFFFFFFFF)); }, 10448,
      44100, 1, 224000, Method::frame_walk},
-    {"vbri_count_all_ones", [] { return stream(lying(vbr(Info::vbri), 0xFFFFFFFF)); }, 10448,
+    {"vbri_count_all_ones", [] { return stream(lying(variable_stream(Info::vbri), 0xFFFFFFFF)); }, 10448,
      44100, 1, 224000, Method::frame_walk},
     {"xing_small_count_without_bytes",
      [] {
@@ -117,55 +101,55 @@ const Case kCases[] = {
      [] { return kav::test::join({stream(cbr(1, 3, 128, 44100, 300)), stream(cbr(2, 3, 64, 22050, 300))}); },
      15673, 44100, 1, 96000, Method::frame_walk},
     // Free format in every layer and version.
-    {"free_mpeg1_layer1", [] { return stream(free_format(1, 1, 416, 44100, 0, 1000)); }, 8707,
+    {"free_mpeg1_layer1", [] { return stream(free_format_stream(1, 1, 416, 44100, 0, 1000)); }, 8707,
      44100, 0, 416000, Method::constant_bytes},
-    {"free_mpeg1_layer2", [] { return stream(free_format(1, 2, 400, 48000, 2, 300)); }, 7200,
+    {"free_mpeg1_layer2", [] { return stream(free_format_stream(1, 2, 400, 48000, 2, 300)); }, 7200,
      48000, 2, 400000, Method::constant_bytes},
-    {"free_mpeg2_layer1", [] { return stream(free_format(2, 1, 96, 16000, 3, 500)); }, 12000,
+    {"free_mpeg2_layer1", [] { return stream(free_format_stream(2, 1, 96, 16000, 3, 500)); }, 12000,
      16000, 3, 96000, Method::constant_bytes},
-    {"free_mpeg2_layer2", [] { return stream(free_format(2, 2, 192, 24000, 0, 300)); }, 14400,
+    {"free_mpeg2_layer2", [] { return stream(free_format_stream(2, 2, 192, 24000, 0, 300)); }, 14400,
      24000, 0, 192000, Method::constant_bytes},
-    {"free_mpeg2_layer3", [] { return stream(free_format(2, 3, 96, 22050, 1, 500)); }, 13061,
+    {"free_mpeg2_layer3", [] { return stream(free_format_stream(2, 3, 96, 22050, 1, 500)); }, 13061,
      22050, 1, 96000, Method::constant_bytes},
-    {"free_mpeg25_layer3", [] { return stream(free_format(25, 3, 24, 8000, 3, 200)); }, 14400,
+    {"free_mpeg25_layer3", [] { return stream(free_format_stream(25, 3, 24, 8000, 3, 200)); }, 14400,
      8000, 3, 24000, Method::constant_bytes},
-    {"free_mpeg25_layer3_stereo", [] { return stream(free_format(25, 3, 40, 12000, 0, 300)); },
+    {"free_mpeg25_layer3_stereo", [] { return stream(free_format_stream(25, 3, 40, 12000, 0, 300)); },
      14400, 12000, 0, 40000, Method::constant_bytes},
-    {"free_mpeg25_layer2", [] { return stream(free_format(25, 2, 64, 11025, 1, 200)); }, 20897,
+    {"free_mpeg25_layer2", [] { return stream(free_format_stream(25, 2, 64, 11025, 1, 200)); }, 20897,
      11025, 1, 64000, Method::constant_bytes},
-    {"free_mpeg25_layer2_long_frames", [] { return stream(free_format(25, 2, 448, 8000, 0, 100)); },
+    {"free_mpeg25_layer2_long_frames", [] { return stream(free_format_stream(25, 2, 448, 8000, 0, 100)); },
      14400, 8000, 0, 448000, Method::frame_walk},  // 8064-byte frames: the end probe holds none whole
     // Free MPEG 2.5 Layer III at 12 kHz in the modes the mono and stereo
     // cases above leave out: 104 frames of 576 samples.
-    {"free_mpeg25_layer3_12k_joint", [] { return stream(free_format(25, 3, 32, 12000, 1, 104)); },
+    {"free_mpeg25_layer3_12k_joint", [] { return stream(free_format_stream(25, 3, 32, 12000, 1, 104)); },
      4992, 12000, 1, 32000, Method::constant_bytes},
-    {"free_mpeg25_layer3_12k_dual", [] { return stream(free_format(25, 3, 56, 12000, 2, 104)); },
+    {"free_mpeg25_layer3_12k_dual", [] { return stream(free_format_stream(25, 3, 56, 12000, 2, 104)); },
      4992, 12000, 2, 56000, Method::constant_bytes},
     {"free_format_with_false_headers_in_audio",
      [] {
-       StreamShape s = free_format(1, 2, 320, 48000, 1, 300);
+       StreamShape s = free_format_stream(1, 2, 320, 48000, 1, 300);
        s.false_header_at = 300;
        return stream(s);
      },
      7200, 48000, 1, 320000, Method::constant_bytes},
     // 417 Layer I frames at 32 kHz: 5004 ms. At 196 kbit/s the frames
     // alternate between 73 and 74 slots; the unpadded length alone stands
-    // for 195 kbit/s as well, and would make the stream 24 ms long.
-    {"free_layer1_32k_alternating_padding", [] { return stream(free_format(1, 1, 196, 32000, 0, 417)); },
-     5004, 32000, 0, 196000, Method::constant_bytes},
+    // for 195 kbit/s as well, which makes the stream 24 ms too long.
+    {"free_layer1_32k_alternating_padding",
+     [] { return stream(free_format_stream(1, 1, 196, 32000, 0, 417)); }, 5004, 32000, 0, 196000, Method::constant_bytes},
     // A padding slot of one byte where Layer I's is four, as decoders size a
     // free-format frame: they play every frame, at 195 kbit/s (292 and 293
     // bytes alternating) and at 348 kbit/s.
     {"free_layer1_32k_one_byte_padding",
      [] {
-       StreamShape s = free_format(1, 1, 196, 32000, 0, 417);
+       StreamShape s = free_format_stream(1, 1, 196, 32000, 0, 417);
        s.free_padding_bytes = 1;
        return stream(s);
      },
      5004, 32000, 0, 195000, Method::constant_bytes},
     {"free_layer1_32k_one_byte_padding_348k",
      [] {
-       StreamShape s = free_format(1, 1, 348, 32000, 0, 417);
+       StreamShape s = free_format_stream(1, 1, 348, 32000, 0, 417);
        s.free_padding_bytes = 1;
        return stream(s);
      },
@@ -174,15 +158,15 @@ const Case kCases[] = {
     // header: a length taken from it doubles a stream this short (10 KB).
     {"free_mpeg25_layer3_12k_false_header_half_way",
      [] {
-       StreamShape s = free_format(25, 3, 16, 12000, 1, 104);
+       StreamShape s = free_format_stream(25, 3, 16, 12000, 1, 104);
        s.false_header_at = 48;
        s.false_header_once = true;
        return stream(s);
      },
      4992, 12000, 1, 16000, Method::constant_bytes},
     // Mono frames of 18 bytes: a header, the side info and 5 bytes of audio.
-    {"free_mpeg25_layer3_12k_mono_tiny_frames", [] { return stream(free_format(25, 3, 3, 12000, 3, 104)); },
-     4992, 12000, 3, 3000, Method::constant_bytes},
+    {"free_mpeg25_layer3_12k_mono_tiny_frames",
+     [] { return stream(free_format_stream(25, 3, 3, 12000, 3, 104)); }, 4992, 12000, 3, 3000, Method::constant_bytes},
 };
 
 class EdgeStream : public ::testing::TestWithParam<Case> {};

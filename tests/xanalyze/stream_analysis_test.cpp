@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/stream_shapes.h"
 #include "xanalyze/stream_analysis.h"
 
 namespace {
@@ -23,45 +24,18 @@ struct Case {
 // Failures and test lists name the case, not its bytes.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-StreamShape shape(uint32_t version, uint32_t layer, uint32_t kbps, uint32_t rate, uint32_t mode,
-                uint32_t frames, Info info = Info::none) {
-  StreamShape s;
-  s.version = version;
-  s.layer = layer;
-  s.kbps = kbps;
-  s.sample_rate = rate;
-  s.mode = mode;
-  s.frames = frames;
-  s.info = info;
-  return s;
-}
-
-StreamShape vbr(Info info) {
-  StreamShape s = shape(1, 3, 0, 44100, 1, 400, info);
-  s.vbr_kbps = {128, 192, 256, 320};  // mean 224
-  return s;
-}
-
-StreamShape free_format() {
-  StreamShape s = shape(1, 3, 0, 48000, 0, 500);
-  s.free_kbps = 448;
-  return s;
-}
-
-StreamShape free_format_padded() {
-  StreamShape s = shape(1, 3, 0, 44100, 1, 300);
-  s.free_kbps = 400;  // 1306.1 bytes a frame: some frames padded
-  return s;
-}
+using kav::test::free_format_stream;
+using kav::test::variable_stream;
+using kav::test::constant_stream;
 
 StreamShape info_mode(uint32_t info_mode) {
-  StreamShape s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
+  StreamShape s = constant_stream(1, 3, 128, 44100, 1, 1000, Info::info);
   s.info_mode = info_mode;
   return s;
 }
 
 StreamShape with_crc() {
-  StreamShape s = shape(1, 3, 160, 32000, 0, 300, Info::info);
+  StreamShape s = constant_stream(1, 3, 160, 32000, 0, 300, Info::info);
   s.crc = true;
   s.delay = 1000;
   s.end_padding = 200;
@@ -70,7 +44,7 @@ StreamShape with_crc() {
 
 StreamShape truncated_info() {
   // The header describes 2000 frames; the file holds the first 1000.
-  StreamShape s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
+  StreamShape s = constant_stream(1, 3, 128, 44100, 1, 1000, Info::info);
   StreamShape whole = s;
   whole.frames = 2000;
   s.info_frames = 2000;
@@ -81,7 +55,7 @@ StreamShape truncated_info() {
 StreamShape zeros_after_stream() {
   // Bytes the header does not count: it is not believed, yet the walk finds
   // every frame it announced.
-  StreamShape s = shape(1, 3, 128, 44100, 1, 1000, Info::info);
+  StreamShape s = constant_stream(1, 3, 128, 44100, 1, 1000, Info::info);
   s.trailing_zeros = 5000;
   return s;
 }
@@ -89,31 +63,32 @@ StreamShape zeros_after_stream() {
 // Durations: frames × samples per frame (1152; 576 for MPEG 2/2.5 Layer III;
 // 384 for Layer I) less the gapless delay and padding, over the sample rate.
 const Case kCases[] = {
-    {"mpeg1_layer3_cbr", shape(1, 3, 128, 44100, 1, 1000), 1, 3, 128000, 44100, 1, 26122,
+    {"mpeg1_layer3_cbr", constant_stream(1, 3, 128, 44100, 1, 1000), 1, 3, 128000, 44100, 1, 26122,
      Method::constant_bytes},
-    {"mpeg1_layer3_info_gapless", shape(1, 3, 128, 44100, 1, 1000, Info::info), 1, 3, 128000,
+    {"mpeg1_layer3_info_gapless", constant_stream(1, 3, 128, 44100, 1, 1000, Info::info), 1, 3, 128000,
      44100, 1, 26086, Method::vbr_header},  // 1152000 - 576 - 1000 samples
-    {"xing_vbr_average_rate", vbr(Info::xing), 1, 3, 224000, 44100, 1, 10413,
+    {"xing_vbr_average_rate", variable_stream(Info::xing), 1, 3, 224000, 44100, 1, 10413,
      Method::vbr_header},  // 460800 - 1576 samples
-    {"vbr_without_header_walked", vbr(Info::none), 1, 3, 224000, 44100, 1, 10448,
+    {"vbr_without_header_walked", variable_stream(Info::none), 1, 3, 224000, 44100, 1, 10448,
      Method::frame_walk},
-    {"vbri_vbr", vbr(Info::vbri), 1, 3, 224000, 44100, 1, 10448, Method::vbr_header},
-    {"mpeg2_layer3_mono", shape(2, 3, 64, 22050, 3, 500), 2, 3, 64000, 22050, 3, 13061,
+    {"vbri_vbr", variable_stream(Info::vbri), 1, 3, 224000, 44100, 1, 10448, Method::vbr_header},
+    {"mpeg2_layer3_mono", constant_stream(2, 3, 64, 22050, 3, 500), 2, 3, 64000, 22050, 3, 13061,
      Method::constant_bytes},
-    {"mpeg25_layer3_8khz", shape(25, 3, 16, 8000, 3, 200), 25, 3, 16000, 8000, 3, 14400,
+    {"mpeg25_layer3_8khz", constant_stream(25, 3, 16, 8000, 3, 200), 25, 3, 16000, 8000, 3, 14400,
      Method::constant_bytes},
-    {"mpeg25_layer3_11khz_info", shape(25, 3, 32, 11025, 1, 300, Info::info), 25, 3, 32000,
+    {"mpeg25_layer3_11khz_info", constant_stream(25, 3, 32, 11025, 1, 300, Info::info), 25, 3, 32000,
      11025, 1, 15530, Method::vbr_header},  // 172800 - 1576 samples
-    {"mpeg1_layer2_stereo", shape(1, 2, 192, 48000, 0, 300), 1, 2, 192000, 48000, 0, 7200,
+    {"mpeg1_layer2_stereo", constant_stream(1, 2, 192, 48000, 0, 300), 1, 2, 192000, 48000, 0, 7200,
      Method::constant_bytes},
-    {"mpeg2_layer2", shape(2, 2, 128, 24000, 0, 300), 2, 2, 128000, 24000, 0, 14400,
+    {"mpeg2_layer2", constant_stream(2, 2, 128, 24000, 0, 300), 2, 2, 128000, 24000, 0, 14400,
      Method::constant_bytes},
-    {"mpeg1_layer1_dual", shape(1, 1, 384, 44100, 2, 1000), 1, 1, 384000, 44100, 2, 8707,
+    {"mpeg1_layer1_dual", constant_stream(1, 1, 384, 44100, 2, 1000), 1, 1, 384000, 44100, 2, 8707,
      Method::constant_bytes},
-    {"mpeg2_layer1", shape(2, 1, 64, 16000, 0, 500), 2, 1, 64000, 16000, 0, 12000,
+    {"mpeg2_layer1", constant_stream(2, 1, 64, 16000, 0, 500), 2, 1, 64000, 16000, 0, 12000,
      Method::constant_bytes},
-    {"free_format", free_format(), 1, 3, 448000, 48000, 0, 12000, Method::constant_bytes},
-    {"free_format_padded", free_format_padded(), 1, 3, 400000, 44100, 1, 7836,
+    {"free_format", free_format_stream(1, 3, 448, 48000, 0, 500), 1, 3, 448000, 48000, 0, 12000, Method::constant_bytes},
+    // 1306.1 bytes a frame: some frames padded.
+    {"free_format_padded", free_format_stream(1, 3, 400, 44100, 1, 300), 1, 3, 400000, 44100, 1, 7836,
      Method::constant_bytes},
     {"mode_from_audio_not_info_frame", info_mode(0), 1, 3, 128000, 44100, 1, 26086,
      Method::vbr_header},
@@ -150,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamCase, ::testing::ValuesIn(kCases),
 // A stream that starts constant and changes later is walked, not sized from
 // its first frames.
 TEST(StreamAnalysis, RateChangeLateInStreamIsWalked) {
-  StreamShape head = shape(1, 3, 128, 44100, 1, 600);
-  StreamShape rest = shape(1, 3, 320, 44100, 1, 600);
+  StreamShape head = constant_stream(1, 3, 128, 44100, 1, 600);
+  StreamShape rest = constant_stream(1, 3, 320, 44100, 1, 600);
   const Bytes bytes = kav::test::join({kav::test::make_stream(head), kav::test::make_stream(rest)});
   xan::MemorySource src(bytes);
   std::vector<uint8_t> chunk;
@@ -165,7 +140,7 @@ TEST(StreamAnalysis, RateChangeLateInStreamIsWalked) {
 // frame apart, are passed over; the walk over a stream with a damaged
 // stretch in its middle picks the stream up again.
 TEST(StreamAnalysis, SyncSkipsJunkThatLooksLikeFrames) {
-  const StreamShape s = shape(1, 3, 128, 44100, 1, 1000);
+  const StreamShape s = constant_stream(1, 3, 128, 44100, 1, 1000);
   Bytes junk(3000, 0);
   const uint8_t fake[4] = {0xFF, 0xFB, 0x90, 0x44};  // 417-byte frame, 128 kbit/s
   std::copy(fake, fake + 4, junk.begin() + 10);
@@ -182,7 +157,7 @@ TEST(StreamAnalysis, SyncSkipsJunkThatLooksLikeFrames) {
 }
 
 TEST(StreamAnalysis, WalkResyncsAfterDamage) {
-  StreamShape s = vbr(Info::none);
+  StreamShape s = variable_stream(Info::none);
   Bytes bytes = kav::test::make_stream(s);
   // Wipe 3000 bytes in the middle: the frames there are lost, as to a decoder.
   std::fill(bytes.begin() + 100000, bytes.begin() + 103000, 0);
@@ -222,7 +197,7 @@ class ZeroTail final : public xan::ByteSource {
 };
 
 TEST(StreamAnalysis, WalkStopsAtALongGap) {
-  const Bytes stream = kav::test::make_stream(vbr(Info::none));
+  const Bytes stream = kav::test::make_stream(variable_stream(Info::none));
   ZeroTail src(stream);
   std::vector<uint8_t> chunk;
   const xan::StreamInfo info = xan::analyze_stream(src, 0, src.size(), chunk);
@@ -240,7 +215,7 @@ TEST(StreamAnalysis, NoStreamInGarbage) {
     b = static_cast<uint8_t>(x >> 24);
   }
   // A file cut inside its first frame holds no stream either.
-  Bytes one_frame = kav::test::make_stream(shape(1, 3, 128, 44100, 1, 2));
+  Bytes one_frame = kav::test::make_stream(constant_stream(1, 3, 128, 44100, 1, 2));
   one_frame.resize(300);
   for (const Bytes* b : {&noise, &one_frame}) {
     xan::MemorySource src(*b);
@@ -258,7 +233,7 @@ namespace {
 // the analysis stays inside the data (the sanitizer build checks every read)
 // and ends.
 TEST(StreamAnalysis, DamagedStreamsStayInBounds) {
-  StreamShape s = vbr(Info::xing);
+  StreamShape s = variable_stream(Info::xing);
   s.frames = 40;
   const Bytes original = kav::test::make_stream(s);
   uint32_t x = 99;

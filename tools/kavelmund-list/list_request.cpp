@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "catalogue/scan_pipeline.h"
+#include "catalogue/default_workers.h"
 #include "common/columns.h"
 #include "export/save_file.h"
 
@@ -103,7 +103,7 @@ struct ListOptions {
   QCommandLineOption jobs{
       "jobs", QString("Analyse N files at once, 1 to %1 (default: %2).")
                   .arg(kMaxJobs)
-                  .arg(default_worker_count()),
+                  .arg(kDefaultWorkers),
       "N"};
   QCommandLineOption format{"format", "What to write: text (the custom list), csv, m3u8 or jsonl.",
                             "FORMAT"};

@@ -22,9 +22,7 @@ namespace kav {
 namespace {
 
 void tell(std::string_view text) {
-  // Status texts start with a space meant for the window's status field.
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  // They may hold a path, whose control characters must not reach the
+  // A message may hold a path, whose control characters must not reach the
   // terminal.
   std::string line = "kavelmund-list: ";
   append_without_controls(line, text);
@@ -85,6 +83,21 @@ std::optional<Settings> settings_for(const ListRequest& request) {
   return std::move(read.settings);
 }
 
+// Why a search listed nothing, in this tool's words.
+std::string search_failure(const SearchResult& result, const std::string& folder) {
+  if (result.analyzer_error != XANALYZE_OK)
+    return "Error " + std::to_string(result.analyzer_error) + " calling xAnalyzer";
+  const std::string shown = folder.empty() ? "." : folder;
+  switch (result.end) {
+    case ScanEnd::root_missing: return "Folder not found: " + shown;
+    case ScanEnd::root_not_folder: return "Not a folder: " + shown;
+    case ScanEnd::root_unreadable: return "Folder cannot be read: " + shown;
+    case ScanEnd::complete:
+    case ScanEnd::stopped: break;
+  }
+  return "the search did not run";
+}
+
 // The cache file to use, "" for none. A default location that cannot be
 // made is told as a cache that cannot be used.
 std::string cache_file_for(const ListRequest& request, const Settings& settings) {
@@ -130,7 +143,6 @@ int run_list(const ListRequest& request) {
   }
 
   Catalogue catalogue(settings->widths, settings->display);
-  xanalyzer_handle handle = 0;
   SearchOptions options;
   options.workers = request.jobs.value_or(0);
   options.control.stop = &g_stop;
@@ -142,10 +154,13 @@ int run_list(const ListRequest& request) {
   options.control.cache_problem = [](const std::string& problem) {
     tell("Cache not used: " + problem);
   };
-  const SearchResult search = run_search(catalogue, scan, real_analyzer(), handle, options);
+  const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
   if (g_signal != 0) return stopped_exit();
-  tell(search.status);
-  if (!search.ok) return kExitFailed;
+  if (!search.ok) {
+    tell(search_failure(search, scan.folder));
+    return kExitFailed;
+  }
+  tell(totals_text(catalogue));
 
   SortState sort;
   for (Column column : request.sort_clicks) {
@@ -159,7 +174,11 @@ int run_list(const ListRequest& request) {
   if (output != "-") {
     const ExportResult saved = export_list(catalogue, list, output, true, &g_stop);
     if (saved.stopped) return stopped_exit();
-    if (!saved.message.empty()) tell(saved.message);
+    if (saved.in_place)
+      tell("List saved in place, not atomically (its folder refused a new file: " +
+           std::string(std::strerror(saved.error)) + "): " + output);
+    else if (!saved.saved)
+      tell("List not saved: " + output + ": " + std::strerror(saved.error));
     return saved.saved ? kExitOk : kExitFailed;
   }
   const ListChoice choice = make_choice(catalogue, list, output);

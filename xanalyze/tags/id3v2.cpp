@@ -20,6 +20,54 @@ namespace {
 // description: longer frames are read only this far.
 constexpr size_t kFrameCap = 4096;
 
+// The flags of the tag header (its sixth byte), ID3v2.3 and ID3v2.4,
+// section 3.1. In ID3v2.2 the second flag means a compressed tag instead.
+namespace tag_flag {
+constexpr uint8_t kUnsynchronisation = 0x80;  // a
+constexpr uint8_t kExtendedHeader = 0x40;     // b
+constexpr uint8_t kFooterPresent = 0x10;      // d, ID3v2.4 only
+}  // namespace tag_flag
+
+// The frame format flags (the second flag byte of a frame header).
+// ID3v2.3, section 3.3.1:
+namespace v23_frame_flag {
+constexpr uint8_t kCompression = 0x80;       // i: a 4-byte decompressed size first
+constexpr uint8_t kEncryption = 0x40;        // j
+constexpr uint8_t kGroupingIdentity = 0x20;  // k: a 1-byte group first
+}  // namespace v23_frame_flag
+// ID3v2.4, section 4.1.2:
+namespace v24_frame_flag {
+constexpr uint8_t kGroupingIdentity = 0x40;     // h: a 1-byte group first
+constexpr uint8_t kCompression = 0x08;          // k
+constexpr uint8_t kEncryption = 0x04;           // m
+constexpr uint8_t kUnsynchronisation = 0x02;    // n
+constexpr uint8_t kDataLengthIndicator = 0x01;  // p: a 4-byte length first
+}  // namespace v24_frame_flag
+
+// How a frame's data is stored, from its version and format flags.
+struct FrameForm {
+  bool compressed = false;
+  bool encrypted = false;
+  bool unsynchronised = false;  // by the frame's own flag (ID3v2.4)
+  size_t extra = 0;             // bytes between the frame header and the data
+};
+
+FrameForm frame_form(uint8_t major, uint8_t flags) {
+  FrameForm form;
+  if (major == 3) {
+    form.compressed = (flags & v23_frame_flag::kCompression) != 0;
+    form.encrypted = (flags & v23_frame_flag::kEncryption) != 0;
+    form.extra = (form.compressed ? 4 : 0) + ((flags & v23_frame_flag::kGroupingIdentity) ? 1 : 0);
+  } else if (major == 4) {
+    form.compressed = (flags & v24_frame_flag::kCompression) != 0;
+    form.encrypted = (flags & v24_frame_flag::kEncryption) != 0;
+    form.unsynchronised = (flags & v24_frame_flag::kUnsynchronisation) != 0;
+    form.extra = ((flags & v24_frame_flag::kGroupingIdentity) ? 1 : 0) +
+                 ((flags & v24_frame_flag::kDataLengthIndicator) ? 4 : 0);
+  }
+  return form;
+}
+
 enum class Wanted { none, text, comment, genre };
 
 struct Want {
@@ -141,26 +189,32 @@ uint64_t v24_frame_size(ByteSource& src, const uint8_t* size_bytes, uint64_t bod
   return safe;
 }
 
+// Passes over the extended header, when the tag has one. False when the
+// frames cannot be reached.
+bool skip_extended_header(BodyReader& body, const Id3v2Header& h) {
+  if (!(h.flags & tag_flag::kExtendedHeader)) return true;
+  if (h.major == 2) return false;  // compressed tag, with no way defined to undo it
+  uint8_t sz[4];
+  if (!body.read(sz, 4)) return false;
+  // 2.3 counts the bytes after the size; 2.4 counts the size too, in
+  // syncsafe digits.
+  uint64_t ext = h.major == 3 ? read_be32(sz) : read_syncsafe32(sz);
+  if (h.major == 4) {
+    if (ext < 6) return false;
+    ext -= 4;
+  }
+  return body.skip(ext);
+}
+
 void read_tag_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, TagWalk& st) {
   const uint8_t major = h.major;
   if (major < 2 || major > 4) return;
   const uint64_t body_begin = tag_at + 10;
   const uint64_t body_end = body_begin + h.body_size;
-  const bool tag_unsync = (h.flags & 0x80) != 0;
+  const bool tag_unsync = (h.flags & tag_flag::kUnsynchronisation) != 0;
   // 2.4 unsynchronises frame by frame; the header flag then covers them all.
   BodyReader body(src, body_begin, body_end, tag_unsync && major < 4);
-
-  if (h.flags & 0x40) {
-    if (major == 2) return;  // compressed tag, with no way defined to undo it
-    uint8_t sz[4];
-    if (!body.read(sz, 4)) return;
-    uint64_t ext = major == 3 ? read_be32(sz) : read_syncsafe32(sz);
-    if (major == 4) {
-      if (ext < 6) return;
-      ext -= 4;
-    }
-    if (!body.skip(ext)) return;
-  }
+  if (!skip_extended_header(body, h)) return;
 
   const size_t header_len = major == 2 ? 6 : 10;
   const size_t id_len = major == 2 ? 3 : 4;
@@ -180,34 +234,27 @@ void read_tag_frames(ByteSource& src, uint64_t tag_at, const Id3v2Header& h, Tag
       size = v24_frame_size(src, fh + 4, body.raw_pos(), body_end);
     if (size > body.raw_left()) return;
 
-    // What lies between the frame header and the frame's data.
-    const uint8_t f = major == 2 ? 0 : fh[9];
-    const bool compressed = major == 3 ? (f & 0x80) != 0 : major == 4 && (f & 0x08) != 0;
-    const bool encrypted = major == 3 ? (f & 0x40) != 0 : major == 4 && (f & 0x04) != 0;
-    size_t extra = 0;
-    if (major == 3) extra = (compressed ? 4 : 0) + ((f & 0x20) ? 1 : 0);
-    if (major == 4) extra = ((f & 0x40) ? 1 : 0) + ((f & 0x01) ? 4 : 0);
-
+    const FrameForm form = frame_form(major, major == 2 ? 0 : fh[9]);
     Want w = want_of(fh, major);
     // An encrypted frame cannot be read without its key: passed over.
-    if (!st.needs(w) || encrypted) {
+    if (!st.needs(w) || form.encrypted) {
       if (!body.skip(size)) return;
       continue;
     }
     uint8_t* data = buf;
     size_t cap = kFrameCap;
-    if (compressed) {
+    if (form.compressed) {
       packed.resize(XANALYZE_COMPRESSED_FRAME_BYTES);
       data = packed.data();
       cap = packed.size();
     }
     size_t n = static_cast<size_t>(std::min<uint64_t>(size, cap));
     if (!body.read(data, n) || !body.skip(size - n)) return;
-    if (n < extra) continue;
-    uint8_t* p = data + extra;
-    n -= extra;
-    if (major == 4 && ((f & 0x02) || tag_unsync)) n = undo_unsync(p, n);
-    if (compressed) {
+    if (n < form.extra) continue;
+    uint8_t* p = data + form.extra;
+    n -= form.extra;
+    if (major == 4 && (form.unsynchronised || tag_unsync)) n = undo_unsync(p, n);
+    if (form.compressed) {
       n = inflate_frame(p, n, inflated, sizeof inflated);
       p = inflated;
     }
@@ -223,7 +270,8 @@ bool parse_id3v2_header(const uint8_t* h, Id3v2Header& out) {
   out.major = h[3];
   out.flags = h[5];
   out.body_size = read_syncsafe32(h + 6);
-  out.total_size = 10 + out.body_size + ((out.major >= 4 && (out.flags & 0x10)) ? 10 : 0);
+  out.total_size =
+      10 + out.body_size + ((out.major >= 4 && (out.flags & tag_flag::kFooterPresent)) ? 10 : 0);
   return true;
 }
 

@@ -1,0 +1,55 @@
+#include "app/status_texts.h"
+
+#include <cstring>
+
+namespace kav {
+
+std::string search_status(const SearchResult& result, const std::string& folder,
+                          const Catalogue& listed) {
+  if (result.analyzer_error != XANALYZE_OK)
+    return " Error " + std::to_string(result.analyzer_error) + " calling xAnalyzer";
+  const std::string shown = folder.empty() ? "." : folder;
+  switch (result.end) {
+    case ScanEnd::complete: return status_line(listed);
+    case ScanEnd::stopped: return " Search stopped: " + totals_text(listed);
+    case ScanEnd::root_missing: return " Folder not found: " + shown;
+    case ScanEnd::root_not_folder: return " Not a folder: " + shown;
+    case ScanEnd::root_unreadable: return " Folder cannot be read: " + shown;
+  }
+  return {};
+}
+
+std::string save_status(const ExportResult& result, const std::string& path) {
+  if (result.in_place)
+    return " List saved in place, not atomically (its folder refused a new file: " +
+           std::string(std::strerror(result.error)) + "): " + path;
+  if (result.stopped) return " List not saved: stopped";
+  if (result.saved || result.error == 0) return {};
+  return " List not saved: " + path + ": " + std::strerror(result.error);
+}
+
+std::string no_columns_status(const std::string& columns) {
+  return " No list saved: the column list \"" + columns + "\" names no column";
+}
+
+std::string playlist_of_folders_status() {
+  return " No playlist saved: in folder mode the rows are folders, not files";
+}
+
+std::string help_not_shown_status(const std::string& path) {
+  return " No program found to show the help file " + path;
+}
+
+std::string send_status(const EnqueueResult& result) {
+  switch (result.outcome) {
+    case EnqueueResult::Outcome::started:
+    case EnqueueResult::Outcome::nothing: return {};
+    case EnqueueResult::Outcome::no_player:
+      return " No audio player found: set EnqueueCommand in Kavelmund.ini";
+    case EnqueueResult::Outcome::not_started:
+      return " Could not start the audio player " + result.program;
+  }
+  return {};
+}
+
+}  // namespace kav

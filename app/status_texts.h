@@ -1,0 +1,37 @@
+#pragma once
+// Every text the window shows in its status field for what the core
+// reports, worded in one place. Each begins with a space, as the status
+// field has always shown them. (The totals line is the scan's own:
+// status_line in catalogue/scan.h.)
+
+#include <string>
+
+#include "catalogue/search.h"
+#include "export/export.h"
+#include "platform/player.h"
+
+namespace kav {
+
+// The end of a search of folder: the totals of what it listed, the totals
+// of a stopped search, an analyzer that did not start, or a root that
+// cannot be walked.
+std::string search_status(const SearchResult& result, const std::string& folder,
+                          const Catalogue& listed);
+
+// A list that could not be saved to path, or was saved only in place;
+// "" when it was saved or there was nothing to save.
+std::string save_status(const ExportResult& result, const std::string& path);
+
+// A column list that names no column: told before the save dialog.
+std::string no_columns_status(const std::string& columns);
+
+// A playlist asked of folder rows.
+std::string playlist_of_folders_status();
+
+// A help file that is there but that no program can show.
+std::string help_not_shown_status(const std::string& path);
+
+// Files that did not reach the player; "" when they did or there were none.
+std::string send_status(const EnqueueResult& result);
+
+}  // namespace kav

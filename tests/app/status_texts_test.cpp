@@ -1,0 +1,85 @@
+// The window's wording of what the core reports, every text byte for byte.
+#include "app/status_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "catalogue/scan.h"
+
+namespace kav {
+namespace {
+
+Catalogue listed(bool folder_mode) {
+  Catalogue c;
+  c.scan.folder_mode = folder_mode;
+  c.totals = {3, 2, 62, 3846};
+  return c;
+}
+
+TEST(StatusTexts, SearchEnds) {
+  const auto ended = [](ScanEnd end, int32_t analyzer_error = XANALYZE_OK) {
+    SearchResult r;
+    r.end = end;
+    r.analyzer_error = analyzer_error;
+    r.ok = analyzer_error == XANALYZE_OK && !root_failed(end);
+    return r;
+  };
+  const struct {
+    SearchResult result;
+    std::string folder;
+    bool folder_mode;
+    std::string text;
+  } cases[] = {
+      {ended(ScanEnd::complete), "/m", false,
+       " 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"},
+      {ended(ScanEnd::complete), "/m", true,
+       " 2 folders with 3 Mp3 files. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"},
+      {ended(ScanEnd::stopped), "/m", false,
+       " Search stopped: 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"},
+      {ended(ScanEnd::complete, XANALYZE_ERR_TOO_MANY), "/m", false, " Error 6 calling xAnalyzer"},
+      {ended(ScanEnd::root_missing), "/gone", false, " Folder not found: /gone"},
+      {ended(ScanEnd::root_not_folder), "/m/a.mp3", false, " Not a folder: /m/a.mp3"},
+      {ended(ScanEnd::root_unreadable), "", false, " Folder cannot be read: ."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(search_status(c.result, c.folder, listed(c.folder_mode)), c.text);
+}
+
+TEST(StatusTexts, SaveAndSend) {
+  ExportResult saved;
+  saved.saved = true;
+  EXPECT_EQ(save_status(saved, "/x/list.txt"), "");
+  EXPECT_EQ(save_status(ExportResult{ListCheck::EmptyTable}, "/x/list.txt"), "");
+  ExportResult failed;
+  failed.error = ENOENT;
+  EXPECT_EQ(save_status(failed, "/x/list.txt"),
+            std::string(" List not saved: /x/list.txt: ") + std::strerror(ENOENT));
+  ExportResult in_place = saved;
+  in_place.in_place = true;
+  in_place.error = EACCES;
+  EXPECT_EQ(save_status(in_place, "/x/list.txt"),
+            std::string(" List saved in place, not atomically (its folder refused a new file: ") +
+                std::strerror(EACCES) + "): /x/list.txt");
+  ExportResult stopped;
+  stopped.stopped = true;
+  EXPECT_EQ(save_status(stopped, "/x/list.txt"), " List not saved: stopped");
+  EXPECT_EQ(no_columns_status("abc"), " No list saved: the column list \"abc\" names no column");
+  EXPECT_EQ(playlist_of_folders_status(),
+            " No playlist saved: in folder mode the rows are folders, not files");
+
+  EXPECT_EQ(help_not_shown_status("/h/Kavelmund.txt"),
+            " No program found to show the help file /h/Kavelmund.txt");
+
+  using Outcome = EnqueueResult::Outcome;
+  EXPECT_EQ(send_status({Outcome::started, {}}), "");
+  EXPECT_EQ(send_status({Outcome::nothing, {}}), "");
+  EXPECT_EQ(send_status({Outcome::no_player, {}}),
+            " No audio player found: set EnqueueCommand in Kavelmund.ini");
+  EXPECT_EQ(send_status({Outcome::not_started, "/usr/bin/vlc"}),
+            " Could not start the audio player /usr/bin/vlc");
+}
+
+}  // namespace
+}  // namespace kav
