@@ -74,6 +74,70 @@ void bind_text(sqlite3_stmt* s, int index, const std::optional<std::string>& tex
 
 int64_t as_int(uint64_t value) { return static_cast<int64_t>(value); }
 
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// The first column of the first row of sql.
+int read_number(sqlite3* db, const char* sql, int64_t& out) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      out = sqlite3_column_int64(s, 0);
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
+int tune(sqlite3* db) {
+  // Readers never wait for a writer, and a writer's commit needs no sync:
+  // a killed process or a crash still leaves a valid database.
+  int rc = exec(db, "PRAGMA journal_mode=WAL");
+  if (rc == SQLITE_OK) rc = exec(db, "PRAGMA synchronous=NORMAL");
+  // The search reads each page of its folders once and writes in short
+  // transactions: a small page cache does, and keeps the search's memory
+  // close to what it is without the cache.
+  if (rc == SQLITE_OK) exec(db, "PRAGMA cache_size=-256");
+  return rc;
+}
+
+struct LayoutCheck {
+  int code = SQLITE_OK;
+  std::string why;  // for a file that is not ours, or newer than this program
+};
+
+// Makes the table in a new file and rebuilds an older layout (its entries
+// would only be analysed again); refuses a file that is not a cache of
+// analyses or whose layout is newer.
+LayoutCheck settle_layout(sqlite3* db) {
+  int64_t app = 0, layout = 0, objects = 0;
+  int rc = read_number(db, "PRAGMA application_id", app);
+  if (rc == SQLITE_OK) rc = read_number(db, "PRAGMA user_version", layout);
+  if (rc == SQLITE_OK) rc = read_number(db, "SELECT count(*) FROM sqlite_schema", objects);
+  if (rc != SQLITE_OK) return {rc, {}};
+  const bool fresh = objects == 0 && app == 0;
+  if (!fresh && app != kApplicationId) return {SQLITE_NOTADB, "not a cache of analyses"};
+  if (!fresh && layout > kLayout) return {SQLITE_CANTOPEN, "made by a newer version"};
+  if (!fresh && layout == kLayout) return {};
+  rc = exec(db, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return {rc, {}};
+  // Another process may have made it meanwhile.
+  rc = read_number(db, "PRAGMA user_version", layout);
+  if (rc == SQLITE_OK && layout != kLayout) {
+    char setup[160];
+    std::snprintf(setup, sizeof setup,
+                  "DROP TABLE IF EXISTS analyses; PRAGMA application_id=%d; PRAGMA user_version=%d",
+                  kApplicationId, kLayout);
+    rc = exec(db, setup);
+    if (rc == SQLITE_OK) rc = exec(db, kCreate);
+  }
+  if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
+  if (rc != SQLITE_OK) exec(db, "ROLLBACK");
+  return {rc, {}};
+}
+
 }  // namespace
 
 CacheDb::~CacheDb() {
@@ -129,62 +193,9 @@ std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& faul
   if (sqlite3_db_readonly(c->db_, "main") == 1) return failed(SQLITE_READONLY, "read-only");
   sqlite3_busy_timeout(c->db_, kBusyWaitMs);
   sqlite3_extended_result_codes(c->db_, 1);
-
-  auto exec = [&](const char* sql) { return sqlite3_exec(c->db_, sql, nullptr, nullptr, nullptr); };
-  auto number = [&](const char* sql, int64_t& out) {
-    sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(c->db_, sql, -1, &s, nullptr);
-    if (rc == SQLITE_OK) {
-      rc = sqlite3_step(s);
-      if (rc == SQLITE_ROW) {
-        out = sqlite3_column_int64(s, 0);
-        rc = SQLITE_OK;
-      }
-    }
-    sqlite3_finalize(s);
-    return rc;
-  };
-
-  // Readers never wait for a writer, and a writer's commit needs no sync:
-  // a killed process or a crash still leaves a valid database.
-  int rc = exec("PRAGMA journal_mode=WAL");
-  if (rc != SQLITE_OK) return failed(rc);
-  rc = exec("PRAGMA synchronous=NORMAL");
-  if (rc != SQLITE_OK) return failed(rc);
-  // The search reads each page of its folders once and writes in short
-  // transactions: a small page cache does, and keeps the search's memory
-  // close to what it is without the cache.
-  exec("PRAGMA cache_size=-256");
-
-  int64_t app = 0, layout = 0, objects = 0;
-  if ((rc = number("PRAGMA application_id", app)) != SQLITE_OK) return failed(rc);
-  if ((rc = number("PRAGMA user_version", layout)) != SQLITE_OK) return failed(rc);
-  if ((rc = number("SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK) return failed(rc);
-  const bool fresh = objects == 0 && app == 0;
-  if (!fresh && app != kApplicationId) return failed(SQLITE_NOTADB, "not a cache of analyses");
-  if (!fresh && layout > kLayout) return failed(SQLITE_CANTOPEN, "made by a newer version");
-  if (fresh || layout < kLayout) {
-    // An older layout is rebuilt: its entries would only be analysed again.
-    rc = exec("BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return failed(rc);
-    if ((rc = number("PRAGMA user_version", layout)) != SQLITE_OK) {
-      exec("ROLLBACK");
-      return failed(rc);
-    }
-    if (layout != kLayout) {
-      char setup[160];
-      std::snprintf(setup, sizeof setup,
-                    "DROP TABLE IF EXISTS analyses; PRAGMA application_id=%d; PRAGMA user_version=%d",
-                    kApplicationId, kLayout);
-      rc = exec(setup);
-      if (rc == SQLITE_OK) rc = exec(kCreate);
-    }
-    if (rc == SQLITE_OK) rc = exec("COMMIT");
-    if (rc != SQLITE_OK) {
-      exec("ROLLBACK");
-      return failed(rc);
-    }
-  }
+  if (const int rc = tune(c->db_); rc != SQLITE_OK) return failed(rc);
+  const LayoutCheck layout = settle_layout(c->db_);
+  if (layout.code != SQLITE_OK) return failed(layout.code, layout.why);
   return c;
 }
 

@@ -109,68 +109,65 @@ std::string cache_file_for(const ListRequest& request, const Settings& settings)
   return where.file;
 }
 
-}  // namespace
-
-int run_list(const ListRequest& request) {
-  const std::optional<Settings> settings = settings_for(request);
-  if (!settings) return kExitUsage;
-
+// What to search: the command line over the settings file.
+ScanRequest scan_of(const ListRequest& request, const Settings& settings) {
   ScanRequest scan;
-  scan.folder = request.folder.value_or(settings->starting_folder);
-  scan.subfolders = request.subdirectories.value_or(settings->subdirectories);
-  scan.only_mp3 = request.only_mp3.value_or(settings->only_mp3);
-  scan.folder_mode = request.folder_mode.value_or(settings->folder_mode);
+  scan.folder = request.folder.value_or(settings.starting_folder);
+  scan.subfolders = request.subdirectories.value_or(settings.subdirectories);
+  scan.only_mp3 = request.only_mp3.value_or(settings.only_mp3);
+  scan.folder_mode = request.folder_mode.value_or(settings.folder_mode);
+  return scan;
+}
 
+// What to write: the command line over the settings file.
+ExportOptions list_of(const ListRequest& request, const Settings& settings) {
   ExportOptions list;
-  list.columns = request.columns.value_or(settings->columns.front());
-  list.separator = request.separator.value_or(settings->separator);
-  list.header = request.header.value_or(settings->header);
-  list.totals = request.totals.value_or(settings->totals);
+  list.columns = request.columns.value_or(settings.columns.front());
+  list.separator = request.separator.value_or(settings.separator);
+  list.header = request.header.value_or(settings.header);
+  list.totals = request.totals.value_or(settings.totals);
   list.format = request.format;
   list.bom = request.bom;
   list.csv_raw = request.csv_raw;
   list.playlist_paths = request.relative ? PlaylistPaths::Relative : PlaylistPaths::Absolute;
+  return list;
+}
+
+// A list that cannot be made is told before the search, which would
+// otherwise run for nothing. False when it was told.
+bool list_can_be_made(const ExportOptions& list, const ScanRequest& scan) {
   const bool playlist = list.format == ListFormat::M3u8;
   if (!playlist && make_layout(list).entries.empty()) {
     tell("the column list \"" + list.columns + "\" names no column");
-    return kExitUsage;
+    return false;
   }
-  // Told before the search: its rows would be folders, which cannot be played.
+  // Its rows would be folders, which cannot be played.
   if (playlist && scan.folder_mode) {
     tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
          "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
-    return kExitUsage;
+    return false;
   }
+  return true;
+}
 
-  Catalogue catalogue(settings->widths, settings->display);
+SearchOptions search_options(const ListRequest& request, const Settings& settings) {
   SearchOptions options;
   options.workers = request.jobs.value_or(0);
   options.control.stop = &g_stop;
-  catch_stop_signals();
   options.control.unreadable = [](const std::string& path, int error) {
     tell("cannot read " + path + ": " + std::strerror(error));
   };
-  options.control.cache_file = cache_file_for(request, *settings);
+  options.control.cache_file = cache_file_for(request, settings);
   options.control.cache_problem = [](const std::string& problem) {
     tell("Cache not used: " + problem);
   };
-  const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
-  if (g_signal != 0) return stopped_exit();
-  if (!search.ok) {
-    tell(search_failure(search, scan.folder));
-    return kExitFailed;
-  }
-  tell(totals_text(catalogue));
+  return options;
+}
 
-  SortState sort;
-  for (Column column : request.sort_clicks) {
-    on_header_click(catalogue, sort, column);
-    if (g_signal != 0) return stopped_exit();
-  }
-
-  const std::string output = request.output.value_or("-");
-  // An empty list is written too, so that a stale list never outlives a
-  // search that found nothing.
+// Writes the list to output ("-": standard output) and returns the exit
+// status. An empty list is written too, so that a stale list never
+// outlives a search that found nothing.
+int write_list(const Catalogue& catalogue, const ExportOptions& list, const std::string& output) {
   if (output != "-") {
     const ExportResult saved = export_list(catalogue, list, output, true, &g_stop);
     if (saved.stopped) return stopped_exit();
@@ -193,6 +190,34 @@ int run_list(const ListRequest& request) {
     return kExitFailed;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+int run_list(const ListRequest& request) {
+  const std::optional<Settings> settings = settings_for(request);
+  if (!settings) return kExitUsage;
+  const ScanRequest scan = scan_of(request, *settings);
+  const ExportOptions list = list_of(request, *settings);
+  if (!list_can_be_made(list, scan)) return kExitUsage;
+
+  Catalogue catalogue(settings->widths, settings->display);
+  const SearchOptions options = search_options(request, *settings);
+  catch_stop_signals();
+  const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
+  if (g_signal != 0) return stopped_exit();
+  if (!search.ok) {
+    tell(search_failure(search, scan.folder));
+    return kExitFailed;
+  }
+  tell(totals_text(catalogue));
+
+  SortState sort;
+  for (Column column : request.sort_clicks) {
+    on_header_click(catalogue, sort, column);
+    if (g_signal != 0) return stopped_exit();
+  }
+  return write_list(catalogue, list, request.output.value_or("-"));
 }
 
 }  // namespace kav
