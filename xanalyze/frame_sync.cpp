@@ -22,6 +22,10 @@ constexpr int kFreeChain = 6;
 // Layer I: how far the chain goes on looking for a padded frame, which
 // shows how long the stream's padding slot is.
 constexpr int kFreePadChain = 48;
+// How many chain steps one measuring may take in all: a real stream needs
+// one chain or a few, while bytes full of header patterns could make every
+// candidate length chain on for a while.
+constexpr int kFreeChainBudget = 256;
 
 uint32_t longest_free_frame(const FrameHeader& h) {
   FrameHeader padded = h;
@@ -48,13 +52,14 @@ struct FreeChain {
 // How frames of size `free` follow f on headers of its stream. Where the
 // stream ends sooner, the chain is whole only if it ends where a frame does;
 // a file cut short inside a frame leaves it as long as it got.
-FreeChain free_chain(StreamReader& r, const SyncedFrame& f, FreeSize free) {
+FreeChain free_chain(StreamReader& r, const SyncedFrame& f, FreeSize free, int& budget) {
   const bool pad_unknown = f.header.layer == 1;
   bool stepped_over_padding = false;
   uint64_t at = f.offset;
   FrameHeader h = f.header;
   int i = 0;
   for (; i < kFreeChain || (pad_unknown && !stepped_over_padding && i < kFreePadChain); ++i) {
+    if (--budget < 0) return {i, false};
     const uint64_t next = at + frame_size(h, free);
     if (next + 4 > r.end()) return {i, next == r.end()};
     FrameHeader n;
@@ -70,7 +75,9 @@ FreeChain free_chain(StreamReader& r, const SyncedFrame& f, FreeSize free) {
 // stands, the first such place from which the frames after it stand where
 // that length says. Where none holds for the whole chain (a short stream
 // cut short or followed by other bytes), the one that holds longest, if the
-// frame after the next at least stands where it says.
+// frame after the next at least stands where it says. A header that audio
+// data holds half-way into the first frame makes a chain that breaks; the
+// true length is then at most twice as far, and the search ends there.
 bool measure_free_format(StreamReader& r, const SyncedFrame& f, FreeSize& out) {
   // Layer I: the standard's four-byte slot first.
   const uint32_t slots[2] = {f.header.layer == 1 ? 4u : 1u, 1u};
@@ -78,7 +85,10 @@ bool measure_free_format(StreamReader& r, const SyncedFrame& f, FreeSize& out) {
   const uint32_t longest = longest_free_frame(f.header);
   FreeSize best;
   int best_frames = 1;
-  for (uint32_t d = shortest_free_frame(f.header); d <= longest; ++d) {
+  uint32_t best_d = 0;
+  int budget = kFreeChainBudget;
+  for (uint32_t d = shortest_free_frame(f.header); d <= longest && budget > 0; ++d) {
+    if (best_d && d > 2 * best_d + 4) break;
     FrameHeader next;
     if (!valid_at(r, f.offset + d, next)) {
       if (f.offset + d + 4 > r.end()) break;
@@ -89,7 +99,7 @@ bool measure_free_format(StreamReader& r, const SyncedFrame& f, FreeSize& out) {
       const uint32_t own = f.header.padding ? slots[k] : 0;
       if (d <= own) continue;
       const FreeSize size{d - own, slots[k]};
-      const FreeChain chain = free_chain(r, f, size);
+      const FreeChain chain = free_chain(r, f, size, budget);
       if (chain.whole) {
         out = size;
         return true;
@@ -97,6 +107,7 @@ bool measure_free_format(StreamReader& r, const SyncedFrame& f, FreeSize& out) {
       if (chain.frames > best_frames) {
         best = size;
         best_frames = chain.frames;
+        if (!best_d) best_d = d;
       }
     }
   }
