@@ -75,9 +75,11 @@ FreeChain free_chain(StreamReader& r, const SyncedFrame& f, FreeSize free, int& 
 // stands, the first such place from which the frames after it stand where
 // that length says. Where none holds for the whole chain (a short stream
 // cut short or followed by other bytes), the one that holds longest, if the
-// frame after the next at least stands where it says. A header that audio
-// data holds half-way into the first frame makes a chain that breaks; the
-// true length is then at most twice as far, and the search ends there.
+// frame after the next at least stands where it says. Headers that audio
+// data holds in the first frame, at half its length or at a third and two
+// thirds, make such a chain that breaks; the search goes on for the true
+// length up to four times as far, and no farther, so that bytes full of
+// header patterns stay cheap.
 bool measure_free_format(StreamReader& r, const SyncedFrame& f, FreeSize& out) {
   // Layer I: the standard's four-byte slot first.
   const uint32_t slots[2] = {f.header.layer == 1 ? 4u : 1u, 1u};
@@ -88,7 +90,7 @@ bool measure_free_format(StreamReader& r, const SyncedFrame& f, FreeSize& out) {
   uint32_t best_d = 0;
   int budget = kFreeChainBudget;
   for (uint32_t d = shortest_free_frame(f.header); d <= longest && budget > 0; ++d) {
-    if (best_d && d > 2 * best_d + 4) break;
+    if (best_d && d > 4 * best_d + 4) break;
     FrameHeader next;
     if (!valid_at(r, f.offset + d, next)) {
       if (f.offset + d + 4 > r.end()) break;
