@@ -1,5 +1,7 @@
 #include "xanalyze/frame_header.h"
 
+#include <algorithm>
+
 namespace xan {
 namespace {
 
@@ -63,14 +65,17 @@ uint32_t frame_length(const FrameHeader& h, uint32_t bitrate) {
   return h.layer == 1 ? slots * 4 : slots;
 }
 
-uint32_t free_format_bitrate(const FrameHeader& h, uint32_t unpadded_length) {
-  // The length is the rate's frame length rounded down, so the rate lies in
-  // [lo, hi); encoders choose whole kbit/s, so prefer one in that range.
-  const uint64_t slots = h.layer == 1 ? unpadded_length / 4 : unpadded_length;
-  const uint64_t lo = (slots * h.sample_rate + slot_factor(h) - 1) / slot_factor(h);
-  const uint64_t hi = ((slots + 1) * h.sample_rate + slot_factor(h) - 1) / slot_factor(h);
-  const uint64_t whole = (lo + 999) / 1000 * 1000;
-  return static_cast<uint32_t>(whole < hi ? whole : lo);
+uint32_t free_format_bitrate(const FrameHeader& h, uint64_t bytes, uint64_t frames, uint32_t slack) {
+  // bits per second = bytes * 8 * rate / (frames * samples per frame)
+  const uint64_t per_byte = 8ull * h.sample_rate;
+  const uint64_t den = std::max<uint64_t>(1, frames * h.samples);
+  const uint64_t lo = (bytes > slack ? bytes - slack : 0) * per_byte / den;
+  const uint64_t hi = ((bytes + slack) * per_byte + den - 1) / den;
+  const uint64_t exact = (bytes * per_byte + den / 2) / den;
+  // The range is centred on the exact rate: the nearest whole kbit/s is in
+  // it when any is.
+  const uint64_t whole = (exact + 500) / 1000 * 1000;
+  return static_cast<uint32_t>(whole >= lo && whole <= hi ? whole : exact);
 }
 
 uint32_t side_info_end(const FrameHeader& h) {

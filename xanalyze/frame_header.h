@@ -35,8 +35,11 @@ uint32_t bitrate_of(uint32_t version, uint32_t layer, uint32_t index);
 // Frame length for a given bit rate (bits per second), padding included.
 uint32_t frame_length(const FrameHeader& h, uint32_t bitrate);
 
-// The bit rate a free-format frame of `length` bytes (without padding) implies.
-uint32_t free_format_bitrate(const FrameHeader& h, uint32_t unpadded_length);
+// The bit rate that `frames` free-format frames of `bytes` in all imply, where
+// the padding slots spread over them may leave the total up to `slack`
+// bytes off the rate's exact share: a whole kbit/s where one fits, as
+// encoders choose.
+uint32_t free_format_bitrate(const FrameHeader& h, uint64_t bytes, uint64_t frames, uint32_t slack);
 
 // Offset of a Xing/Info tag inside the frame: after the header and side info.
 uint32_t side_info_end(const FrameHeader& h);

@@ -9,16 +9,26 @@
 
 namespace xan {
 
+// The frame size of a free-format stream, as measured where its headers
+// stand: the length without padding, and the padding slot. A Layer I slot
+// is four bytes, yet some writers pad free-format Layer I frames by one, as
+// decoders expect of every free-format frame; both kinds play whole.
+struct FreeSize {
+  uint32_t base = 0;  // 0: not measured (or no free format)
+  uint32_t pad = 0;
+  bool operator==(const FreeSize&) const = default;
+};
+
 struct SyncedFrame {
   uint64_t offset = 0;
   FrameHeader header;
-  uint32_t free_base = 0;  // free format: frame length without the padding slot
+  FreeSize free;
 };
 
-// Length of a frame of a stream whose free-format frames measure free_base.
-inline uint32_t frame_size(const FrameHeader& h, uint32_t free_base) {
+// Length of a frame of a stream whose free-format frames measure `free`.
+inline uint32_t frame_size(const FrameHeader& h, FreeSize free) {
   if (!h.free_format()) return h.length;
-  return free_base + (h.padding ? (h.layer == 1 ? 4 : 1) : 0);
+  return free.base + (h.padding ? free.pad : 0);
 }
 
 // Recognises the frames of one known stream fast, for walking whole files:
@@ -26,7 +36,7 @@ inline uint32_t frame_size(const FrameHeader& h, uint32_t free_base) {
 // worked out once.
 class StreamFrames {
  public:
-  StreamFrames(const FrameHeader& like, uint32_t free_base);
+  StreamFrames(const FrameHeader& like, FreeSize free);
   // Length of the frame whose header starts at p (4 bytes), 0 when p holds
   // no header of this stream.
   uint32_t length_at(const uint8_t* p, uint8_t& bitrate_index) const {
@@ -44,7 +54,7 @@ class StreamFrames {
 // Searches [from, limit) for the first confirmed frame. With `like`, only
 // frames of that stream count (a resync inside a known stream).
 bool find_frame(StreamReader& r, uint64_t from, uint64_t limit, const FrameHeader* like,
-                uint32_t free_base, SyncedFrame& out);
+                FreeSize free, SyncedFrame& out);
 
 // The header at offset, if it is valid and belongs to the stream of `like`.
 bool header_at(StreamReader& r, uint64_t offset, const FrameHeader& like, FrameHeader& out);

@@ -37,11 +37,33 @@ struct Stream {
   uint64_t begin;  // first audio frame (after an information frame)
   uint64_t end;
   FrameHeader format;
-  uint32_t free_base;
+  FreeSize free;
+  uint32_t free_bitrate = 0;  // free format: as its first frames' mean length gives it
 };
 
 uint32_t nominal_bitrate(const Stream& s) {
-  return s.format.free_format() ? free_format_bitrate(s.format, s.free_base) : s.format.bitrate;
+  return s.format.free_format() ? s.free_bitrate : s.format.bitrate;
+}
+
+// A free-format stream's rate: the unpadded length stands for a range of
+// rates, while the padding slots that an encoder spreads over the frames
+// make their mean length the rate's own. A cut last frame tells nothing.
+uint32_t measure_free_bitrate(const Stream& s) {
+  uint64_t pos = s.begin;
+  uint64_t bytes = 0;
+  uint64_t frames = 0;
+  const uint64_t stop = std::min(s.end, s.begin + kHeadCheckBytes);
+  while (pos < stop && pos + 4 <= s.end) {
+    FrameHeader h;
+    if (!header_at(s.r, pos, s.format, h)) break;
+    const uint32_t len = frame_size(h, s.free);
+    if (len > s.end - pos) break;
+    bytes += len;
+    ++frames;
+    pos += len;
+  }
+  if (!frames) return free_format_bitrate(s.format, s.free.base, 1, s.free.pad);
+  return free_format_bitrate(s.format, bytes, frames, s.free.pad);
 }
 
 uint32_t average_bitrate(uint64_t bytes, uint64_t ticks) {
@@ -60,7 +82,7 @@ LengthRange possible_lengths(const Stream& s, bool constant) {
   FrameHeader h = s.format;
   h.padding = false;
   const uint32_t pad = h.layer == 1 ? 4 : 1;
-  if (h.free_format()) return {s.free_base, s.free_base + pad};
+  if (h.free_format()) return {s.free.base, s.free.base + s.free.pad};
   if (constant) return {frame_length(h, h.bitrate), frame_length(h, h.bitrate) + pad};
   return {frame_length(h, bitrate_of(h.version, h.layer, 1)),
           frame_length(h, bitrate_of(h.version, h.layer, 14)) + pad};
@@ -98,7 +120,7 @@ bool frames_constant(const Stream& s, uint64_t from, uint64_t to, uint64_t budge
     FrameHeader h;
     if (!header_at(s.r, pos, f, h)) return pos > from;
     if (h.bitrate_index != f.bitrate_index) return false;
-    pos += frame_size(h, s.free_base);
+    pos += frame_size(h, s.free);
   }
   return true;
 }
@@ -116,7 +138,7 @@ bool looks_constant(const Stream& s) {
   const uint64_t probes[2] = {s.begin + length / 2, std::max(s.begin, s.end - kProbeBytes)};
   for (uint64_t at : probes) {
     SyncedFrame f;
-    if (!find_frame(s.r, at, std::min(s.end, at + kProbeBytes), &s.format, s.free_base, f))
+    if (!find_frame(s.r, at, std::min(s.end, at + kProbeBytes), &s.format, s.free, f))
       return false;
     if (!frames_constant(s, f.offset, s.end, kProbeBytes)) return false;
   }
@@ -136,13 +158,13 @@ struct MpegWalk {
 MpegWalk walk_mpeg_frames(const Stream& s) {
   MpegWalk w;
   FrameHeader format = s.format;
-  uint32_t free_base = s.free_base;
-  StreamFrames frames(format, free_base);
+  FreeSize free = s.free;
+  StreamFrames frames(format, free);
   uint64_t frame_ticks = ticks_per_frame(format);
   // A frame of the stream walked so far: same format, and in free format the
   // same frame length.
   const auto in_stream = [&](const SyncedFrame& f) {
-    return same_stream(format, f.header) && (!format.free_format() || f.free_base == free_base);
+    return same_stream(format, f.header) && (!format.free_format() || f.free == free);
   };
   s.r.set_read_ahead(StreamReader::kWalkChunk);
   uint64_t pos = s.begin;
@@ -177,7 +199,7 @@ MpegWalk walk_mpeg_frames(const Stream& s) {
     uint64_t from = s.r.next_data(pos);
     bool found = false;
     for (int hole = 0; hole < kMaxHoles && from < s.end; ++hole) {
-      found = find_frame(s.r, from, std::min(s.end, from + kMaxJunk), nullptr, 0, f);
+      found = find_frame(s.r, from, std::min(s.end, from + kMaxJunk), nullptr, {}, f);
       const uint64_t data = s.r.next_data(from + kMaxJunk);
       if (found || data <= from + kMaxJunk) break;
       from = data;
@@ -186,12 +208,12 @@ MpegWalk walk_mpeg_frames(const Stream& s) {
     // A frame stuck at the place of the last one is searched past once; the
     // frame found then may be of another stream.
     if (in_stream(f) && f.offset == pos &&
-        !find_frame(s.r, pos + 1, std::min(s.end, pos + 1 + kMaxJunk), nullptr, 0, f))
+        !find_frame(s.r, pos + 1, std::min(s.end, pos + 1 + kMaxJunk), nullptr, {}, f))
       break;
     if (!in_stream(f)) {
       format = f.header;
-      free_base = f.free_base;
-      frames = StreamFrames(format, free_base);
+      free = f.free;
+      frames = StreamFrames(format, free);
       frame_ticks = ticks_per_frame(format);
       w.variable = true;
     }
@@ -217,20 +239,21 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   // reads large chunks.
   r.set_read_ahead(kProbeBytes * 2);
   SyncedFrame first;
-  if (!find_frame(r, begin, begin + kMaxJunk, nullptr, 0, first)) return info;
+  if (!find_frame(r, begin, begin + kMaxJunk, nullptr, {}, first)) return info;
 
-  const uint32_t first_len = frame_size(first.header, first.free_base);
+  const uint32_t first_len = frame_size(first.header, first.free);
   const uint8_t* frame = r.at(first.offset, first_len);
   const VbrHeader vbr = frame ? parse_vbr_header(first.header, frame, first_len) : VbrHeader{};
 
-  Stream s{r, first.offset, end, first.header, first.free_base};
+  Stream s{r, first.offset, end, first.header, first.free};
   bool audio_follows = true;
   if (vbr.kind != VbrHeader::Kind::none) {
     s.begin += first_len;
     SyncedFrame next;
-    audio_follows = find_frame(r, s.begin, s.begin + 4, &first.header, first.free_base, next);
+    audio_follows = find_frame(r, s.begin, s.begin + 4, &first.header, first.free, next);
     if (audio_follows) s.format = next.header;
   }
+  if (s.format.free_format()) s.free_bitrate = measure_free_bitrate(s);
   info.valid = true;
   info.first_frame = first.offset;
   info.format = s.format;

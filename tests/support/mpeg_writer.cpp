@@ -124,12 +124,13 @@ Bytes make_stream(const StreamShape& s) {
       }
     }
     const size_t start = audio.size();
-    const uint32_t length = length_for(s, kbps, pad);
     // Free format: the header's rate index is 0, the length stays.
     const bool free_format = s.kbps == 0 && s.vbr_kbps.empty();
+    uint32_t length = length_for(s, kbps, pad);
+    if (free_format && pad && s.layer == 1 && s.free_padding_bytes) length += s.free_padding_bytes - 4;
     put_header(audio, s, free_format ? 0 : kbps, pad, s.mode);
     while (audio.size() < start + length) audio.push_back(fill.next());
-    if (s.false_header_at && s.false_header_at + 4 <= length)
+    if (s.false_header_at && s.false_header_at + 4 <= length && (i == 0 || !s.false_header_once))
       std::copy(audio.begin() + static_cast<ptrdiff_t>(start), audio.begin() + static_cast<ptrdiff_t>(start) + 4,
                 audio.begin() + static_cast<ptrdiff_t>(start + s.false_header_at));
   }

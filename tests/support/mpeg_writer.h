@@ -41,6 +41,11 @@ struct StreamShape {
   // Audio data that holds the bit pattern of the frame's own header this
   // far into each frame (0: nowhere), as real audio data now and then does.
   uint32_t false_header_at = 0;
+  bool false_header_once = false;  // only in the first frame
+  // Free-format Layer I: the padding slot's length in bytes when it is not
+  // the four bytes of a Layer I slot (some writers add one byte, the way
+  // decoders size every free-format frame).
+  uint32_t free_padding_bytes = 0;
 };
 
 // The frames of a stream as described.

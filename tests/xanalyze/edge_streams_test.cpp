@@ -132,6 +132,41 @@ const Case kCases[] = {
        return stream(s);
      },
      7200, 48000, 1, 320000, Method::constant_bytes},
+    // 417 Layer I frames at 32 kHz: 5004 ms. At 196 kbit/s the frames
+    // alternate between 73 and 74 slots; the unpadded length alone stands
+    // for 195 kbit/s as well, which makes the stream 24 ms too long.
+    {"free_layer1_32k_alternating_padding",
+     [] { return stream(free_format_stream(1, 1, 196, 32000, 0, 417)); }, 5004, 32000, 0, 196000, Method::constant_bytes},
+    // A padding slot of one byte where Layer I's is four, as decoders size a
+    // free-format frame: they play every frame, at 195 kbit/s (292 and 293
+    // bytes alternating) and at 348 kbit/s.
+    {"free_layer1_32k_one_byte_padding",
+     [] {
+       StreamShape s = free_format_stream(1, 1, 196, 32000, 0, 417);
+       s.free_padding_bytes = 1;
+       return stream(s);
+     },
+     5004, 32000, 0, 195000, Method::constant_bytes},
+    {"free_layer1_32k_one_byte_padding_348k",
+     [] {
+       StreamShape s = free_format_stream(1, 1, 348, 32000, 0, 417);
+       s.free_padding_bytes = 1;
+       return stream(s);
+     },
+     5004, 32000, 0, 347000, Method::constant_bytes},
+    // Half-way into the first 96-byte frame the audio holds the frame's own
+    // header: a length taken from it doubles a stream this short (10 KB).
+    {"free_mpeg25_layer3_12k_false_header_half_way",
+     [] {
+       StreamShape s = free_format_stream(25, 3, 16, 12000, 1, 104);
+       s.false_header_at = 48;
+       s.false_header_once = true;
+       return stream(s);
+     },
+     4992, 12000, 1, 16000, Method::constant_bytes},
+    // Mono frames of 18 bytes: a header, the side info and 5 bytes of audio.
+    {"free_mpeg25_layer3_12k_mono_tiny_frames",
+     [] { return stream(free_format_stream(25, 3, 3, 12000, 3, 104)); }, 4992, 12000, 3, 3000, Method::constant_bytes},
 };
 
 class EdgeStream : public ::testing::TestWithParam<Case> {};
