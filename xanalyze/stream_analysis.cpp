@@ -227,6 +227,64 @@ void set_duration(StreamInfo& info, uint64_t ticks) {
   info.duration_ms = ticks * 1000 / kTicksPerSecond;
 }
 
+// The duration and rate an information header gives, once the stream has
+// shown that it agrees with it.
+void from_vbr_header(StreamInfo& info, const Stream& s, const VbrHeader& vbr, uint32_t header_len) {
+  info.method = StreamInfo::Method::vbr_header;
+  const uint64_t frame_ticks = ticks_per_frame(s.format);
+  const uint64_t ticks = uint64_t(vbr.frames) * frame_ticks;
+  const uint64_t trim = (uint64_t(vbr.encoder_delay) + vbr.end_padding) * ticks_per_sample(s.format);
+  set_duration(info, ticks > trim ? ticks - trim : 0);
+  if (vbr.kind == VbrHeader::Kind::info) {
+    info.bitrate = nominal_bitrate(s);
+    return;
+  }
+  info.variable = true;
+  const uint64_t bytes =
+      vbr.has_bytes && vbr.bytes > header_len ? vbr.bytes - header_len : s.end - s.begin;
+  info.bitrate = average_bitrate(bytes, ticks);
+}
+
+// A constant stream: its frame count from its bytes.
+void from_constant_bytes(StreamInfo& info, const Stream& s) {
+  info.method = StreamInfo::Method::constant_bytes;
+  const uint64_t bytes = s.end - s.begin;
+  const uint64_t per_frame_num = std::max<uint64_t>(1, s.format.samples * nominal_bitrate(s));
+  // Rounded: padding slots make a whole stream a fraction of a byte
+  // shorter or longer than its frame count times the mean frame length.
+  const uint64_t frames = (bytes * 8 * s.format.sample_rate + per_frame_num / 2) / per_frame_num;
+  set_duration(info, frames * ticks_per_frame(s.format));
+  info.bitrate = nominal_bitrate(s);
+}
+
+// The walked duration less the encoder's delay and padding, as decoders drop
+// them, even where the header's frame count is not believed: they skip the
+// delay (and their own) at the start, and drop the padding where the
+// header's frame count puts it, whether the stream ends before that point,
+// there, or later.
+uint64_t without_gapless_trim(uint64_t ticks, const Stream& s, const VbrHeader& vbr) {
+  const uint64_t tick = ticks_per_sample(s.format);
+  if (vbr.has_frames && vbr.frames > 0) {
+    const uint64_t announced = uint64_t(vbr.frames) * s.format.samples;
+    if (announced + kDecoderDelay > vbr.end_padding) {
+      const uint64_t cut_from = std::min(ticks, (announced + kDecoderDelay - vbr.end_padding) * tick);
+      const uint64_t cut_to = std::min(ticks, announced * tick);
+      if (cut_to > cut_from) ticks -= cut_to - cut_from;
+    }
+  }
+  const uint64_t skip = (vbr.encoder_delay + kDecoderDelay) * tick;
+  return ticks > skip ? ticks - skip : 0;
+}
+
+// Every frame walked, each at its own rate.
+void from_frame_walk(StreamInfo& info, const Stream& s, const VbrHeader& vbr) {
+  info.method = StreamInfo::Method::frame_walk;
+  const MpegWalk w = walk_mpeg_frames(s);
+  set_duration(info, vbr.has_gapless ? without_gapless_trim(w.ticks, s, vbr) : w.ticks);
+  info.variable = w.variable;
+  info.bitrate = w.variable ? average_bitrate(w.bytes, w.ticks) : nominal_bitrate(s);
+}
+
 }  // namespace
 
 StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
@@ -257,59 +315,13 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   info.valid = true;
   info.first_frame = first.offset;
   info.format = s.format;
-  const uint64_t frame_ticks = ticks_per_frame(s.format);
-  const uint64_t tick = ticks_per_sample(s.format);
 
-  if (vbr.kind != VbrHeader::Kind::none && header_believed(s, vbr, first_len, audio_follows)) {
-    info.method = StreamInfo::Method::vbr_header;
-    uint64_t ticks = uint64_t(vbr.frames) * frame_ticks;
-    const uint64_t trim = (uint64_t(vbr.encoder_delay) + vbr.end_padding) * tick;
-    set_duration(info, ticks > trim ? ticks - trim : 0);
-    if (vbr.kind == VbrHeader::Kind::info) {
-      info.bitrate = nominal_bitrate(s);
-    } else {
-      info.variable = true;
-      const uint64_t bytes =
-          vbr.has_bytes && vbr.bytes > first_len ? vbr.bytes - first_len : s.end - s.begin;
-      info.bitrate = average_bitrate(bytes, uint64_t(vbr.frames) * frame_ticks);
-    }
-    return info;
-  }
-
-  if (vbr.kind == VbrHeader::Kind::none && looks_constant(s)) {
-    info.method = StreamInfo::Method::constant_bytes;
-    const uint64_t bytes = s.end - s.begin;
-    const uint64_t per_frame_num = std::max<uint64_t>(1, s.format.samples * nominal_bitrate(s));
-    // Rounded: padding slots make a whole stream a fraction of a byte
-    // shorter or longer than its frame count times the mean frame length.
-    const uint64_t frames = (bytes * 8 * s.format.sample_rate + per_frame_num / 2) / per_frame_num;
-    set_duration(info, frames * frame_ticks);
-    info.bitrate = nominal_bitrate(s);
-    return info;
-  }
-
-  info.method = StreamInfo::Method::frame_walk;
-  const MpegWalk w = walk_mpeg_frames(s);
-  uint64_t ticks = w.ticks;
-  if (vbr.has_gapless) {
-    // As decoders do with the encoder's delay and padding, even where the
-    // header's frame count is not believed: they skip the delay (and their
-    // own) at the start, and drop the padding where the header's frame count
-    // puts it, whether the stream ends before that point, there, or later.
-    if (vbr.has_frames && vbr.frames > 0) {
-      const uint64_t announced = uint64_t(vbr.frames) * s.format.samples;
-      if (announced + kDecoderDelay > vbr.end_padding) {
-        const uint64_t cut_from = std::min(ticks, (announced + kDecoderDelay - vbr.end_padding) * tick);
-        const uint64_t cut_to = std::min(ticks, announced * tick);
-        if (cut_to > cut_from) ticks -= cut_to - cut_from;
-      }
-    }
-    const uint64_t skip = (vbr.encoder_delay + kDecoderDelay) * tick;
-    ticks = ticks > skip ? ticks - skip : 0;
-  }
-  set_duration(info, ticks);
-  info.variable = w.variable;
-  info.bitrate = w.variable ? average_bitrate(w.bytes, w.ticks) : nominal_bitrate(s);
+  if (vbr.kind != VbrHeader::Kind::none && header_believed(s, vbr, first_len, audio_follows))
+    from_vbr_header(info, s, vbr, first_len);
+  else if (vbr.kind == VbrHeader::Kind::none && looks_constant(s))
+    from_constant_bytes(info, s);
+  else
+    from_frame_walk(info, s, vbr);
   return info;
 }
 
