@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
+
+#include "cache/entry_bytes.h"
 
 namespace kav {
 namespace {
@@ -15,27 +18,16 @@ namespace {
 constexpr int kApplicationId = 0x4B61764D;
 // Raised with every change of the table below; an older file is rebuilt,
 // a newer one left alone.
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
 
 // One row per file, under its folder's absolute path and its name (bytes as
-// walked). The texts are blobs: bytes, whatever their encoding. Rows of one
-// folder sit together in the key's order, so a folder is one range read.
+// walked), with the rest of its entry as one blob (cache/entry_bytes.h).
+// Rows of one folder sit together in the key's order, so a folder is one
+// range read.
 constexpr const char* kCreate =
     "CREATE TABLE IF NOT EXISTS analyses ("
-    " folder BLOB NOT NULL, name BLOB NOT NULL,"
-    " device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
-    " mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL,"
-    " result_version INTEGER NOT NULL, written_ns INTEGER NOT NULL,"
-    " accepted INTEGER NOT NULL,"
-    " mpeg_version INTEGER, layer INTEGER, bitrate INTEGER, sample_rate INTEGER,"
-    " channel_mode INTEGER, mono INTEGER, genre INTEGER, duration_ms INTEGER,"
-    " title BLOB, artist BLOB, album BLOB, year BLOB, comment BLOB, genre_text BLOB,"
+    " folder BLOB NOT NULL, name BLOB NOT NULL, entry BLOB NOT NULL,"
     " PRIMARY KEY (folder, name)) WITHOUT ROWID";
-
-constexpr const char* kColumns =
-    "name, device, inode, size, mtime_ns, ctime_ns, result_version, written_ns, accepted,"
-    " mpeg_version, layer, bitrate, sample_rate, channel_mode, mono, genre, duration_ms,"
-    " title, artist, album, year, comment, genre_text";
 
 enum Statement { kRead, kPut, kRemove, kRemoveFolder, kNextFolder, kBegin, kCommit, kRollback, kCount };
 
@@ -64,15 +56,13 @@ void bind_bytes(sqlite3_stmt* s, int index, const std::string& bytes) {
   sqlite3_bind_blob(s, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
-void bind_text(sqlite3_stmt* s, int index, const std::optional<std::string>& text) {
-  if (text) {
-    bind_bytes(s, index, *text);
-  } else {
-    sqlite3_bind_null(s, index);
-  }
+// Valid until the statement steps again.
+std::string_view blob_at(sqlite3_stmt* s, int column) {
+  const void* bytes = sqlite3_column_blob(s, column);
+  const int size = sqlite3_column_bytes(s, column);
+  if (!bytes || size <= 0) return {};
+  return {static_cast<const char*>(bytes), static_cast<size_t>(size)};
 }
-
-int64_t as_int(uint64_t value) { return static_cast<int64_t>(value); }
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
@@ -200,41 +190,17 @@ std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& faul
 }
 
 bool CacheDb::read_folder(const std::string& folder, std::vector<CacheEntry>& out) {
-  static const std::string sql =
-      std::string("SELECT ") + kColumns + " FROM analyses WHERE folder = ?1 ORDER BY name";
-  sqlite3_stmt* s = prepared(kRead, sql.c_str());
+  sqlite3_stmt* s =
+      prepared(kRead, "SELECT name, entry FROM analyses WHERE folder = ?1 ORDER BY name");
   if (!s) return false;
   bind_bytes(s, 1, folder);
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     CacheEntry e;
     e.name = text_at(s, 0).value_or("");
-    e.check.device = static_cast<uint64_t>(sqlite3_column_int64(s, 1));
-    e.check.inode = static_cast<uint64_t>(sqlite3_column_int64(s, 2));
-    e.check.size = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
-    e.check.mtime_ns = sqlite3_column_int64(s, 4);
-    e.check.ctime_ns = sqlite3_column_int64(s, 5);
-    e.result_version = static_cast<uint32_t>(sqlite3_column_int64(s, 6));
-    e.written_ns = sqlite3_column_int64(s, 7);
-    if (sqlite3_column_int64(s, 8) != 0) {
-      Analysis& a = e.analysis.emplace();
-      auto number = [&](int column) { return static_cast<uint32_t>(sqlite3_column_int64(s, column)); };
-      a.mpeg_version = number(9);
-      a.layer = number(10);
-      a.bitrate = number(11);
-      a.sample_rate = number(12);
-      a.channel_mode = number(13);
-      a.mono = number(14);
-      a.genre = number(15);
-      a.duration_ms = number(16);
-      a.title = text_at(s, 17);
-      a.artist = text_at(s, 18);
-      a.album = text_at(s, 19);
-      a.year = text_at(s, 20);
-      a.comment = text_at(s, 21);
-      a.genre_text = text_at(s, 22);
-    }
-    out.push_back(std::move(e));
+    // An entry that cannot be read is as good as none: the file is analysed
+    // again and its entry written anew.
+    if (read_entry_bytes(blob_at(s, 1), e)) out.push_back(std::move(e));
   }
   sqlite3_reset(s);
   return rc == SQLITE_DONE || fail(rc);
@@ -260,34 +226,13 @@ void CacheDb::rollback() {
 }
 
 bool CacheDb::put(const std::string& folder, const CacheEntry& e) {
-  static const std::string sql = std::string("INSERT OR REPLACE INTO analyses (folder, ") +
-                                 kColumns +
-                                 ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
-                                 " ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)";
-  sqlite3_stmt* s = prepared(kPut, sql.c_str());
+  sqlite3_stmt* s =
+      prepared(kPut, "INSERT OR REPLACE INTO analyses (folder, name, entry) VALUES (?1, ?2, ?3)");
   if (!s) return false;
   bind_bytes(s, 1, folder);
   bind_bytes(s, 2, e.name);
-  sqlite3_bind_int64(s, 3, as_int(e.check.device));
-  sqlite3_bind_int64(s, 4, as_int(e.check.inode));
-  sqlite3_bind_int64(s, 5, as_int(e.check.size));
-  sqlite3_bind_int64(s, 6, e.check.mtime_ns);
-  sqlite3_bind_int64(s, 7, e.check.ctime_ns);
-  sqlite3_bind_int64(s, 8, e.result_version);
-  sqlite3_bind_int64(s, 9, e.written_ns);
-  sqlite3_bind_int(s, 10, e.analysis ? 1 : 0);
-  if (const auto& a = e.analysis) {
-    const uint32_t numbers[] = {a->mpeg_version, a->layer, a->bitrate, a->sample_rate,
-                                a->channel_mode, a->mono, a->genre, a->duration_ms};
-    int index = 11;
-    for (uint32_t n : numbers) sqlite3_bind_int64(s, index++, n);
-    bind_text(s, 19, a->title);
-    bind_text(s, 20, a->artist);
-    bind_text(s, 21, a->album);
-    bind_text(s, 22, a->year);
-    bind_text(s, 23, a->comment);
-    bind_text(s, 24, a->genre_text);
-  }
+  const std::string entry = entry_bytes(e);  // bound without a copy: kept until the step
+  bind_bytes(s, 3, entry);
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
   return rc == SQLITE_DONE || fail(rc);
@@ -310,7 +255,7 @@ bool CacheDb::remove_folder(const std::string& folder) {
   return rc == SQLITE_DONE || fail(rc);
 }
 
-bool CacheDb::folders_under(const std::string& root, std::vector<std::string>& out) {
+bool CacheDb::folders_under(const std::string& root, std::vector<std::string>& out, size_t most) {
   // Below "/a" lie "/a" itself and whatever starts with "/a/", which sorts
   // before "/a0" ('0' follows '/'); "/a b" sorts between them, so root's
   // own rows are looked for apart.
@@ -337,11 +282,11 @@ bool CacheDb::folders_under(const std::string& root, std::vector<std::string>& o
   if (below == root) out.clear();  // root "/" is its own "below"
   // One seek per folder: the smallest key past a folder is that folder and a NUL.
   std::string from = below;
-  while ((rc = first_from(from, end, found)) == SQLITE_ROW) {
+  while (out.size() < most && (rc = first_from(from, end, found)) == SQLITE_ROW) {
     out.push_back(found);
     from = found + std::string(1, '\0');
   }
-  return rc == SQLITE_DONE || fail(rc);
+  return out.size() >= most || rc == SQLITE_DONE || fail(rc);
 }
 
 std::string set_aside(const std::string& file) {

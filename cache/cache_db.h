@@ -3,6 +3,7 @@
 // connection. A connection serves one thread at a time; the search keeps one
 // for reading on its walk and one for writing on a thread of its own.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +46,9 @@ class CacheDb {
   void rollback();
 
   // The folders below root (root itself included) that hold entries, one
-  // index seek each.
-  bool folders_under(const std::string& root, std::vector<std::string>& out);
+  // index seek each; at most `most` of them.
+  bool folders_under(const std::string& root, std::vector<std::string>& out,
+                     size_t most = SIZE_MAX);
 
   CacheFault fault() const { return fault_; }
   const std::string& problem() const { return problem_; }

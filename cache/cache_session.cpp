@@ -76,6 +76,17 @@ CacheSession::CacheSession(std::string file, std::string root, uint32_t version,
       started_ns_(now_ns()),
       reader_(std::move(reader)),
       writer_(std::move(writer)) {
+  // A library searched for the first time has nothing stored under its
+  // root: the walk then asks for no folder at all, rather than once per
+  // folder while the writing thread's commits keep changing the file.
+  std::vector<std::string> stored;
+  if (!reader_->folders_under(root_, stored, 1))
+    note(*reader_);
+  else if (stored.empty())
+    reading_ = false;
+  // Nor is there anything to prune then: all it will hold under the root is
+  // what this search met.
+  stored_before_ = !stored.empty();
   writer_thread_ = std::thread([this] { write_thread(); });
 }
 
@@ -154,7 +165,7 @@ void CacheSession::write_thread() {
     if (last) break;
     guard.lock();
   }
-  if (complete_ && writing_.load()) prune();
+  if (complete_ && stored_before_ && writing_.load()) prune();
 }
 
 // Removes, in one transaction, the entries below the root that a complete

@@ -1,0 +1,130 @@
+#include "cache/entry_bytes.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kav {
+namespace {
+
+// Numbers as variable-length integers (seven bits a byte, low bits first,
+// the high bit saying that more follow): most of them are small, and the
+// cache stays small with them. The same bytes on every machine.
+void put_number(std::string& out, uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
+// Times may lie before 1970: the sign goes into the lowest bit.
+uint64_t zigzag(int64_t value) {
+  return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
+}
+
+int64_t unzigzag(uint64_t value) {
+  return static_cast<int64_t>(value >> 1) ^ -static_cast<int64_t>(value & 1);
+}
+
+// A text is its length plus one, then its bytes; no text is a 0.
+void put_text(std::string& out, const std::optional<std::string>& text) {
+  if (!text) {
+    put_number(out, 0);
+    return;
+  }
+  put_number(out, text->size() + 1);
+  out.append(*text);
+}
+
+// Reads from the front of what is left; every read fails once the bytes
+// run out or hold what this program never writes, so one check at the end
+// says whether the whole entry was there.
+struct Reader {
+  std::string_view rest;
+  bool ok = true;
+
+  uint64_t number() {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64 && !rest.empty(); shift += 7) {
+      const auto byte = static_cast<unsigned char>(rest.front());
+      rest.remove_prefix(1);
+      value |= uint64_t{byte & 0x7Fu} << shift;
+      if ((byte & 0x80) == 0) return value;
+    }
+    ok = false;
+    return 0;
+  }
+
+  uint32_t small_number() {
+    const uint64_t value = number();
+    if (value > UINT32_MAX) ok = false;
+    return static_cast<uint32_t>(value);
+  }
+
+  std::optional<std::string> text() {
+    const uint64_t size_and_one = number();
+    if (!ok || size_and_one == 0) return std::nullopt;
+    if (rest.size() < size_and_one - 1) {
+      ok = false;
+      return std::nullopt;
+    }
+    std::string t(rest.substr(0, size_and_one - 1));
+    rest.remove_prefix(size_and_one - 1);
+    return t;
+  }
+};
+
+// The fields in their order in the bytes, one list for writing and reading.
+template <class A>
+auto numbers_of(A& a) {
+  return std::array{&a.mpeg_version, &a.layer, &a.bitrate, &a.sample_rate,
+                    &a.channel_mode, &a.mono, &a.genre, &a.duration_ms};
+}
+
+template <class A>
+auto texts_of(A& a) {
+  return std::array{&a.title, &a.artist, &a.album, &a.year, &a.comment, &a.genre_text};
+}
+
+}  // namespace
+
+std::string entry_bytes(const CacheEntry& entry) {
+  std::string out;
+  out.reserve(entry.analysis ? 160 : 48);
+  put_number(out, entry.check.device);
+  put_number(out, entry.check.inode);
+  put_number(out, entry.check.size);
+  put_number(out, zigzag(entry.check.mtime_ns));
+  put_number(out, zigzag(entry.check.ctime_ns));
+  put_number(out, entry.result_version);
+  put_number(out, zigzag(entry.written_ns));
+  put_number(out, entry.analysis ? 1 : 0);
+  if (!entry.analysis) return out;
+  const Analysis& a = *entry.analysis;
+  for (const uint32_t* n : numbers_of(a)) put_number(out, *n);
+  for (const std::optional<std::string>* t : texts_of(a)) put_text(out, *t);
+  return out;
+}
+
+bool read_entry_bytes(std::string_view bytes, CacheEntry& entry) {
+  Reader r{bytes};
+  entry.check.device = r.number();
+  entry.check.inode = r.number();
+  entry.check.size = r.number();
+  entry.check.mtime_ns = unzigzag(r.number());
+  entry.check.ctime_ns = unzigzag(r.number());
+  entry.result_version = r.small_number();
+  entry.written_ns = unzigzag(r.number());
+  entry.analysis.reset();
+  const uint64_t accepted = r.number();
+  if (accepted > 1) return false;
+  if (accepted == 1) {
+    Analysis& a = entry.analysis.emplace();
+    for (uint32_t* n : numbers_of(a)) *n = r.small_number();
+    for (std::optional<std::string>* t : texts_of(a)) *t = r.text();
+  }
+  return r.ok && r.rest.empty();
+}
+
+}  // namespace kav
