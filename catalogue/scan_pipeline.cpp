@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -17,6 +18,9 @@ namespace {
 // Steps held between the walk and the caller: enough to keep every worker
 // busy while the caller waits on a slow file, few enough to hold little memory.
 constexpr size_t kQueueSteps = 512;
+
+// Files the walk hands over at once, at most.
+constexpr size_t kFilesPerHandOver = 32;
 
 // How often a caller waiting for a slow file looks at the stop flag.
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
@@ -108,7 +112,7 @@ class ScanPipeline::Walker final : public WalkSink {
 ScanPipeline::ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
                            std::span<const xanalyzer_handle> workers,
                            const std::atomic<bool>* stop, CacheSession* cache)
-    : analyzer_(analyzer), stop_(stop), cache_(cache) {
+    : analyzer_(analyzer), stop_(stop), cache_(cache), workers_(static_cast<int>(workers.size())) {
   threads_.reserve(workers.size() + 1);
   threads_.emplace_back([this, &walk] { walk_thread(walk); });
   for (xanalyzer_handle h : workers) threads_.emplace_back([this, h] { work_thread(h); });
@@ -138,6 +142,7 @@ void ScanPipeline::halt() {
 void ScanPipeline::walk_thread(FolderWalk& walk) {
   Walker sink(*this);
   walk.run(sink);
+  if (!stop_asked()) hand_over();
   {
     std::lock_guard<std::mutex> guard(lock_);
     walk_over_ = true;
@@ -160,11 +165,28 @@ void ScanPipeline::follow_folders(const WalkStep& step) {
 bool ScanPipeline::push(WalkStep step) {
   if (stop_asked()) return false;
   const bool is_file = step.kind == WalkStep::Kind::file;
+  // Files go over in runs: the walk hands a folder's files one after the
+  // other with nothing to wait for in between, and one turn at the lock for
+  // a run keeps the walk and the workers from queuing at it once per file.
+  // Anything else goes at once, with the files before it, since the walk may
+  // wait on the disk next (entering a folder).
+  if (!is_file && !hand_over()) return false;
   std::shared_ptr<const CachedFolder> cached;
   if (cache_) {
     follow_folders(step);
     if (is_file) cached = cached_folders_.back();
   }
+  walked_.push_back(ScanItem{std::move(step), std::move(cached), {}, !is_file});
+  return (is_file && walked_.size() < kFilesPerHandOver) || hand_over();
+}
+
+bool ScanPipeline::hand_over() {
+  if (walked_.empty()) return true;
+  // Steps that are not files come done; only files are a worker's.
+  const bool ends_in_file = !walked_.back().done;
+  const bool has_files =
+      std::any_of(walked_.begin(), walked_.end(), [](const ScanItem& item) { return !item.done; });
+  bool wake_worker = false;
   {
     std::unique_lock<std::mutex> guard(lock_);
     if (!halted_ && items_.size() >= kQueueSteps) {
@@ -172,14 +194,23 @@ bool ScanPipeline::push(WalkStep step) {
       room_.wait(guard, [&] { return halted_ || items_.size() < kQueueSteps; });
     }
     if (halted_) return false;
-    items_.push_back(ScanItem{std::move(step), std::move(cached), {}, !is_file});
+    for (ScanItem& item : walked_) items_.push_back(std::move(item));
+    wake_worker = has_files && more_than_awake_workers_take();
   }
-  if (is_file) {
-    work_.notify_one();
-  } else {
-    ready_.notify_one();
-  }
+  walked_.clear();
+  if (wake_worker) work_.notify_one();
+  if (!ends_in_file) ready_.notify_one();
   return true;
+}
+
+bool ScanPipeline::more_than_awake_workers_take() const {
+  // Each worker that is not asleep comes back for a file before it sleeps.
+  // Waking one more only when the files waiting outnumber them keeps the
+  // workers from taking turns at the lock, one wake-up per file, when each
+  // file takes a moment (a kept analysis); when files take long, they wait
+  // in numbers and every worker is woken.
+  const uint64_t waiting_files = first_ + items_.size() - claimed_;
+  return waiting_files > static_cast<uint64_t>(workers_ - sleeping_workers_);
 }
 
 ScanItem* ScanPipeline::claim() {
@@ -195,9 +226,13 @@ void ScanPipeline::work_thread(xanalyzer_handle handle) {
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     ScanItem* item = nullptr;
-    work_.wait(guard, [&] { return halted_ || (item = claim()) != nullptr || walk_over_; });
+    while (!halted_ && (item = claim()) == nullptr && !walk_over_) {
+      ++sleeping_workers_;
+      work_.wait(guard);
+      --sleeping_workers_;
+    }
     if (halted_ || !item) return;  // halted, or the walk is over and every file taken
-    if (claimed_ < first_ + items_.size()) work_.notify_one();
+    if (more_than_awake_workers_take()) work_.notify_one();
     guard.unlock();
     // The caller does not take an item before it is done, so it stays put.
     if (!stop_asked()) analyse(analyzer_, handle, *item, cache_, stop_);
@@ -208,6 +243,14 @@ void ScanPipeline::work_thread(xanalyzer_handle handle) {
 }
 
 bool ScanPipeline::next(ScanItem& out) {
+  if (stop_asked()) return false;
+  if (given_.empty() && !take_done_steps()) return false;
+  out = std::move(given_.front());
+  given_.pop_front();
+  return true;
+}
+
+bool ScanPipeline::take_done_steps() {
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     if (stop_asked() || halted_) return false;
@@ -215,13 +258,18 @@ bool ScanPipeline::next(ScanItem& out) {
     if (items_.empty() && walk_over_) return false;
     ready_.wait_for(guard, kStopPoll);
   }
-  out = std::move(items_.front());
-  items_.pop_front();
-  ++first_;
+  // Every step done at the front at once: one turn at the lock, and one
+  // wait, for a run of files the workers finished meanwhile.
+  const size_t before = items_.size();
+  while (!items_.empty() && items_.front().done) {
+    given_.push_back(std::move(items_.front()));
+    items_.pop_front();
+    ++first_;
+  }
   if (claimed_ < first_) claimed_ = first_;
   // A full queue has the walk waiting: wake it once half has drained, not
   // at every step, so that it does not switch in and out once per file.
-  const bool wake_walk = items_.size() == kQueueSteps / 2;
+  const bool wake_walk = before > kQueueSteps / 2 && items_.size() <= kQueueSteps / 2;
   guard.unlock();
   if (wake_walk) room_.notify_one();
   return true;

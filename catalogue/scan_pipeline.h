@@ -66,9 +66,17 @@ class ScanPipeline {
   void walk_thread(FolderWalk& walk);
   void work_thread(xanalyzer_handle handle);
   bool push(WalkStep step);  // false once halted
+  // Puts the steps the walk gathered into the queue; false once halted.
+  bool hand_over();
   // The next file no worker has taken, marking the steps before it taken;
   // null when there is none yet. With the lock held.
   ScanItem* claim();
+  // Whether the files no worker has taken outnumber the workers awake.
+  // With the lock held.
+  bool more_than_awake_workers_take() const;
+  // Moves the steps done at the front into given_; false at the end of the
+  // walk or at a stop. The caller's thread.
+  bool take_done_steps();
   void follow_folders(const WalkStep& step);  // the walk's thread
   void halt();
   bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
@@ -80,11 +88,15 @@ class ScanPipeline {
   // The cache's entries of the folders the walk is in, innermost last;
   // the walk's thread only.
   std::vector<std::shared_ptr<const CachedFolder>> cached_folders_;
+  std::vector<ScanItem> walked_;  // steps the walk gathered for the queue; its thread only
   mutable std::mutex lock_;
   std::condition_variable room_;   // the walk waits for room
   std::condition_variable work_;   // workers wait for a file
   std::condition_variable ready_;  // the caller waits for the front step
   std::deque<ScanItem> items_;     // in walk order; the front is the next to give
+  std::deque<ScanItem> given_;     // taken from items_, not yet given; the caller's thread
+  const int workers_;
+  int sleeping_workers_ = 0;
   uint64_t first_ = 0;             // walk number of items_.front()
   uint64_t claimed_ = 0;           // walk number of the next step no worker has looked at
   bool walk_over_ = false;
