@@ -261,6 +261,7 @@ void FolderWalk::run(WalkSink& sink) {
   while (!s.stack.empty()) {
     Frame& frame = s.stack.back();
     if (frame.next == frame.entries.size()) {
+      sink.may_wait_on_disk();  // the folder above may have to be opened again
       Frame done = std::move(frame);
       s.stack.pop_back();
       if (!s.stack.empty() && !s.stack.back().folder &&
@@ -280,6 +281,8 @@ void FolderWalk::run(WalkSink& sink) {
     }
     const FolderEntry& entry = frame.entries[frame.next++];
     const int dirfd = frame.folder->fd;
+    // Only a plain file is passed on without a look at the disk.
+    if (entry.type != DT_REG) sink.may_wait_on_disk();
     if (State::is_folder(dirfd, entry)) {
       if (!s.options.subfolders || entry.name.front() == '.') continue;
       bool go_on = true;

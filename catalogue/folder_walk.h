@@ -47,6 +47,10 @@ class WalkSink {
   // Asked while the walk waits for descriptors that steps already taken
   // hold: false ends the wait and the walk.
   virtual bool go_on() { return true; }
+  // Told before the walk does what may wait on the disk (opening or reading
+  // a folder, looking at an entry of unknown type): a sink that gathers
+  // steps hands them on first, so that nothing waits behind the disk.
+  virtual void may_wait_on_disk() {}
 
  protected:
   ~WalkSink() = default;

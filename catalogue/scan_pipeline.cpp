@@ -104,6 +104,7 @@ class ScanPipeline::Walker final : public WalkSink {
   explicit Walker(ScanPipeline& pipeline) : pipeline_(pipeline) {}
   bool take(WalkStep step) override { return pipeline_.push(std::move(step)); }
   bool go_on() override { return !pipeline_.halted(); }
+  void may_wait_on_disk() override { pipeline_.hand_over(); }
 
  private:
   ScanPipeline& pipeline_;
@@ -165,11 +166,11 @@ void ScanPipeline::follow_folders(const WalkStep& step) {
 bool ScanPipeline::push(WalkStep step) {
   if (stop_asked()) return false;
   const bool is_file = step.kind == WalkStep::Kind::file;
-  // Files go over in runs: the walk hands a folder's files one after the
-  // other with nothing to wait for in between, and one turn at the lock for
-  // a run keeps the walk and the workers from queuing at it once per file.
-  // Anything else goes at once, with the files before it, since the walk may
-  // wait on the disk next (entering a folder).
+  // Files go over in runs: the walk hands a folder's plain files one after
+  // the other with nothing to wait for in between, and one turn at the lock
+  // for a run keeps the walk and the workers from queuing at it once per
+  // file. Anything else goes at once, with the files before it; and so do
+  // the files gathered whenever the walk may wait on the disk.
   if (!is_file && !hand_over()) return false;
   std::shared_ptr<const CachedFolder> cached;
   if (cache_) {
