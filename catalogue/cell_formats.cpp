@@ -1,7 +1,8 @@
 #include "catalogue/cell_formats.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
+#include <initializer_list>
+#include <utility>
 
 #include "common/number_reader.h"
 
@@ -10,14 +11,37 @@ namespace {
 
 constexpr uint64_t kMebibyte = 1048576;
 
-std::string printed(const char* format, auto... values) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, format, values...);
-  return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+// The decimal digits of value, at least `width` of them (zeros in front),
+// as printf's "%0*" PRIu64 writes them; by hand because every row of a
+// search formats several numbers.
+void append_decimal(std::string& out, uint64_t value, size_t width = 1) {
+  char digits[20];
+  const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  if (n < width) out.append(width - n, '0');
+  out.append(digits, n);
+}
+
+std::string decimal(uint64_t value) {
+  std::string text;
+  append_decimal(text, value);
+  return text;
+}
+
+// whole, then `separator`, then each part at its width: "3m05s", "44,100".
+std::string joined(uint64_t whole, std::initializer_list<std::pair<char, uint64_t>> parts,
+                   size_t width, char end = '\0') {
+  std::string text;
+  append_decimal(text, whole);
+  for (const auto& [separator, value] : parts) {
+    text.push_back(separator);
+    append_decimal(text, value, width);
+  }
+  if (end != '\0') text.push_back(end);
+  return text;
 }
 
 std::string grouped(uint64_t value) {
-  const std::string digits = printed("%" PRIu64, value);
+  const std::string digits = decimal(value);
   std::string text;
   text.reserve(digits.size() + digits.size() / 3);
   for (size_t i = 0; i < digits.size(); ++i) {
@@ -42,8 +66,8 @@ uint64_t hms(uint64_t hours, uint64_t minutes, uint64_t seconds) {
 // 3m05s, 1h02m05s, 0h03m05s: the fields sit at fixed places from the end.
 std::string letters_text(uint64_t seconds, bool always_hours) {
   const uint64_t minutes = seconds / 60;
-  if (minutes < 60 && !always_hours) return printed("%" PRIu64 "m%02" PRIu64 "s", minutes, seconds % 60);
-  return printed("%" PRIu64 "h%02" PRIu64 "m%02" PRIu64 "s", minutes / 60, minutes % 60, seconds % 60);
+  if (minutes < 60 && !always_hours) return joined(minutes, {{'m', seconds % 60}}, 2, 's');
+  return joined(minutes / 60, {{'h', minutes % 60}, {'m', seconds % 60}}, 2, 's');
 }
 
 uint64_t read_letters(std::string_view t) {
@@ -56,8 +80,8 @@ uint64_t read_letters(std::string_view t) {
 // 3:05, 1:02:05, 0:03:05.
 std::string colons_text(uint64_t seconds, bool always_hours) {
   const uint64_t minutes = seconds / 60;
-  if (minutes < 60 && !always_hours) return printed("%" PRIu64 ":%02" PRIu64, minutes, seconds % 60);
-  return printed("%" PRIu64 ":%02" PRIu64 ":%02" PRIu64, minutes / 60, minutes % 60, seconds % 60);
+  if (minutes < 60 && !always_hours) return joined(minutes, {{':', seconds % 60}}, 2);
+  return joined(minutes / 60, {{':', minutes % 60}, {':', seconds % 60}}, 2);
 }
 
 uint64_t read_colons(std::string_view t) {
@@ -72,7 +96,7 @@ uint64_t read_colons(std::string_view t) {
 std::string bytes_text(uint64_t bytes, const DisplayOptions& options) {
   switch (options.bytes) {
     case BytesFormat::Grouped: return grouped(bytes);
-    case BytesFormat::Plain: return printed("%" PRIu64, bytes);
+    case BytesFormat::Plain: return decimal(bytes);
   }
   return grouped(bytes);
 }
@@ -93,16 +117,12 @@ std::string megabytes_text(uint64_t bytes, const DisplayOptions& options) {
   const uint64_t whole = bytes / kMebibyte;
   const uint64_t rest = bytes % kMebibyte;
   switch (options.mbytes) {
-    case MBytesFormat::Whole:
-      return printed("%" PRIu64, whole + (rest >= kMebibyte / 2 ? 1 : 0));
-    case MBytesFormat::OneDecimal:
-      return printed("%" PRIu64 ",%" PRIu64, whole, rest * 10 / kMebibyte);
-    case MBytesFormat::TwoDecimals:
-      return printed("%" PRIu64 ",%02" PRIu64, whole, rest * 100 / kMebibyte);
-    case MBytesFormat::ThreeDecimals:
-      return printed("%" PRIu64 ",%03" PRIu64, whole, rest * 1000 / kMebibyte);
+    case MBytesFormat::Whole: return decimal(whole + (rest >= kMebibyte / 2 ? 1 : 0));
+    case MBytesFormat::OneDecimal: return joined(whole, {{',', rest * 10 / kMebibyte}}, 1);
+    case MBytesFormat::TwoDecimals: return joined(whole, {{',', rest * 100 / kMebibyte}}, 2);
+    case MBytesFormat::ThreeDecimals: return joined(whole, {{',', rest * 1000 / kMebibyte}}, 3);
   }
-  return printed("%" PRIu64 ",%02" PRIu64, whole, rest * 100 / kMebibyte);
+  return joined(whole, {{',', rest * 100 / kMebibyte}}, 2);
 }
 
 std::string duration_text(uint64_t seconds, const DisplayOptions& options) {
@@ -111,7 +131,7 @@ std::string duration_text(uint64_t seconds, const DisplayOptions& options) {
     case DurationFormat::LettersWithHours: return letters_text(seconds, true);
     case DurationFormat::Colons: return colons_text(seconds, false);
     case DurationFormat::ColonsWithHours: return colons_text(seconds, true);
-    case DurationFormat::Seconds: return printed("%" PRIu64, seconds);
+    case DurationFormat::Seconds: return decimal(seconds);
   }
   return letters_text(seconds, false);
 }
@@ -128,7 +148,7 @@ uint64_t read_duration(std::string_view text, const DisplayOptions& options) {
 }
 
 std::string frequency_text(uint32_t hertz) {
-  return printed("%" PRIu32 ",%03" PRIu32, hertz / 1000, hertz % 1000);
+  return joined(hertz / 1000, {{',', hertz % 1000}}, 3);
 }
 
 }  // namespace kav

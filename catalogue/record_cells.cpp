@@ -1,7 +1,5 @@
 #include "catalogue/record_cells.h"
 
-#include <cstdio>
-
 #include "common/control_chars.h"
 #include "common/genres.h"
 #include "xanalyze/xanalyze.h"
@@ -9,12 +7,8 @@
 namespace kav {
 
 std::string mpeg_text(const Analysis& record) {
-  char buffer[48];
-  if (record.mpeg_version == 25)
-    std::snprintf(buffer, sizeof buffer, "MPEG2.5 layer %u", record.layer);
-  else
-    std::snprintf(buffer, sizeof buffer, "MPEG%u layer %u", record.mpeg_version, record.layer);
-  return buffer;
+  const std::string version = record.mpeg_version == 25 ? "2.5" : std::to_string(record.mpeg_version);
+  return "MPEG" + version + " layer " + std::to_string(record.layer);
 }
 
 std::string kbps_text(const Analysis& record) {
