@@ -260,13 +260,15 @@ TEST_F(Library, ReleaseDuringACallLetsTheCallEndWell) {
         const int before = phase.load();
         calling = true;
         const int32_t s = xanalyzer_process_file(shared, path.c_str(), &r, 0, 0, 4);
+        // Told the handle is unknown: the call began after the release after
+        // all (phase was read before it), which proves nothing; tried again.
+        if (s == XANALYZE_ERR_HANDLE) return;
         if (before == 0 && phase.load() == 2) {
           spanned = true;
           status = s;
           ms = r.duration_ms;
           return;
         }
-        if (s == XANALYZE_ERR_HANDLE) return;
       }
     });
     while (!calling) std::this_thread::yield();
