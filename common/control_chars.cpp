@@ -1,24 +1,11 @@
 #include "common/control_chars.h"
 
 #include <algorithm>
-#include <array>
 
 namespace kav {
 namespace {
 
-constexpr bool c0_or_del(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// The lead byte of U+0080..U+009F in UTF-8; a byte that is a control
-// character or starts one.
-constexpr unsigned char kC1Lead = 0xC2;
-constexpr bool c1_second(unsigned char c) { return c >= 0x80 && c <= 0x9F; }
-
-// One look-up a byte: the check runs over every byte of every list.
-constexpr auto kMayStartControl = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = c0_or_del(static_cast<unsigned char>(c)) || c == kC1Lead;
-  return table;
-}();
+bool c1_second(unsigned char c) { return c >= 0x80 && c <= 0x9F; }
 
 bool may_start_control(char c) { return kMayStartControl[static_cast<unsigned char>(c)]; }
 

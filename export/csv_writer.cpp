@@ -13,9 +13,8 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // Bytes that make a text cell more than a plain copy: those that call for
 // quotes, and those that may be or begin a control character.
 constexpr std::array<bool, 256> kAttention = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[static_cast<size_t>(c)] = true;
-  for (const unsigned char c : {',', '"', '\x7F', '\xC2'}) table[c] = true;
+  std::array<bool, 256> table = kMayStartControl;
+  for (const unsigned char c : {',', '"'}) table[c] = true;
   return table;
 }();
 
