@@ -12,12 +12,7 @@
 # links to the library (bench/make-tree.py) whose changed files are copies,
 # so the library itself is never written.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-library="${1:-${KAV_CORPUS:-}}"
-[ -n "$library" ] || { echo "usage: run-cache.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
-corpus=$(cd "$library" && pwd)
-build=$(cd "${BUILD:-$root/build}" && pwd)
+. "$(dirname "$0")/common.sh"
 list="$build/tools/kavelmund-list/kavelmund-list"
 floor="$build/bench/floor/read-floor"
 runs=${RUNS:-10}

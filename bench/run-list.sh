@@ -10,12 +10,7 @@
 # WARMUP (default 3), JSON (a file for hyperfine's --export-json).
 # The figure to read is the ratio of each kavelmund-list run to the floor.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-library="${1:-${KAV_CORPUS:-}}"
-[ -n "$library" ] || { echo "usage: run-list.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
-corpus=$(cd "$library" && pwd)
-build=$(cd "${BUILD:-$root/build}" && pwd)
+. "$(dirname "$0")/common.sh"
 list="$build/tools/kavelmund-list/kavelmund-list"
 floor="$build/bench/floor/read-floor"
 for program in "$list" "$floor"; do

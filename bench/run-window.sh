@@ -19,12 +19,7 @@
 # WARMUP (default 1), JSON (a file for hyperfine's --export-json),
 # SKIP_MEMORY=1 to leave out step 4.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-library="${1:-${KAV_CORPUS:-}}"
-[ -n "$library" ] || { echo "usage: run-window.sh LIBRARY (or KAV_CORPUS=LIBRARY); bench/make-library makes one" >&2; exit 2; }
-corpus=$(cd "$library" && pwd)
-build=$(cd "${BUILD:-$root/build}" && pwd)
+. "$(dirname "$0")/common.sh"
 trees=${TREES:-/tmp/kav-trees}
 list="$build/tools/kavelmund-list/kavelmund-list"
 window="$build/bench/window/window-bench"
