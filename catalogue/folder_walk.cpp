@@ -41,9 +41,6 @@ struct Frame {
 // hold until their files are done.
 std::atomic<int> g_open_folders{0};
 
-// How long the walk waits at a time for a descriptor that a step holds.
-constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
-
 int open_folder_at(int parent, const char* name) {
   return openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
 }
@@ -284,13 +281,13 @@ void FolderWalk::run(WalkSink& sink) {
     // Only a plain file is passed on without a look at the disk.
     if (entry.type != DT_REG) sink.may_wait_on_disk();
     if (State::is_folder(dirfd, entry)) {
-      if (!s.options.subfolders || entry.name.front() == '.') continue;
+      if (!enters_folder(entry.name, s.options)) continue;
       bool go_on = true;
       s.enter(entry.name, sink, go_on);  // may move the stack: `frame` is stale now
       if (!go_on) return;
       continue;
     }
-    if (s.options.only_mp3 && !ends_in_mp3(entry.name)) continue;
+    if (!offers_file(entry.name, s.options)) continue;
     if (!sink.take({WalkStep::Kind::file, entry.name, frame.folder})) return;
   }
 }

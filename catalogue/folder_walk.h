@@ -3,8 +3,11 @@
 // entered at most once (by device and inode), files named relative to their
 // open folder. Any depth and any path length work.
 
+#include <chrono>
 #include <memory>
 #include <string>
+
+#include "catalogue/walk_rules.h"
 
 namespace kav {
 
@@ -31,14 +34,13 @@ struct WalkStep {
   int error = 0;                       // unreadable only: the errno that refused it
 };
 
+// How long the walk, or a worker that opens a file, waits at a time for a
+// descriptor that another file or folder of the search holds.
+inline constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
+
 // A root that can be listed but not entered (read without search
 // permission) is unreadable: none of its files could be opened.
 enum class RootProblem { none, missing, not_folder, unreadable };
-
-struct WalkOptions {
-  bool subfolders = true;
-  bool only_mp3 = true;
-};
 
 // Takes each step; returns false to end the walk early.
 class WalkSink {
@@ -68,7 +70,7 @@ class FolderWalk {
   RootProblem root_problem() const;
   // Walks the whole tree into sink, the root's own enter and leave included.
   // Each folder's entries in name order, a subfolder walked at once before
-  // the next entry of its parent, folders whose names start with "." left out.
+  // the next entry of its parent; which folders and files, walk_rules.h says.
   // Near the process's limit on open files, the walk gives back the folders
   // it keeps open for speed and waits for those its steps hold, rather than
   // pass a folder over: only a limit too small for one more folder is told,

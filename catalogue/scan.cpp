@@ -211,23 +211,11 @@ std::unique_ptr<CacheSession> start_cache(const ScanRequest& request, const Anal
   return CacheSession::start(control.cache_file, root, analyzer.result_version(), problem);
 }
 
-// The files a search of this request meets, as the walk chooses them.
+// The files a search of this request meets, by the walk's own rules.
 SearchReach reach_of(const ScanRequest& request) {
-  SearchReach reach;
-  const bool subfolders = request.subfolders;
-  reach.folder = [subfolders](std::string_view relative) {
-    if (relative.empty()) return true;
-    if (!subfolders) return false;
-    for (size_t at = 0; at != std::string_view::npos;) {
-      if (relative[at] == '.') return false;  // the walk passes over such folders
-      at = relative.find('/', at);
-      if (at != std::string_view::npos) ++at;
-    }
-    return true;
-  };
-  const bool only_mp3 = request.only_mp3;
-  reach.file = [only_mp3](std::string_view name) { return !only_mp3 || ends_in_mp3(name); };
-  return reach;
+  const WalkOptions options{request.subfolders, request.only_mp3};
+  return {[options](std::string_view relative) { return reaches_folder(relative, options); },
+          [options](std::string_view name) { return offers_file(name, options); }};
 }
 
 ScanEnd end_for(RootProblem problem) {

@@ -25,10 +25,9 @@ constexpr size_t kFilesPerHandOver = 32;
 // How often a caller waiting for a slow file looks at the stop flag.
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
 
-// A worker out of descriptors waits this long before it tries again, as
-// long as other files or folders may give one back.
-constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
-// Waits for a descriptor end after this many tries (10 s): then the limit is
+// A worker out of descriptors waits kDescriptorWait before it tries again,
+// as long as other files or folders may give one back; it stops waiting
+// after this many tries (10 s): then the limit is
 // too small for one folder and one file, and the file is told as unopened.
 constexpr int kDescriptorTries = 10000;
 
