@@ -1,5 +1,4 @@
-// The settings text's quirks are kept on purpose: lines end at CR only (a
-// lone LF belongs to its line), the first "=" splits, nothing is trimmed, and
+// The settings text's quirks are kept on purpose: the first "=" splits, nothing is trimmed, and
 // the format values go through the lenient number reader, so "2 " is not 2.
 
 #include <cstdint>
@@ -82,11 +81,13 @@ Settings parse_settings(std::string_view text, const Settings& defaults) {
   text = text.substr(0, text.find('\0'));
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = text.find('\r', pos);
+    // A line ends at CR LF, CR or LF: the files of this program's first home
+    // end lines with CR, every Linux editor writes LF alone.
+    size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
 
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;

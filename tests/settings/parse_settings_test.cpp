@@ -75,10 +75,15 @@ const Case kCases[] = {
     {"EmptyColumnsLineIsAnEntry", "Columns=", [](Settings& s) { s.columns = {""}; }},
     {"CrLfEndsLine", "Header=1\r\nTotals=1\r\n", [](Settings& s) { s.header = s.totals = true; }},
     {"CrCrLfHasEmptyLine", "Header=1\r\r\nTotals=1", [](Settings& s) { s.header = s.totals = true; }},
-    {"LoneLfIsPartOfTheValue", "Separator=;\nHeader=1\nTotals=1\n", [](Settings& s) {
-       s.separator = ";\nHeader=1\nTotals=1\n";
+    {"LfEndsLine", "Separator=;\nHeader=1\nTotals=1\n", [](Settings& s) {
+       s.separator = ";";
+       s.header = s.totals = true;
      }},
-    {"LfBeforeKeyIsPartOfTheKey", "Header=1\r\n\nTotals=1", [](Settings& s) { s.header = true; }},
+    {"CrLfLfHasEmptyLine", "Header=1\r\n\nTotals=1", [](Settings& s) { s.header = s.totals = true; }},
+    {"LfCrIsTwoLineEnds", "Separator=;\n\rHeader=1", [](Settings& s) {
+       s.separator = ";";
+       s.header = true;
+     }},
     {"ZeroByteEndsText", "Header=1\r\0Totals=1"s, [](Settings& s) { s.header = true; }},
     {"ZeroByteEndsValue", "Separator=ab\0cd"s, [](Settings& s) { s.separator = "ab"; }},
     {"FormatsInRange", "FormatDuration=3\rFormatBytes=1\rFormatMBytes=0\rFormatDirectory=1",
