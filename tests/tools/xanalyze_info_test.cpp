@@ -69,8 +69,10 @@ TEST(XanalyzeInfo, ExitStatus) {
   kav::test::TempTree tree;
   const InfoRun none = run_info({}, tree.root());
   EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.err, "usage: xanalyze-info FILE...\n");
+  EXPECT_EQ(none.err, "usage: xanalyze-info [--] FILE...\n");
   EXPECT_EQ(none.out, "");
+  const InfoRun only_end = run_info({"--"}, tree.root());
+  EXPECT_EQ(only_end.status, 2);
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("LD_PRELOAD", REFUSING_ANALYZER);
@@ -79,6 +81,31 @@ TEST(XanalyzeInfo, ExitStatus) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "xanalyze-info: no analyzer instance (error 5)\n");
   EXPECT_EQ(refused.out, "");
+}
+
+// The options are read only first; any other argument is a file, even one
+// named like an option.
+TEST(XanalyzeInfo, HelpVersionAndFilesNamedLikeOptions) {
+  kav::test::TempTree tree;
+  ASSERT_TRUE(kav::test::write_file(tree.path("--help"), kav::test::Bytes(10, 0x55)));
+  const std::string not_mpeg = "\t4\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t0\t\t0\t0\n";
+  const std::string missing = "\t3\t0\t0\t0\t0\t0\t0\t\t\t\t\t\t0\t\t0\t0\n";
+
+  const InfoRun help = run_info({"--help"}, tree.root());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: xanalyze-info [--] FILE...\n\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("  --version  the program's version\n"), std::string::npos) << help.out;
+
+  const InfoRun version = run_info({"--version"}, tree.root());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "xanalyze-info " KAV_PROJECT_VERSION "\n");
+
+  const InfoRun as_file = run_info({"--", "--help"}, tree.root());
+  EXPECT_EQ(as_file.status, 0);
+  EXPECT_EQ(as_file.out, std::string(kHeader) + "--help" + not_mpeg);
+
+  const InfoRun later = run_info({"a.mp3", "--version"}, tree.root());
+  EXPECT_EQ(later.out, std::string(kHeader) + "a.mp3" + missing + "--version" + missing);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // line each, under a header line naming the columns.
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "common/version.h"
 #include "xanalyze/xanalyze.h"
 
 namespace {
@@ -22,11 +24,34 @@ void put_number(std::string& line, long long n) {
   line += '\t';
 }
 
+constexpr char kUsage[] = "usage: xanalyze-info [--] FILE...\n";
+
+constexpr char kHelp[] =
+    "Prints what libxanalyze reports of each FILE: a header line naming the\n"
+    "columns, then one tab-separated line per file.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the program's version\n"
+    "  --         what follows is a file, even when it starts with \"-\"\n";
+
+// The whole text or a failure: a help nobody could read is not a success.
+int print(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: xanalyze-info FILE...\n");
+  // --help and --version only before the files, and never after "--", so that
+  // every other argument, whatever it looks like, stays a file's name.
+  int first_file = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) return print(std::string(kUsage) + "\n" + kHelp);
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
+    return print(std::string("xanalyze-info ") + kav::kVersion + "\n");
+  if (argc > 1 && std::strcmp(argv[1], "--") == 0) first_file = 2;
+  if (argc <= first_file) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   xanalyzer_handle handle = 0;
@@ -40,7 +65,7 @@ int main(int argc, char** argv) {
              "title\tartist\talbum\tyear\tcomment\tgenre\tgenre_text\tvalid\tduration_ms\n",
              stdout);
   std::string line;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first_file; i < argc; ++i) {
     xanalyze_record r;
     const int32_t status = xanalyzer_process_file(handle, argv[i], &r, 0, 0, 4);
     line.clear();
