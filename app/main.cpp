@@ -5,9 +5,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/main_window.h"
 #include "cache/cache_location.h"
+#include "common/version.h"
 #include "export/save_file.h"
 #include "platform/places.h"
 #include "platform/qt_paths.h"
@@ -32,9 +34,52 @@ void on_end_signal(int signal) {
   std::raise(signal);
 }
 
+constexpr char kHelp[] =
+    "usage: kavelmund [--from-menu]\n"
+    "\n"
+    "Catalogues the MP3 files of a folder in a window. The settings file is\n"
+    "Kavelmund.ini in the current folder; started from the desktop menu\n"
+    "(--from-menu), in ~/.config/kavelmund/. kavelmund-list makes the same\n"
+    "catalogue without a window.\n"
+    "\n"
+    "  --help       this text\n"
+    "  --version    the program's version\n"
+    "  --from-menu  as the desktop menu starts it\n";
+
+int print(const char* text) {
+  return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// What is answered without a window: --help and --version, and the lack of a
+// display, which Qt would otherwise meet with an abort and a core dump.
+// Returns the exit status, or -1 to go on to the window.
+int answer_without_window(int argc, char** argv) {
+  bool platform_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") return print(kHelp);
+    if (argument == "--version")
+      return print((std::string("kavelmund ") + kav::kVersion + "\n").c_str());
+    if (argument == "-platform" || argument == "--platform") platform_given = true;
+  }
+  if (platform_given) return -1;
+  auto empty = [](const char* name) {
+    const char* value = std::getenv(name);
+    return !value || !*value;
+  };
+  if (empty("DISPLAY") && empty("WAYLAND_DISPLAY") && empty("QT_QPA_PLATFORM")) {
+    std::fputs("kavelmund: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); start it in a "
+               "desktop session, or under a virtual display: xvfb-run kavelmund\n",
+               stderr);
+    return 1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int status = answer_without_window(argc, argv); status >= 0) return status;
   QApplication application(argc, argv);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, on_end_signal);
   // Lets the desktop match the window with its menu entry and icon.

@@ -54,6 +54,47 @@ class ProgramStartTest : public QObject {
     start_until(home.path(), {"--from-menu"}, environment,
                 config.filePath("xdg/kavelmund/Kavelmund.ini"));
   }
+
+  // Answered without a window, so without a display too; a missing display
+  // is one line and exit 1, never Qt's abort.
+  void help_version_and_no_display_need_no_window() {
+    QTemporaryDir home;
+    QProcessEnvironment environment = environment_with_home(home.path());
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(name);
+    struct Case {
+      QStringList arguments;
+      int status;
+      QByteArray out, err;
+      bool whole_out;  // else out is how standard output starts
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: kavelmund [--from-menu]\n\n", "", false},
+        {{"--from-menu", "--version"}, 0, "kavelmund " KAV_PROJECT_VERSION "\n", "", true},
+        {{},
+         1,
+         "",
+         "kavelmund: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); start it in a "
+         "desktop session, or under a virtual display: xvfb-run kavelmund\n",
+         true},
+    };
+    for (const Case& c : cases) {
+      QProcess program;
+      program.setProcessEnvironment(environment);
+      program.setWorkingDirectory(home.path());
+      program.start(QStringLiteral(KAV_PROGRAM), c.arguments);
+      QVERIFY(program.waitForFinished(60000));
+      const QByteArray out = program.readAllStandardOutput();
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(program.exitCode(), c.status);
+      if (c.whole_out)
+        QCOMPARE(out, c.out);
+      else
+        QVERIFY2(out.startsWith(c.out), out.constData());
+      QCOMPARE(program.readAllStandardError(), c.err);
+      // Nothing of a start is made: no settings file.
+      QVERIFY(!QFileInfo::exists(home.filePath("Kavelmund.ini")));
+    }
+  }
 };
 
 QTEST_GUILESS_MAIN(ProgramStartTest)
