@@ -81,7 +81,7 @@ int answer_without_window(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (const int status = answer_without_window(argc, argv); status >= 0) return status;
   QApplication application(argc, argv);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, on_end_signal);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) std::signal(signal, on_end_signal);
   // Lets the desktop match the window with its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral(KAV_DESKTOP_ID));
 

@@ -139,6 +139,8 @@ TEST_P(StopsDuringTheWrite, LeaveNoListAndNoTemporaryFile) {
 const FileStop kFileStops[] = {
     {"Interrupt", {SIGINT}},
     {"Terminate", {SIGTERM}},
+    {"HangUp", {SIGHUP}},
+    {"Quit", {SIGQUIT}},
     {"InterruptThenTerminate", {SIGINT, SIGTERM}},
 };
 

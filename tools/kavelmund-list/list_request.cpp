@@ -39,9 +39,10 @@ const char* const kDescription =
     "is refused; a device or FIFO is written into. In a folder that refuses new\n"
     "files, a writable FILE is written in place, which is told (not atomic).\n"
     "The search's status line, each file and folder that cannot be read (with the\n"
-    "reason) and notes on the settings file go to standard error. On SIGINT or\n"
-    "SIGTERM the search, the sort or the writing stops and no list is written; a\n"
-    "second signal ends the program at once, removing the unfinished file.\n"
+    "reason) and notes on the settings file go to standard error. On SIGINT,\n"
+    "SIGTERM, SIGHUP or SIGQUIT the search, the sort or the writing stops and no\n"
+    "list is written; a second signal ends the program at once, removing the\n"
+    "unfinished file.\n"
     "\n"
     "Analyses are kept in a cache, shared with the window, so that a search of\n"
     "files unchanged since the last one reads none of them again:\n"
@@ -72,8 +73,9 @@ const char* const kDescription =
     "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
     "cannot be read, when the analyzer cannot start or when the list cannot be\n"
     "written (no list is written then, and an earlier -o FILE stays as it was);\n"
-    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM. --help and\n"
-    "--version exit 1 when their text cannot be written.";
+    "2 on a usage error; 130, 143, 129 or 131 when stopped by SIGINT, SIGTERM,\n"
+    "SIGHUP or SIGQUIT. --help and --version exit 1 when their text cannot be\n"
+    "written.";
 
 // The options, each declared once; the steps below read them.
 struct ListOptions {

@@ -29,9 +29,10 @@ void tell(std::string_view text) {
   std::cerr << line << '\n';
 }
 
-// Set by SIGINT or SIGTERM: the search, the sort and the writing stop, and
-// no list is written.
+// Set by SIGINT, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT: the
+// search, the sort and the writing stop, and no list is written.
 std::atomic<bool> g_stop{false};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile std::sig_atomic_t g_signal = 0;
 
 // A second signal ends the process at once, but not before the temporary
@@ -51,14 +52,22 @@ void catch_stop_signals() {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
   // A reader that went away is told as a failed write, with its reason.
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+const char* stop_word(int signal) {
+  switch (signal) {
+    case SIGINT: return "interrupted";
+    case SIGHUP: return "hung up";
+    case SIGQUIT: return "quit";
+    default: return "terminated";
+  }
+}
+
 int stopped_exit() {
-  tell(std::string(g_signal == SIGINT ? "interrupted" : "terminated") + ": no list written");
+  tell(std::string(stop_word(g_signal)) + ": no list written");
   return kExitSignalBase + g_signal;
 }
 
