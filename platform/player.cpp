@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <thread>
@@ -29,9 +30,9 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 // Starts program with these arguments, as the bytes they are (a QString
 // would lose every byte that is not UTF-8), in a session of its own so that
-// it outlives the window like any program started from the desktop. The
-// child is reaped when it ends, however long it runs. Returns 0 or errno.
-int start_detached(const std::string& program, const std::vector<std::string>& arguments) {
+// it outlives the window like any program started from the desktop.
+// Returns 0 or errno.
+int start_program(const std::string& program, const std::vector<std::string>& arguments, pid_t& pid) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -40,15 +41,50 @@ int start_detached(const std::string& program, const std::vector<std::string>& a
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
   const int error = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return error;
+  return error;
+}
+
+// The child is reaped when it ends, however long it runs.
+void reap_when_ended(pid_t pid) {
   std::thread([pid] {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }).detach();
-  return 0;
+}
+
+// A run that has not ended by then has most likely become the player
+// itself (none was running to hand the paths to): the next run goes on.
+constexpr auto kRunEndWait = std::chrono::seconds(10);
+constexpr auto kRunEndPoll = std::chrono::milliseconds(5);
+
+// Whether the run ended within kRunEndWait; it is reaped either way.
+bool wait_for_run(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + kRunEndWait;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, nullptr, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return true;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(kRunEndPoll);
+  }
+  reap_when_ended(pid);
+  return false;
+}
+
+// The later runs, each started once the one before has ended, so that the
+// player queues the paths in the table's order: an enqueue call hands its
+// paths to the running player and exits, and calls started together reach
+// it in any order. Off the caller's thread, as a run may take seconds.
+void start_later_runs(std::string program, std::vector<std::vector<std::string>> runs, pid_t first) {
+  std::thread([program = std::move(program), runs = std::move(runs), first] {
+    pid_t previous = first;
+    for (size_t i = 1; i < runs.size(); ++i) {
+      wait_for_run(previous);
+      if (start_program(program, runs[i], previous) != 0) return;
+    }
+    reap_when_ended(previous);
+  }).detach();
 }
 
 }  // namespace
@@ -120,9 +156,13 @@ EnqueueResult enqueue_paths(std::string_view enqueue_command, const std::vector<
   if (paths.empty()) return {Outcome::nothing, {}};
   const PlayerCommand command = find_player(enqueue_command);
   if (command.program.empty()) return {Outcome::no_player, {}};
-  for (const std::vector<std::string>& run : player_runs(command, paths, argument_budget())) {
-    if (start_detached(command.program, run) != 0) return {Outcome::not_started, command.program};
-  }
+  std::vector<std::vector<std::string>> runs = player_runs(command, paths, argument_budget());
+  pid_t first = 0;
+  // Only the first run can be told to fail: the later ones start after it
+  // ends, by then the same program has been found and started once.
+  if (start_program(command.program, runs.front(), first) != 0)
+    return {Outcome::not_started, command.program};
+  start_later_runs(command.program, std::move(runs), first);
   return {Outcome::started, {}};
 }
 

@@ -44,7 +44,7 @@ std::vector<std::vector<std::string>> player_runs(const PlayerCommand& command,
 
 struct EnqueueResult {
   enum class Outcome {
-    started,      // every run of the player was started
+    started,      // the first run was started; the others follow it in turn
     nothing,      // there were no paths
     no_player,    // EnqueueCommand is unset and no known player is on PATH
     not_started,  // the player could not be started
@@ -54,7 +54,9 @@ struct EnqueueResult {
 };
 
 // Starts the player detached for every run, handing it each path's bytes
-// unchanged.
+// unchanged: the first run at once, each later one when the run before it
+// has ended (or after a wait of seconds, when that run stays on as the
+// player itself), so that the paths are queued in their order.
 EnqueueResult enqueue_paths(std::string_view enqueue_command, const std::vector<std::string>& paths);
 
 }  // namespace kav

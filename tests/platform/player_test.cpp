@@ -2,9 +2,13 @@
 #include "platform/player_words.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/recording_player.h"
@@ -82,6 +86,41 @@ TEST(Player, PathsBeyondTheSystemsArgumentLimitArriveInSeveralRuns) {
   Strings arrived;
   for (const test::Call& call : calls) arrived.insert(arrived.end(), call.begin(), call.end());
   EXPECT_EQ(arrived, paths);
+}
+
+// A player's enqueue call hands its paths to the running player and exits;
+// calls started together would reach it in any order. Each run starts when
+// the one before has ended: no two overlap, and they come in the paths' order.
+TEST(Player, RunsFollowOneAnotherInOrder) {
+  test::TempTree tree;
+  const std::string log = tree.path("log"), running = tree.path("running");
+  const std::string program = tree.path("slow-player");
+  std::ofstream(program) << "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                         << "[ -e '" << running << "' ] && echo overlap >> '" << log << "'\n"
+                         << ": > '" << running << "'\nsleep 0.2\n"
+                         << "printf '%s\\n' \"$1\" >> '" << log << "'\n"
+                         << "rm -f '" << running << "'\n";
+  chmod(program.c_str(), 0755);
+  const size_t limit = static_cast<size_t>(sysconf(_SC_ARG_MAX));
+  Strings paths;
+  for (size_t bytes = 0, i = 0; bytes < 2 * limit; ++i) {
+    paths.push_back("/music/" + std::to_string(i) + std::string(1000, 'n') + ".mp3");
+    bytes += paths.back().size() + 1;
+  }
+  const auto runs = player_runs({program, {}}, paths, argument_budget());
+  ASSERT_GE(runs.size(), 3u);
+  std::string expected;
+  for (const Strings& run : runs) expected += run.front() + "\n";
+
+  ASSERT_EQ(enqueue_paths("'" + program + "'", paths).outcome, EnqueueResult::Outcome::started);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::string logged;
+  while (std::chrono::steady_clock::now() < until) {
+    logged = test::read_file(log);
+    if (std::count(logged.begin(), logged.end(), '\n') >= static_cast<long>(runs.size())) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(logged, expected);
 }
 
 TEST(Player, BudgetLeavesRoomForTheEnvironment) {
