@@ -85,6 +85,26 @@ struct Filler {
   }
 };
 
+// A protected Layer III frame's checksum as the standard defines it, bit by
+// bit (polynomial 0x8005, all ones first), over the header's last two bytes
+// and the side information that follows the checksum.
+void put_frame_crc(Bytes& frame, size_t start, const StreamShape& s) {
+  const size_t side = side_info_end(s, s.mode) - 4;
+  uint32_t crc = 0xFFFF;
+  const auto feed = [&crc](uint8_t byte) {
+    for (int bit = 7; bit >= 0; --bit) {
+      const bool top = (((crc >> 15) ^ (byte >> bit)) & 1) != 0;
+      crc = (crc << 1) & 0xFFFF;
+      if (top) crc ^= 0x8005;
+    }
+  };
+  feed(frame[start + 2]);
+  feed(frame[start + 3]);
+  for (size_t i = 0; i < side; ++i) feed(frame[start + 6 + i]);
+  frame[start + 4] = static_cast<uint8_t>(crc >> 8);
+  frame[start + 5] = static_cast<uint8_t>(crc);
+}
+
 uint32_t audio_kbps(const StreamShape& s, uint32_t i) {
   if (!s.vbr_kbps.empty()) return s.vbr_kbps[i % s.vbr_kbps.size()];
   return s.kbps ? s.kbps : s.free_kbps;
@@ -130,6 +150,7 @@ Bytes make_stream(const StreamShape& s) {
     if (free_format && pad && s.layer == 1 && s.free_padding_bytes) length += s.free_padding_bytes - 4;
     put_header(audio, s, free_format ? 0 : kbps, pad, s.mode);
     while (audio.size() < start + length) audio.push_back(fill.next());
+    if (s.crc && s.layer == 3) put_frame_crc(audio, start, s);
     if (s.false_header_at && s.false_header_at + 4 <= length && (i == 0 || !s.false_header_once))
       std::copy(audio.begin() + static_cast<ptrdiff_t>(start), audio.begin() + static_cast<ptrdiff_t>(start) + 4,
                 audio.begin() + static_cast<ptrdiff_t>(start + s.false_header_at));

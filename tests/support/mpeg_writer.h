@@ -25,7 +25,7 @@ struct StreamShape {
   uint32_t frames = 100;       // audio frames, the information frame not counted
   std::vector<uint32_t> vbr_kbps;  // when set, frame i has rate vbr_kbps[i % size]
   Padding padding = Padding::spread;
-  bool crc = false;
+  bool crc = false;            // protected frames; Layer III ones get their true checksum
 
   Info info = Info::none;
   std::optional<uint32_t> info_mode;  // the information frame's own mode
