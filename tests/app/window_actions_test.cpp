@@ -84,9 +84,9 @@ class WindowActionsTest : public QObject {
   }
 
   void press(const Way& way) {
-    QWidget* target = way.pressed == Pressed::OnWindow        ? static_cast<QWidget*>(window_.get())
-                      : way.pressed == Pressed::InFilterField ? window_->filter_bar().text
-                                                              : window_->result_view();
+    QWidget* target = window_->result_view();
+    if (way.pressed == Pressed::OnWindow) target = window_.get();
+    if (way.pressed == Pressed::InFilterField) target = window_->filter_bar().text;
     if (target->isEnabled()) target->setFocus();
     QTest::keyClick(target, way.key.key(), way.key.keyboardModifiers());
   }
@@ -118,6 +118,8 @@ class WindowActionsTest : public QObject {
       QVERIFY2(menu, state);
       menu_entries = menu->actions();
       delete menu;
+      window_->activateWindow();  // the window's shortcuts need it active again
+      QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
     for (const Way& way : kWays) {
       const QByteArray where = QByteArray(state) + ": " + way.command;
@@ -172,6 +174,7 @@ class WindowActionsTest : public QObject {
     view->selectionModel()->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);
     check_state("a current row", with(kIdle, {"open folder"}));
     select({0, 2});
+    view->selectionModel()->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);
     check_state("rows selected", with(kIdle, {"send", "remove", "copy", "open folder", "copy path"}));
 
     test::close_gate(1);
