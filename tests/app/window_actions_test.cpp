@@ -168,14 +168,17 @@ class WindowActionsTest : public QObject {
     };
 
     check_state("no rows", kIdle);
+    if (QTest::currentTestFailed()) return;
     search();
     QTreeView* view = window_->result_view();
     select({});
     view->selectionModel()->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);
     check_state("a current row", with(kIdle, {"open folder"}));
+    if (QTest::currentTestFailed()) return;
     select({0, 2});
     view->selectionModel()->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);
     check_state("rows selected", with(kIdle, {"send", "remove", "copy", "open folder", "copy path"}));
+    if (QTest::currentTestFailed()) return;
 
     test::close_gate(1);
     window_->controls().search->click();
@@ -183,9 +186,10 @@ class WindowActionsTest : public QObject {
     check_state("searching", {"help", "exit", "on top", "stop search", "filter", "close filter", "columns"});
     QSignalSpy stopped(action(way_of("stop search")), &QAction::triggered);
     press(way_of("stop search"));
-    QCOMPARE(stopped.count(), 1);
     test::open_gate();
+    QCOMPARE(stopped.count(), 1);
     QVERIFY(QTest::qWaitFor([&] { return !window_->searching(); }, 20000));
+    if (QTest::currentTestFailed()) return;
 
     // Each key of an enabled command triggers its action. Remove comes
     // before Undo, Filter before Close filter.
@@ -206,8 +210,9 @@ class WindowActionsTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return !window_->searching(); }, 20000));
     }
     QVERIFY(!window_->isVisible());  // Exit
-    window_.reset();
   }
+
+  void cleanup() { window_.reset(); }
 };
 
 QTEST_MAIN(WindowActionsTest)
