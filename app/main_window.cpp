@@ -8,12 +8,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTreeView>
-#include <QUrl>
 
-#include "app/app_icon.h"
 #include "app/column_menu.h"
 #include "app/desktop.h"
 #include "app/dialog_units.h"
@@ -24,22 +21,12 @@
 #include "app/table_selection.h"
 #include "app/window_save.h"
 #include "app/window_state.h"
-#include "common/version.h"
 #include "platform/qt_paths.h"
 
 namespace kav {
 namespace {
 
 const char* const kFolderTitle = " Select folder to find Audio Compressed Files";
-
-// The local folder a drag carries, or "" when it carries none.
-QString dragged_folder(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  const QList<QUrl> urls = data->urls();
-  if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
-  const QString path = urls.first().toLocalFile();
-  return QFileInfo(path).isDir() ? QDir::cleanPath(path) : QString();
-}
 
 }  // namespace
 
@@ -52,18 +39,7 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
       enqueue_command_(settings.enqueue_command),
       state_file_(std::move(services.state_file)),
       widths_(settings.widths) {
-  setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
-                     .arg(QString::fromLatin1(kVersion)));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-  setSizeGripEnabled(false);
-  setWindowIcon(app_icon());
-  // The desktop's own typeface, at the size the layout was drawn for.
-  QFont dialog_font = font();
-  dialog_font.setPointSize(8);
-  setFont(dialog_font);
-
+  set_up_dialog(*this);
   controls_ = create_controls(*this);
   status_.field = controls_.status;
   const BaseUnits units = base_units(font());
@@ -261,7 +237,6 @@ void MainWindow::on_table_event(const TableEvent& event) {
   switch (event.kind) {
     case TableEvent::Kind::HeaderClick:
       sort_by(*model_, *view_, event.value);
-      refresh_commands();  // a sort ends what can be undone
       return;
     case TableEvent::Kind::KeyDown:
       if (QAction* command = command_of_key(commands_, KeyPlace::Table,

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/app_icon.h"
 #include "app/dialog_units.h"
 #include "app/result_view.h"
+#include "common/version.h"
 #include "platform/qt_paths.h"
 
 namespace kav {
@@ -121,6 +123,20 @@ T* find(QDialog& dialog, int id) {
 }
 
 }  // namespace
+
+void set_up_dialog(QDialog& dialog) {
+  dialog.setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
+                            .arg(QString::fromLatin1(kVersion)));
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  dialog.setSizeGripEnabled(false);
+  dialog.setWindowIcon(app_icon());
+  // The desktop's own typeface, at the size the layout was drawn for.
+  QFont font = dialog.font();
+  font.setPointSize(8);
+  dialog.setFont(font);
+}
 
 Controls create_controls(QDialog& dialog) {
   const BaseUnits units = base_units(dialog.font());

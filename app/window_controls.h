@@ -72,6 +72,9 @@ struct Controls {
   QSize smallest;  // the window's smallest size: 454 x 251 units
 };
 
+// The dialog's title, frame and icon, and the font the layout was drawn for.
+void set_up_dialog(QDialog& dialog);
+
 // Creates every control inside the dialog, sized from the dialog's font, in
 // tab order, and gives the dialog its smallest size (454 x 251 units) as
 // both its size and its minimum.

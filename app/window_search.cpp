@@ -1,8 +1,12 @@
 #include "app/window_search.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QObject>
+#include <QUrl>
 
 #include "platform/qt_paths.h"
 
@@ -40,6 +44,14 @@ std::unique_ptr<RunningSearch> start_search(const ScanRequest& request, const Se
     QMetaObject::invokeMethod(&receiver, ended, Qt::QueuedConnection);
   });
   return search;
+}
+
+QString dragged_folder(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
+  const QString path = urls.first().toLocalFile();
+  return QFileInfo(path).isDir() ? QDir::cleanPath(path) : QString();
 }
 
 void wait_for(RunningSearch& search) {

@@ -3,7 +3,7 @@
 // catalogue of its own, which replaces the window's only once the search
 // ends, so the view never reads a table that another thread is writing.
 
-#include <QtGlobal>
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "catalogue/search.h"
 
 class QLineEdit;
+class QMimeData;
 class QObject;
 
 namespace kav {
@@ -51,6 +52,9 @@ std::unique_ptr<RunningSearch> start_search(const ScanRequest& request, const Se
                                             const WidthList& widths, DisplayOptions options,
                                             QLineEdit& status, QObject& receiver,
                                             std::function<void()> ended);
+
+// The local folder a drag carries, to search; "" when it carries none.
+QString dragged_folder(const QMimeData* data);
 
 // Waits for the search's thread, which has ended or been asked to stop.
 void wait_for(RunningSearch& search);
