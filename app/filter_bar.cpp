@@ -4,8 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTreeView>
 
 #include "app/result_model.h"
+#include "app/table_selection.h"
+#include "app/window_controls.h"
 
 namespace kav {
 
@@ -40,6 +43,26 @@ void caption_filter_columns(const FilterBar& filter, const ResultModel& model) {
 
 std::optional<Column> chosen_filter_column(const FilterBar& filter) {
   return column_at(filter.column->currentIndex() - 1);
+}
+
+bool apply_filter(const FilterBar& filter, ResultModel& model, QTreeView& view) {
+  const RowFilter next{to_utf8(filter.text->text()), chosen_filter_column(filter)};
+  const RowFilter& now = model.filter();
+  if (next.text == now.text && (next.column == now.column || !filters_rows(next))) return false;
+  QItemSelectionModel& selection = *view.selectionModel();
+  const std::vector<int> selected = model.table_rows(selected_rows(selection));
+  const QModelIndex current = view.currentIndex();
+  const std::vector<int> current_row =
+      current.isValid() ? model.table_rows(std::vector<int>{current.row()}) : std::vector<int>();
+  model.set_filter(next);
+  select_rows(selection, model.view_rows(selected));
+  const std::vector<int> current_now = model.view_rows(current_row);
+  if (!current_now.empty()) {
+    const QModelIndex index = model.index(current_now.front(), 0);
+    selection.setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    view.scrollTo(index);
+  }
+  return true;
 }
 
 }  // namespace kav

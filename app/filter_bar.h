@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QTreeView;
 class QWidget;
 
 namespace kav {
@@ -29,5 +30,10 @@ void caption_filter_columns(const FilterBar& filter, const ResultModel& model);
 
 // The column chosen; none for any column.
 std::optional<Column> chosen_filter_column(const FilterBar& filter);
+
+// The filter's text and column applied as they now are. The selected rows
+// that stay shown stay selected, and the current row stays current when it
+// is still shown. False when they change nothing.
+bool apply_filter(const FilterBar& filter, ResultModel& model, QTreeView& view);
 
 }  // namespace kav

@@ -1,9 +1,9 @@
 #pragma once
 // The program's one window: the search options, the result table, the
-// status field and the custom list's options. Every command runs to its end
-// on this thread before the next event is taken, but for the search: it runs
-// on a thread of its own while the window stays live, and the other commands
-// wait (their controls are disabled) until it ends.
+// status field and the custom list's options, put together. Every command
+// runs to its end on this thread before the next event is taken, but for
+// the search: it runs on a thread of its own while the window stays live,
+// and the other commands wait (disabled) until it ends.
 
 #include <QDialog>
 #include <QPointer>
@@ -12,7 +12,10 @@
 #include <string>
 
 #include "app/filter_bar.h"
+#include "app/status_line.h"
+#include "app/window_commands.h"
 #include "app/window_controls.h"
+#include "app/window_search.h"
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
 #include "platform/places.h"
@@ -57,8 +60,7 @@ class MainWindow : public QDialog {
   QTreeView* result_view() const { return view_; }
   const FilterBar& filter_bar() const { return filter_; }
 
-  // The commands of the buttons. search() starts the search and returns;
-  // searching() says whether it still runs.
+  // Starts the search and returns; searching() says whether it still runs.
   void search();
   bool searching() const { return search_ != nullptr; }
   // Escape: the running search stops, keeping the rows found so far.
@@ -66,16 +68,11 @@ class MainWindow : public QDialog {
   // Puts the folder in the folder box and searches it (a folder dropped on
   // the window).
   void search_folder(const QString& folder);
-  void browse_folder();
-  void open_help();
-  void set_on_top(bool on);
-  void save_list();
   // Ctrl+F: shows the filter's field and puts the keyboard in it.
   void open_filter();
-  // Escape in the filter's field: every row shown again, the field hidden.
-  void close_filter();
 
-  // The one road from the table to the list actions.
+  // The one road from the table to the list actions: a key goes to the
+  // command it triggers.
   void on_table_event(const TableEvent& event);
 
  signals:
@@ -92,74 +89,40 @@ class MainWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void apply_settings(const Settings& settings);
-  void connect_commands();
-  void sort_by(int section);  // the header's section: a column's index
-  void remove_selected_rows();
-  // Ctrl+Z: the rows the last removal took come back, selected.
+  void run(Command command);
+  // What a command has to tell, in the status field; "" tells nothing.
+  void tell(const std::string& text);
+  // The commands' enabled states, from the window's state now.
+  void refresh_commands();
+  // On the window's thread once the search's thread is done.
+  void finish_search();
+  void browse_folder();
+  void open_help();
+  void save_list();
   void undo_removal();
+  // Escape in the filter's field: every row shown again, the field hidden.
+  void close_filter();
   // The rows' menu (right click, the Menu key, Shift+F10), opened at a
   // point of the screen.
   void show_row_menu(const QPoint& at);
-  // The folder of the current row's file, or the current folder row's
-  // folder, in the desktop's file manager.
-  void open_containing_folder();
-  // The selected rows' files' paths (folder rows: the folders'), one a line.
-  void copy_row_paths();
-  void send_selected_rows();
-  // The header's arrow, as the sort state says the rows are ordered.
-  void show_sort_arrow();
-  void set_status(const std::string& text);
-  // The totals of what is shown: every row's, or while a filter is on, the
-  // shown rows' and how many of how many rows are shown.
-  void show_totals();
-  // While more than one row is selected, the status line gives the selected
-  // rows' count and totals; the line before comes back when that ends.
-  void show_selection_totals();
-  // Ctrl+C: the selected rows as text, the shown columns' cells as shown,
-  // separated by tabs, one line per row.
-  void copy_selected_rows();
-  // The filter's text and column, applied as they now are.
-  void apply_filter();
-  // A message of the save that a later successful save takes away.
-  void set_save_message(const std::string& text);
-  // The controls and the table for the window's present size.
   void place_contents();
-  void restore_window_state();
-  void keep_window_state();
-  // On the window's thread once the search's thread is done.
-  void finish_search();
-  // The commands that must wait while a search runs.
-  void set_commands_enabled(bool on);
 
   Controls controls_;
   std::unique_ptr<ResultModel> model_;  // the catalogue listed, and its sort state
   QTreeView* view_ = nullptr;
   FilterBar filter_;
-  const AnalyzerApi* analyzer_;
+  StatusLine status_;
+  WindowCommands commands_;
   Desktop* desktop_;
   Places places_;
-  int progress_interval_ms_;
-  int search_workers_;
-  std::function<std::string()> cache_file_;
+  SearchSetup search_setup_;
   std::string enqueue_command_;
-  // A setting may give the folder or separator box bytes that no text
-  // holds (a name that is not UTF-8): while the box still shows what it was
-  // given, those bytes count.
-  struct GivenBytes {
-    QString shown;
-    std::string bytes;
-  };
-  GivenBytes given_folder_;
-  GivenBytes given_separator_;
+  GivenTexts given_;
   QString save_filter_;  // the save dialog's filter chosen last
-  bool save_message_shown_ = false;
-  bool selection_totals_shown_ = false;
   QString state_file_;
   // Where the keyboard was when the search started, to go back to.
   QPointer<QWidget> focus_before_search_;
   WidthList widths_;     // for the catalogue each search fills
-  struct RunningSearch;
   std::unique_ptr<RunningSearch> search_;
 };
 

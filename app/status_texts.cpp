@@ -40,6 +40,22 @@ std::string help_not_shown_status(const std::string& path) {
   return " No program found to show the help file " + path;
 }
 
+std::string selected_rows_status(std::size_t selected, int shown, const Totals& totals, bool folder_mode,
+                                 const DisplayOptions& options) {
+  return " Selected " + std::to_string(selected) + " of " + std::to_string(shown) +
+         " rows:" + status_line(totals, folder_mode, options);
+}
+
+std::string shown_rows_status(int shown, int rows, const Totals& totals, bool folder_mode,
+                              const DisplayOptions& options) {
+  return " Shown " + std::to_string(shown) + " of " + std::to_string(rows) +
+         " rows:" + status_line(totals, folder_mode, options);
+}
+
+std::string folder_not_shown_status(const std::string& folder) {
+  return " No program found to show the folder " + folder;
+}
+
 std::string send_status(const EnqueueResult& result) {
   switch (result.outcome) {
     case EnqueueResult::Outcome::started:

@@ -4,6 +4,7 @@
 // field has always shown them. (The totals line is the scan's own:
 // status_line in catalogue/scan.h.)
 
+#include <cstddef>
 #include <string>
 
 #include "catalogue/search.h"
@@ -30,6 +31,17 @@ std::string playlist_of_folders_status();
 
 // A help file that is there but that no program can show.
 std::string help_not_shown_status(const std::string& path);
+
+// More than one row selected: how many of the rows shown, and their totals.
+std::string selected_rows_status(std::size_t selected, int shown, const Totals& totals, bool folder_mode,
+                                 const DisplayOptions& options);
+
+// A filter on: how many of the rows are shown, and their totals.
+std::string shown_rows_status(int shown, int rows, const Totals& totals, bool folder_mode,
+                              const DisplayOptions& options);
+
+// A row's folder that no program could show.
+std::string folder_not_shown_status(const std::string& folder);
 
 // Files that did not reach the player; "" when they did or there were none.
 std::string send_status(const EnqueueResult& result);

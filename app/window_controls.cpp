@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/app_icon.h"
 #include "app/dialog_units.h"
+#include "app/result_view.h"
+#include "common/version.h"
+#include "platform/qt_paths.h"
 
 namespace kav {
 namespace {
@@ -120,6 +124,20 @@ T* find(QDialog& dialog, int id) {
 
 }  // namespace
 
+void set_up_dialog(QDialog& dialog) {
+  dialog.setWindowTitle(QStringLiteral("Pelvarin - Kavelmund v%1 : MP3 File Analyzer")
+                            .arg(QString::fromLatin1(kVersion)));
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  dialog.setSizeGripEnabled(false);
+  dialog.setWindowIcon(app_icon());
+  // The desktop's own typeface, at the size the layout was drawn for.
+  QFont font = dialog.font();
+  font.setPointSize(8);
+  dialog.setFont(font);
+}
+
 Controls create_controls(QDialog& dialog) {
   const BaseUnits units = base_units(dialog.font());
   Controls c;
@@ -163,5 +181,43 @@ void place_controls(const Controls& controls, QSize extra) {
     placed.widget->setGeometry(rect);
   }
 }
+
+void place_contents(const Controls& controls, QWidget* table, QWidget* filter_bar, QSize window) {
+  const QSize extra = window - controls.smallest;
+  place_controls(controls, extra);
+  if (!table) return;
+  QRect rect = result_view_rect(extra);
+  // The filter's field, when shown, takes a line under the table.
+  if (filter_bar && !filter_bar->isHidden()) {
+    const int height = filter_bar->sizeHint().height();
+    filter_bar->setGeometry(rect.left(), rect.bottom() - height + 1, rect.width(), height);
+    rect.setBottom(rect.bottom() - height - 3);
+  }
+  table->setGeometry(rect);
+}
+
+GivenTexts apply_settings(const Controls& controls, const Settings& settings) {
+  if (settings.columns.empty()) {
+    controls.columns->addItem(QString::fromUtf8(kDefaultColumns.data(),
+                                                static_cast<qsizetype>(kDefaultColumns.size())));
+  }
+  for (const std::string& entry : settings.columns)
+    controls.columns->addItem(QString::fromUtf8(entry));
+  controls.columns->setCurrentIndex(0);
+  GivenTexts given;
+  given.separator = {QString::fromUtf8(settings.separator), settings.separator};
+  controls.separator->setText(given.separator.shown);
+  controls.header->setChecked(settings.header);
+  controls.totals->setChecked(settings.totals);
+  controls.subfolders->setChecked(settings.subdirectories);
+  controls.only_mp3->setChecked(settings.only_mp3);
+  controls.folder_mode->setChecked(settings.folder_mode);
+  given.folder = {shown_path(settings.starting_folder), settings.starting_folder};
+  controls.folder->setText(given.folder.shown);
+  controls.on_top->setChecked(false);
+  return given;
+}
+
+std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace kav

@@ -4,7 +4,11 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <string>
 #include <vector>
+
+#include "settings/settings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -68,6 +72,9 @@ struct Controls {
   QSize smallest;  // the window's smallest size: 454 x 251 units
 };
 
+// The dialog's title, frame and icon, and the font the layout was drawn for.
+void set_up_dialog(QDialog& dialog);
+
 // Creates every control inside the dialog, sized from the dialog's font, in
 // tab order, and gives the dialog its smallest size (454 x 251 units) as
 // both its size and its minimum.
@@ -76,5 +83,27 @@ Controls create_controls(QDialog& dialog);
 // Places the controls for a window `extra` pixels wider and higher than its
 // smallest size.
 void place_controls(const Controls& controls, QSize extra);
+
+// The controls, the table and the filter's field, when shown, for a window
+// of that size.
+void place_contents(const Controls& controls, QWidget* table, QWidget* filter_bar, QSize window);
+
+// A setting may give the folder or separator box bytes that no text holds
+// (a name that is not UTF-8): while the box still shows what it was given,
+// those bytes count.
+struct GivenBytes {
+  QString shown;
+  std::string bytes;
+};
+
+struct GivenTexts {
+  GivenBytes folder;
+  GivenBytes separator;
+};
+
+// The settings' options in the controls (Always on Top starts off).
+GivenTexts apply_settings(const Controls& controls, const Settings& settings);
+
+std::string to_utf8(const QString& text);
 
 }  // namespace kav

@@ -1,7 +1,10 @@
 #include "app/window_state.h"
 
 #include <QFileInfo>
+#include <QScreen>
 #include <QSettings>
+#include <QWidget>
+#include <QWindow>
 
 namespace kav {
 namespace {
@@ -32,6 +35,41 @@ bool write_window_state(const QString& path, const WindowState& state) {
   file.setValue(kMaximized, state.maximized);
   file.sync();
   return file.status() == QSettings::NoError;
+}
+
+void restore_window_state(QWidget& window, const QString& path) {
+  const std::optional<WindowState> state = read_window_state(path);
+  if (!state) return;
+  QSize size = state->size;
+  // A size kept on a larger screen still fits this one.
+  if (const QScreen* screen = window.screen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  window.resize(size.expandedTo(window.minimumSize()));
+  if (state->maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+void set_on_top(QWidget& window, bool on) {
+  const QRect frame = window.geometry();
+  Qt::WindowFlags flags = window.windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, on);
+  if (QWindow* handle = window.windowHandle()) {
+    // setWindowFlags() would hide the window, and hiding a dialog ends its
+    // modal loop: tell the window system directly instead.
+    window.overrideWindowFlags(flags);
+    handle->setFlags(flags);
+  } else {
+    window.setWindowFlags(flags);
+  }
+  window.setGeometry(frame);
+  window.show();
+}
+
+void keep_window_state(const QWidget& window, const QString& path) {
+  if (path.isEmpty()) return;
+  const bool maximized = window.isMaximized();
+  const QSize normal = window.normalGeometry().size();
+  // A failed write loses the size, nothing else.
+  write_window_state(path, {maximized && normal.isValid() ? normal : window.size(), maximized});
 }
 
 }  // namespace kav

@@ -1,0 +1,186 @@
+#include "app/window_commands.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWidget>
+#include <optional>
+
+#include "app/window_controls.h"
+
+namespace kav {
+namespace {
+
+// When a command can run.
+enum class When {
+  Always,
+  Idle,          // no search runs
+  Searching,
+  RowsSelected,  // and no search runs
+  CurrentRow,    // and no search runs
+};
+
+// How a command's key reaches it.
+enum class Reach {
+  None,
+  Shortcut,  // a shortcut of the window, in each of the key's bindings; a text box keeps its own
+  Window,
+  Table,
+  FilterField,
+};
+
+struct Keys {
+  Reach reach = Reach::None;
+  // Matched as a whole, modifiers included; the one shown when there is one.
+  QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
+  // Matched whatever the modifiers.
+  Qt::Key key = Qt::Key_unknown;
+  Qt::Key other_key = Qt::Key_unknown;
+};
+
+struct CommandSpec {
+  Command command;
+  const char* name;  // the action's object name, after "command "
+  int button;        // the control that triggers it, whose caption is the text
+  const char* text;
+  When when;
+  Keys keys;
+  bool checkable = false;
+};
+
+constexpr QKeySequence::StandardKey kNone = QKeySequence::UnknownKey;
+constexpr int kNoButton = 0;
+
+// In the order of Command.
+constexpr CommandSpec kCommands[] = {
+    {Command::Search, "search", kSearchButton, "", When::Idle, {}},
+    {Command::Browse, "browse", kBrowseButton, "", When::Idle, {}},
+    {Command::Help, "help", kHelpButton, "", When::Always, {}},
+    {Command::Exit, "exit", kExitButton, "", When::Always, {}},
+    {Command::OnTop, "on top", kOnTopBox, "", When::Always, {}, true},
+    {Command::Save, "save", kSaveButton, "", When::Idle, {}},
+    {Command::StopSearch, "stop search", kNoButton, "Stop the search", When::Searching,
+     {Reach::Window, kNone, Qt::Key_Escape}},
+    // Ctrl+F opens the field during a search too; the field waits, disabled.
+    {Command::Filter, "filter", kNoButton, "F&ind", When::Always, {Reach::Shortcut, QKeySequence::Find}},
+    {Command::CloseFilter, "close filter", kNoButton, "Show every row", When::Always,
+     {Reach::FilterField, kNone, Qt::Key_Escape}},
+    {Command::Undo, "undo", kNoButton, "&Undo removal", When::Idle, {Reach::Shortcut, QKeySequence::Undo}},
+    {Command::Send, "send", kNoButton, "Send to &player", When::RowsSelected, {Reach::Table, kNone, Qt::Key_F12}},
+    {Command::Remove, "remove", kNoButton, "&Remove", When::RowsSelected,
+     {Reach::Table, kNone, Qt::Key_Delete, Qt::Key_Backspace}},
+    {Command::Copy, "copy", kNoButton, "&Copy", When::RowsSelected, {Reach::Table, QKeySequence::Copy}},
+    {Command::OpenFolder, "open folder", kNoButton, "&Open containing folder", When::CurrentRow, {}},
+    {Command::CopyPath, "copy path", kNoButton, "Copy p&ath", When::RowsSelected, {}},
+    {Command::Columns, "columns", kNoButton, "Co&lumns...", When::Always, {}},
+};
+
+constexpr bool in_command_order() {
+  for (std::size_t i = 0; i < std::size(kCommands); ++i)
+    if (static_cast<std::size_t>(kCommands[i].command) != i) return false;
+  return std::size(kCommands) == kCommandCount;
+}
+static_assert(in_command_order(), "kCommands: one line per command, in the order of Command");
+
+// The rows' menu, in order; a separator before the header's menu (none).
+constexpr std::optional<Command> kRowMenu[] = {Command::Send,       Command::Remove,
+                                               Command::Copy,       Command::OpenFolder,
+                                               Command::CopyPath,   std::nullopt,
+                                               Command::Columns};
+
+bool enabled_when(When when, const CommandState& state) {
+  switch (when) {
+    case When::Always: return true;
+    case When::Idle: return !state.searching;
+    case When::Searching: return state.searching;
+    case When::RowsSelected: return !state.searching && state.rows_selected;
+    case When::CurrentRow: return !state.searching && state.current_row;
+  }
+  return false;
+}
+
+Reach reach_of(KeyPlace place) {
+  switch (place) {
+    case KeyPlace::Window: return Reach::Window;
+    case KeyPlace::Table: return Reach::Table;
+    case KeyPlace::FilterField: return Reach::FilterField;
+  }
+  return Reach::None;
+}
+
+bool matches(const Keys& keys, const QKeyEvent& event) {
+  if (keys.standard != kNone && event.matches(keys.standard)) return true;
+  const int pressed = event.key();
+  return pressed != Qt::Key_unknown && (pressed == keys.key || pressed == keys.other_key);
+}
+
+// A click triggers the action, and the button is enabled as the action is.
+void bind_button(QAbstractButton& button, QAction& action) {
+  action.setText(button.text());
+  button.setEnabled(action.isEnabled());
+  QObject::connect(&action, &QAction::enabledChanged, &button, &QWidget::setEnabled);
+  if (action.isCheckable()) {
+    action.setChecked(button.isChecked());
+    QObject::connect(&action, &QAction::toggled, &button, &QAbstractButton::setChecked);
+  }
+  QObject::connect(&button, &QAbstractButton::clicked, &action, &QAction::trigger);
+}
+
+}  // namespace
+
+WindowCommands create_commands(QWidget& window, const std::function<void(Command)>& run) {
+  WindowCommands commands;
+  for (const CommandSpec& spec : kCommands) {
+    auto* action = new QAction(QString::fromLatin1(spec.text), &window);
+    action->setObjectName(QStringLiteral("command ") + QLatin1String(spec.name));
+    action->setCheckable(spec.checkable);
+    const Keys& keys = spec.keys;
+    if (keys.reach == Reach::Shortcut) {
+      action->setShortcuts(keys.standard);
+      window.addAction(action);
+    } else if (keys.reach == Reach::Table) {
+      // The keys shown are the table's own; the menu only names them.
+      action->setShortcut(keys.standard != kNone ? QKeySequence(keys.standard) : QKeySequence(keys.key));
+      action->setShortcutVisibleInContextMenu(true);
+    }
+    const Command command = spec.command;
+    QObject::connect(action, &QAction::triggered, &window, [run, command] { run(command); });
+    commands.actions[static_cast<std::size_t>(command)] = action;
+  }
+  return commands;
+}
+
+void update_commands(const WindowCommands& commands, const CommandState& state) {
+  for (const CommandSpec& spec : kCommands)
+    commands[spec.command]->setEnabled(enabled_when(spec.when, state));
+  for (QWidget* waiting : commands.waiting) waiting->setEnabled(!state.searching);
+}
+
+void bind_buttons(const WindowCommands& commands, const QWidget& window) {
+  for (const CommandSpec& spec : kCommands) {
+    if (spec.button == kNoButton) continue;
+    auto* button = window.findChild<QAbstractButton*>(QString::number(spec.button), Qt::FindDirectChildrenOnly);
+    if (button) bind_button(*button, *commands[spec.command]);
+  }
+}
+
+QAction* command_of_key(const WindowCommands& commands, KeyPlace place, const QKeyEvent& key) {
+  for (const CommandSpec& spec : kCommands)
+    if (spec.keys.reach == reach_of(place) && matches(spec.keys, key)) return commands[spec.command];
+  return nullptr;
+}
+
+void popup_row_menu(QWidget& parent, const WindowCommands& commands, const QPoint& at) {
+  auto* menu = new QMenu(&parent);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const std::optional<Command>& entry : kRowMenu) {
+    if (entry)
+      menu->addAction(commands[*entry]);
+    else
+      menu->addSeparator();
+  }
+  menu->popup(at);
+}
+
+}  // namespace kav

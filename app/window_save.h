@@ -1,0 +1,30 @@
+#pragma once
+// The custom list's save from the window: the save dialog's filters, of
+// which the one chosen decides the format, and the save of the rows shown as
+// the list's controls say.
+
+#include <QString>
+#include <string>
+
+#include "app/window_controls.h"
+
+class QWidget;
+
+namespace kav {
+
+class Desktop;
+class ResultModel;
+
+// What a save leaves for the status field.
+struct SaveNews {
+  std::string message;  // "": nothing to tell
+  bool saved = false;   // a list was written
+};
+
+// Asks the desktop where to save, and saves there. save_filter is the
+// dialog's filter chosen last ("" before the first), and comes back as the
+// one chosen now.
+SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
+                   const GivenBytes& given_separator, const ResultModel& model, QString& save_filter);
+
+}  // namespace kav
