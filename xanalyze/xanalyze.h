@@ -155,7 +155,7 @@ enum {
  * - The library writes only the first min(size, its own size) bytes, and
  *   writes back in size how many it filled: a caller built with a newer
  *   header than the library in use reads only the fields that lie wholly
- *   within the size it gets back, and leaves the rest as it set them.
+ *   within the size it gets back; the rest stay as it set them.
  * - A size below XANALYZE_FACTS_SIZE_1 (the first version's) is refused with
  *   XANALYZE_ERR_ARGUMENT, and nothing is written.
  * - Fields are only ever appended: none is moved, resized or given another
