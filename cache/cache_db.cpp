@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cache/entry_bytes.h"
+#include "common/analysis.h"
 
 namespace kav {
 namespace {
@@ -19,6 +20,10 @@ constexpr int kApplicationId = 0x4B61764D;
 // Raised with every change of the table below; an older file is rebuilt,
 // a newer one left alone.
 constexpr int kLayout = 2;
+// An entry's bytes hold every field of an analysis (cache/entry_bytes.cpp
+// walks common/analysis.h's list), so a field added there is a new layout:
+// raise kLayout with the count.
+static_assert(kAnalysisFields == 14, "a new field of Analysis: raise kLayout and this count");
 
 // One row per file, under its folder's absolute path and its name (bytes as
 // walked), with the rest of its entry as one blob (cache/entry_bytes.h).

@@ -1,7 +1,8 @@
 #include "cache/entry_bytes.h"
 
-#include <array>
+#include <concepts>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace kav {
@@ -56,10 +57,11 @@ struct Reader {
     return 0;
   }
 
-  uint32_t small_number() {
+  template <std::unsigned_integral N>
+  N number_of() {
     const uint64_t value = number();
-    if (value > UINT32_MAX) ok = false;
-    return static_cast<uint32_t>(value);
+    if (value > std::numeric_limits<N>::max()) ok = false;
+    return static_cast<N>(value);
   }
 
   std::optional<std::string> text() {
@@ -75,17 +77,16 @@ struct Reader {
   }
 };
 
-// The fields in their order in the bytes, one list for writing and reading.
-template <class A>
-auto numbers_of(A& a) {
-  return std::array{&a.mpeg_version, &a.layer, &a.bitrate, &a.sample_rate,
-                    &a.channel_mode, &a.mono, &a.genre, &a.duration_ms};
-}
+// An analysis's fields go as numbers and texts, in the order of
+// for_each_analysis_field (common/analysis.h).
+void put_field(std::string& out, uint64_t number) { put_number(out, number); }
+void put_field(std::string& out, const std::optional<std::string>& text) { put_text(out, text); }
 
-template <class A>
-auto texts_of(A& a) {
-  return std::array{&a.title, &a.artist, &a.album, &a.year, &a.comment, &a.genre_text};
+template <std::unsigned_integral N>
+void read_field(Reader& r, N& number) {
+  number = r.number_of<N>();
 }
+void read_field(Reader& r, std::optional<std::string>& text) { text = r.text(); }
 
 }  // namespace
 
@@ -102,8 +103,7 @@ std::string entry_bytes(const CacheEntry& entry) {
   put_number(out, entry.analysis ? 1 : 0);
   if (!entry.analysis) return out;
   const Analysis& a = *entry.analysis;
-  for (const uint32_t* n : numbers_of(a)) put_number(out, *n);
-  for (const std::optional<std::string>* t : texts_of(a)) put_text(out, *t);
+  for_each_analysis_field([&](auto member, auto) { put_field(out, a.*member); });
   return out;
 }
 
@@ -114,15 +114,14 @@ bool read_entry_bytes(std::string_view bytes, CacheEntry& entry) {
   entry.check.size = r.number();
   entry.check.mtime_ns = unzigzag(r.number());
   entry.check.ctime_ns = unzigzag(r.number());
-  entry.result_version = r.small_number();
+  entry.result_version = r.number_of<uint32_t>();
   entry.written_ns = unzigzag(r.number());
   entry.analysis.reset();
   const uint64_t accepted = r.number();
   if (accepted > 1) return false;
   if (accepted == 1) {
     Analysis& a = entry.analysis.emplace();
-    for (uint32_t* n : numbers_of(a)) *n = r.small_number();
-    for (std::optional<std::string>* t : texts_of(a)) *t = r.text();
+    for_each_analysis_field([&](auto member, auto) { read_field(r, a.*member); });
   }
   return r.ok && r.rest.empty();
 }

@@ -11,8 +11,8 @@ struct AnalyzerApi {
   int32_t (*create)(xanalyzer_handle* handle);
   // The file `name` of the open folder dirfd; called on the search's worker
   // threads, one thread per handle.
-  int32_t (*process_file_at)(xanalyzer_handle handle, int dirfd, const char* name,
-                             xanalyze_record* record);
+  int32_t (*describe_file_at)(xanalyzer_handle handle, int dirfd, const char* name,
+                              xanalyze_facts* facts);
   int32_t (*destroy)(xanalyzer_handle handle);
   // The number the analyzer raises whenever a result could change; records
   // kept under another number are not believed. Null: keep none.

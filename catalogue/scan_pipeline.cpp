@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <concepts>
 #include <thread>
 
 #include "catalogue/default_workers.h"
@@ -41,15 +42,25 @@ int open_error(int dirfd, const char* name) {
   return 0;
 }
 
-Analysis analysis_of(const xanalyze_record& r) {
-  // The texts belong to the instance until its next call: copied here, once.
-  auto keep = [](const char* text) {
-    return text ? std::optional<std::string>(text) : std::nullopt;
-  };
-  return {r.mpeg_version, r.layer,         r.bitrate,        r.sample_rate,
-          r.channel_mode, r.mono,          r.genre,          r.duration_ms,
-          keep(r.title),  keep(r.artist),  keep(r.album),    keep(r.year),
-          keep(r.comment), keep(r.genre_text)};
+template <std::integral N>
+void keep(N& field, N number) {
+  field = number;
+}
+
+// The texts belong to the instance until its next call: copied here, once.
+void keep(std::optional<std::string>& field, const char* text) {
+  if (text)
+    field.emplace(text);
+  else
+    field.reset();
+}
+
+// The one copy from the analyzer's facts. Facts past the size the library
+// filled stay as the caller cleared them: 0, unknown.
+Analysis analysis_of(const xanalyze_facts& facts) {
+  Analysis a;
+  for_each_analysis_field([&](auto member, auto source) { keep(a.*member, source(facts)); });
+  return a;
 }
 
 // Whether the analyzer's answer describes the file for good, so that it may
@@ -77,11 +88,12 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
       return;
     }
   }
-  xanalyze_record r{};
+  xanalyze_facts facts{};
   int32_t status = XANALYZE_OK;
   for (int tries = 1;; ++tries) {
-    r = {};
-    status = analyzer.process_file_at(handle, dirfd, step.name.c_str(), &r);
+    facts = xanalyze_facts{};
+    facts.size = sizeof facts;
+    status = analyzer.describe_file_at(handle, dirfd, step.name.c_str(), &facts);
     if (status != XANALYZE_ERR_OPEN) break;
     const int error = open_error(dirfd, step.name.c_str());
     const bool out_of_descriptors = error == EMFILE || error == ENFILE || error == 0;
@@ -92,7 +104,8 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
     }
     std::this_thread::sleep_for(kDescriptorWait);
   }
-  if (status == XANALYZE_OK && r.valid != 0 && r.duration_ms > 1000) out.analysis = analysis_of(r);
+  const xanalyze_record& r = facts.record;
+  if (status == XANALYZE_OK && r.valid != 0 && r.duration_ms > 1000) out.analysis = analysis_of(facts);
   if (item.cached && lasting(status)) cache->store(item.cached->path(), step.name, check, out.analysis);
 }
 

@@ -5,7 +5,12 @@
 // well-formed UTF-8. Then the same bytes as the head, and as the tail, of a
 // virtual giant of several GiB that reads zeros elsewhere: a size field that
 // drives a loop over it would read far more than the 16 MiB the interface
-// promises for any file, which small inputs alone never reveal.
+// promises for any file, which small inputs alone never reveal. The same
+// file through the facts call of the C interface, as a caller built with
+// later fields: the record inside must be the record, the stream's facts
+// must lie within the file, and nothing past the library's own size may be
+// written.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -138,6 +143,51 @@ void write_file(const uint8_t* data, size_t size) {
   }
 }
 
+xanalyzer_handle facts_instance() {
+  static const xanalyzer_handle handle = [] {
+    xanalyzer_handle h = 0;
+    if (xanalyzer_new(&h) != XANALYZE_OK) fail("xanalyzer_new");
+    return h;
+  }();
+  return handle;
+}
+
+void check_stream_facts(int32_t status, const xanalyze_facts& f, uint64_t size) {
+  if (status != XANALYZE_OK) {
+    if (f.vbr_header_kind || f.stream_offset || f.audio_offset || f.audio_bytes || f.frames ||
+        f.variable || f.duration_source != XANALYZE_DURATION_NONE)
+      fail("stream facts without a stream");
+    return;
+  }
+  if (f.stream_offset > f.audio_offset || f.audio_offset > size || f.audio_bytes > size - f.audio_offset)
+    fail("stream facts outside the file");
+  if (f.vbr_header_kind > XANALYZE_VBR_HEADER_VBRI ||
+      (f.vbr_header_kind == XANALYZE_VBR_HEADER_NONE) != (f.audio_offset == f.stream_offset))
+    fail("information header and audio offset disagree");
+  if (f.duration_source == XANALYZE_DURATION_NONE || f.duration_source > XANALYZE_DURATION_FRAME_WALK)
+    fail("unknown duration source");
+  if (f.duration_source == XANALYZE_DURATION_CONSTANT_BYTES && f.frames != 0)
+    fail("a frame count that was never counted");
+  if (f.variable > 1) fail("variable is neither 0 nor 1");
+}
+
+void check_facts(const Reading& from_file, uint64_t size) {
+  constexpr unsigned char kGuard = 0x5A;
+  struct {
+    xanalyze_facts facts;
+    unsigned char later_fields[24];
+  } call;
+  std::memset(&call, kGuard, sizeof call);
+  call.facts.size = sizeof call;
+  const int32_t status =
+      xanalyzer_describe_file_at(facts_instance(), AT_FDCWD, file_path().c_str(), &call.facts);
+  if (call.facts.size != sizeof(xanalyze_facts)) fail("facts' size not the library's own");
+  for (unsigned char b : call.later_fields)
+    if (b != kGuard) fail("facts written past the library's own size");
+  if (!(take(status, call.facts.record) == from_file)) fail("facts' record differs from the record");
+  check_stream_facts(status, call.facts, size);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -152,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Reading from_file = take(xan::analyze_file(a, file_path().c_str(), r2), r2);
 
   if (!(from_memory == from_file)) fail("buffer and file readings differ");
+  check_facts(from_file, size);
 
   // As the head of a giant of real zeros, and as the tail of a sparse one.
   const std::span<const uint8_t> input(data, size);

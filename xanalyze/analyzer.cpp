@@ -19,21 +19,42 @@ int32_t open_status(FileSource::OpenResult r) {
   return XANALYZE_ERR_OPEN;
 }
 
+uint32_t vbr_header_kind(VbrHeader::Kind kind) {
+  switch (kind) {
+    case VbrHeader::Kind::none: return XANALYZE_VBR_HEADER_NONE;
+    case VbrHeader::Kind::xing: return XANALYZE_VBR_HEADER_XING;
+    case VbrHeader::Kind::info: return XANALYZE_VBR_HEADER_INFO;
+    case VbrHeader::Kind::vbri: return XANALYZE_VBR_HEADER_VBRI;
+  }
+  return XANALYZE_VBR_HEADER_NONE;
+}
+
+uint32_t duration_source(StreamInfo::Method method) {
+  switch (method) {
+    case StreamInfo::Method::none: return XANALYZE_DURATION_NONE;
+    case StreamInfo::Method::vbr_header: return XANALYZE_DURATION_VBR_HEADER;
+    case StreamInfo::Method::constant_bytes: return XANALYZE_DURATION_CONSTANT_BYTES;
+    case StreamInfo::Method::frame_walk: return XANALYZE_DURATION_FRAME_WALK;
+  }
+  return XANALYZE_DURATION_NONE;
+}
+
 }  // namespace
 
-int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record, int dirfd) {
+int32_t describe_file(Analyzer& a, const char* path, xanalyze_facts& facts, int dirfd) {
   const int32_t opened = open_status(a.file.open(dirfd, path));
   if (opened != XANALYZE_OK) return opened;
-  const int32_t status = analyze_source(a, a.file, record);
+  const int32_t status = describe_source(a, a.file, facts);
   a.file.close();
   return status;
 }
 
-int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record) {
+int32_t describe_source(Analyzer& a, ByteSource& src, xanalyze_facts& facts) {
   const TagLayout layout = locate_tags(src);
   read_tags(src, layout, a.tags);
   const StreamInfo stream = analyze_stream(src, layout.audio_begin, layout.audio_end, a.chunk);
 
+  xanalyze_record& record = facts.record;
   record.title = text_of(a.tags.title);
   record.artist = text_of(a.tags.artist);
   record.album = text_of(a.tags.album);
@@ -51,7 +72,29 @@ int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record) {
   record.mono = stream.format.mode == XANALYZE_SINGLE_CHANNEL ? 1 : 0;
   record.valid = 1;
   record.duration_ms = static_cast<uint32_t>(std::min<uint64_t>(stream.duration_ms, UINT32_MAX));
+
+  facts.vbr_header_kind = vbr_header_kind(stream.vbr_kind);
+  facts.stream_offset = stream.first_frame;
+  facts.audio_offset = stream.audio_begin;
+  facts.audio_bytes = stream.end - stream.audio_begin;
+  facts.frames = stream.frames;
+  facts.variable = stream.variable ? 1 : 0;
+  facts.duration_source = duration_source(stream.method);
   return XANALYZE_OK;
+}
+
+int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record, int dirfd) {
+  xanalyze_facts facts{};
+  const int32_t status = describe_file(a, path, facts, dirfd);
+  record = facts.record;
+  return status;
+}
+
+int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record) {
+  xanalyze_facts facts{};
+  const int32_t status = describe_source(a, src, facts);
+  record = facts.record;
+  return status;
 }
 
 }  // namespace xan

@@ -19,13 +19,19 @@ struct Analyzer {
   TagFields tags;              // the record's texts point into these
 };
 
-// Fills *record (already cleared by the caller) and returns its status.
-// path is opened relative to the open folder dirfd, as openat() does.
+// Fills facts (already cleared by the caller), all but its size, and
+// returns the status. path is opened relative to the open folder dirfd, as
+// openat() does.
+int32_t describe_file(Analyzer& a, const char* path, xanalyze_facts& facts,
+                      int dirfd = AT_FDCWD);
+
+// The same analysis of bytes from any source (a buffer, in tests and
+// fuzzing); the record's texts point into a.tags.
+int32_t describe_source(Analyzer& a, ByteSource& src, xanalyze_facts& facts);
+
+// The record alone, as the two above give it.
 int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record,
                      int dirfd = AT_FDCWD);
-
-// The same analysis of bytes from any source (a buffer, in tests and fuzzing);
-// the record's texts point into a.tags.
 int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record);
 
 }  // namespace xan

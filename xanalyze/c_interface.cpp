@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -92,6 +94,25 @@ int32_t process(xanalyzer_handle handle, int dirfd, const char* name, xanalyze_r
   }
 }
 
+int32_t describe(xanalyzer_handle handle, int dirfd, const char* name, xanalyze_facts& facts) {
+  const std::shared_ptr<xan::Analyzer> a = instance(handle);
+  if (!a) return XANALYZE_ERR_HANDLE;
+  try {
+    return xan::describe_file(*a, name, facts, dirfd);
+  } catch (const std::bad_alloc&) {
+    facts = xanalyze_facts{};
+    return XANALYZE_ERR_NO_MEMORY;
+  }
+}
+
+// A version that ended in padding would leave bytes that a later field
+// could take without changing the size, and a caller could not tell whether
+// they were filled. Names the last field: a field appended moves it.
+static_assert(sizeof(xanalyze_facts) == offsetof(xanalyze_facts, duration_source) + sizeof(uint32_t),
+              "xanalyze_facts must end with its last field");
+static_assert(offsetof(xanalyze_facts, record) == 2 * sizeof(uint32_t),
+              "the record must follow size and vbr_header_kind without padding");
+
 }  // namespace
 
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_process_file(xanalyzer_handle handle, const char* path,
@@ -110,6 +131,19 @@ extern "C" XANALYZE_EXPORT int32_t xanalyzer_process_file_at(xanalyzer_handle ha
   std::memset(record, 0, sizeof *record);
   if (!name) return XANALYZE_ERR_ARGUMENT;
   return process(handle, dirfd, name, *record);
+}
+
+extern "C" XANALYZE_EXPORT int32_t xanalyzer_describe_file_at(xanalyzer_handle handle, int dirfd,
+                                                              const char* name,
+                                                              xanalyze_facts* facts) {
+  if (!facts || facts->size < XANALYZE_FACTS_SIZE_1) return XANALYZE_ERR_ARGUMENT;
+  // Filled whole here, then only the part the caller's struct has is
+  // copied: a caller built with an older header owns no more than that.
+  xanalyze_facts mine{};
+  const int32_t status = name ? describe(handle, dirfd, name, mine) : XANALYZE_ERR_ARGUMENT;
+  mine.size = static_cast<uint32_t>(std::min<size_t>(facts->size, sizeof mine));
+  std::memcpy(facts, &mine, mine.size);
+  return status;
 }
 
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_delete(xanalyzer_handle handle) {

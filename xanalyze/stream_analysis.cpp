@@ -4,7 +4,6 @@
 
 #include "xanalyze/frame_sync.h"
 #include "xanalyze/stream_reader.h"
-#include "xanalyze/vbr_header.h"
 
 namespace xan {
 namespace {
@@ -231,6 +230,7 @@ void set_duration(StreamInfo& info, uint64_t ticks) {
 // shown that it agrees with it.
 void from_vbr_header(StreamInfo& info, const Stream& s, const VbrHeader& vbr, uint32_t header_len) {
   info.method = StreamInfo::Method::vbr_header;
+  info.frames = vbr.frames;
   const uint64_t frame_ticks = ticks_per_frame(s.format);
   const uint64_t ticks = uint64_t(vbr.frames) * frame_ticks;
   const uint64_t trim = (uint64_t(vbr.encoder_delay) + vbr.end_padding) * ticks_per_sample(s.format);
@@ -280,6 +280,7 @@ uint64_t without_gapless_trim(uint64_t ticks, const Stream& s, const VbrHeader& 
 void from_frame_walk(StreamInfo& info, const Stream& s, const VbrHeader& vbr) {
   info.method = StreamInfo::Method::frame_walk;
   const MpegWalk w = walk_mpeg_frames(s);
+  info.frames = w.frames;
   set_duration(info, vbr.has_gapless ? without_gapless_trim(w.ticks, s, vbr) : w.ticks);
   info.variable = w.variable;
   info.bitrate = w.variable ? average_bitrate(w.bytes, w.ticks) : nominal_bitrate(s);
@@ -314,6 +315,9 @@ StreamInfo analyze_stream(ByteSource& src, uint64_t begin, uint64_t end,
   if (s.format.free_format()) s.free_bitrate = measure_free_bitrate(s);
   info.valid = true;
   info.first_frame = first.offset;
+  info.audio_begin = s.begin;
+  info.end = end;
+  info.vbr_kind = vbr.kind;
   info.format = s.format;
 
   if (vbr.kind != VbrHeader::Kind::none && header_believed(s, vbr, first_len, audio_follows))

@@ -8,6 +8,7 @@
 
 #include "xanalyze/byte_source.h"
 #include "xanalyze/frame_header.h"
+#include "xanalyze/vbr_header.h"
 
 namespace xan {
 
@@ -22,7 +23,12 @@ struct StreamInfo {
   uint64_t samples = 0;        // per channel, as a decoder hands them out, counted at the
                                // first audio frame's rate when the stream changes rate
   uint64_t first_frame = 0;    // offset of the first frame (an information frame included)
+  uint64_t audio_begin = 0;    // offset of the first audio frame (after an information frame)
+  uint64_t end = 0;            // where the stream's bytes end: the tags after it, or the file's end
+  uint64_t frames = 0;         // audio frames: the believed header's count, or those walked;
+                               // 0 when the duration came from the bytes
   bool variable = false;
+  VbrHeader::Kind vbr_kind = VbrHeader::Kind::none;
   Method method = Method::none;
 };
 

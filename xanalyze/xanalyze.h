@@ -1,10 +1,11 @@
 /*
  * libxanalyze: reads the stream properties and tags of one MP3 file at a time.
  *
- * Call order: xanalyzer_new() once, xanalyzer_process_file() or
- * xanalyzer_process_file_at() for each file (always into the same record, if
- * the caller likes), xanalyzer_delete() once. xanalyzer_delete() accepts 0
- * and unknown handles and then does nothing, so it may follow a failed
+ * Call order: xanalyzer_new() once, one of xanalyzer_process_file(),
+ * xanalyzer_process_file_at() or xanalyzer_describe_file_at() for each file
+ * (always into the same record or facts, if the caller likes; the last gives
+ * the record and more), xanalyzer_delete() once. xanalyzer_delete() accepts
+ * 0 and unknown handles and then does nothing, so it may follow a failed
  * xanalyzer_new().
  *
  * The handle is a 32-bit instance number, never an address.
@@ -23,6 +24,7 @@
 #ifndef XANALYZE_H
 #define XANALYZE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -126,6 +128,78 @@ int32_t xanalyzer_process_file(xanalyzer_handle handle, const char *path,
  */
 int32_t xanalyzer_process_file_at(xanalyzer_handle handle, int dirfd, const char *name,
                                   xanalyze_record *record);
+
+/* Values of vbr_header_kind: the information frame some encoders put first
+ * in a stream (it decodes to silence and is not counted as audio). */
+enum {
+  XANALYZE_VBR_HEADER_NONE = 0,
+  XANALYZE_VBR_HEADER_XING = 1,  /* "Xing": written for a variable stream */
+  XANALYZE_VBR_HEADER_INFO = 2,  /* "Info": the same layout, for a constant stream */
+  XANALYZE_VBR_HEADER_VBRI = 3
+};
+
+/* Values of duration_source: how duration_ms was found. */
+enum {
+  XANALYZE_DURATION_NONE = 0,            /* no confirmed stream */
+  XANALYZE_DURATION_VBR_HEADER = 1,      /* the information header's frame count, which
+                                            the stream's bytes agree with */
+  XANALYZE_DURATION_CONSTANT_BYTES = 2,  /* the byte count of a stream whose head,
+                                            middle and end show one bit rate */
+  XANALYZE_DURATION_FRAME_WALK = 3       /* every frame counted */
+};
+
+/*
+ * What the analyzer knows of a file beyond the record. The struct grows
+ * without a new soname, by these rules:
+ * - The caller sets size to sizeof(xanalyze_facts) as its own header has it.
+ * - The library writes only the first min(size, its own size) bytes, and
+ *   writes back in size how many it filled: a caller built with a newer
+ *   header than the library in use reads only the fields that lie wholly
+ *   within the size it gets back; the rest stay as it set them.
+ * - A size below XANALYZE_FACTS_SIZE_1 (the first version's) is refused with
+ *   XANALYZE_ERR_ARGUMENT, and nothing is written.
+ * - Fields are only ever appended: none is moved, resized or given another
+ *   meaning, and every version ends without padding.
+ * The stream fields are 0 unless the status is XANALYZE_OK.
+ */
+typedef struct xanalyze_facts {
+  uint32_t size;
+  uint32_t vbr_header_kind;  /* XANALYZE_VBR_HEADER_*, found in the stream's first
+                                frame, whether or not its figures were believed
+                                (duration_source says); here, where the record
+                                would otherwise leave padding */
+  xanalyze_record record;    /* as xanalyzer_process_file_at() gives it */
+  uint64_t stream_offset;    /* where the stream's first frame (an information
+                                frame included) begins in the file */
+  uint64_t audio_offset;     /* where its first audio frame begins: after the
+                                information frame, else stream_offset */
+  uint64_t audio_bytes;      /* bytes from audio_offset up to the first tag at
+                                the end of the file (or its end), whatever they
+                                hold: not only whole frames */
+  uint64_t frames;           /* audio frames, the information frame not counted:
+                                the header's count with XANALYZE_DURATION_VBR_HEADER,
+                                those counted with XANALYZE_DURATION_FRAME_WALK;
+                                0 with XANALYZE_DURATION_CONSTANT_BYTES (not counted) */
+  uint32_t variable;         /* 1 when record.bitrate is the average of a variable
+                                stream (the walk met more than one rate, or a Xing
+                                or VBRI header was believed), 0 when it is the
+                                stream's nominal rate */
+  uint32_t duration_source;  /* XANALYZE_DURATION_* */
+} xanalyze_facts;
+
+/* The size of the first version of xanalyze_facts: the least size accepted. */
+#define XANALYZE_FACTS_SIZE_1 (offsetof(xanalyze_facts, duration_source) + sizeof(uint32_t))
+
+/*
+ * As xanalyzer_process_file_at(), into facts->record, with the facts beyond
+ * the record: one analysis of the file gives both. facts->size must be set
+ * (see xanalyze_facts); XANALYZE_ERR_ARGUMENT for null facts, a size below
+ * XANALYZE_FACTS_SIZE_1 or a null name. Any other status but XANALYZE_OK
+ * leaves the stream fields 0; the record then follows the rules of
+ * xanalyzer_process_file_at().
+ */
+int32_t xanalyzer_describe_file_at(xanalyzer_handle handle, int dirfd, const char *name,
+                                   xanalyze_facts *facts);
 
 /* Releases the instance. Returns 0, or XANALYZE_ERR_HANDLE for 0 or an
  * unknown handle (which is otherwise harmless). */

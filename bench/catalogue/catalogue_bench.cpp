@@ -108,7 +108,7 @@ std::vector<std::string>& candidates() {
 }
 
 // The candidate's full path, from its open folder.
-int32_t note_path(xanalyzer_handle, int dirfd, const char* name, xanalyze_record*) {
+int32_t note_path(xanalyzer_handle, int dirfd, const char* name, xanalyze_facts*) {
   char folder[4096];
   const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
   const ssize_t n = readlink(link.c_str(), folder, sizeof folder);
@@ -154,7 +154,7 @@ void BM_AnalyzerAlone(benchmark::State& state) {
 void BM_WalkOnly(benchmark::State& state) {
   static constexpr kav::AnalyzerApi refuse_all{
       no_instance,
-      [](xanalyzer_handle, int, const char*, xanalyze_record*) -> int32_t {
+      [](xanalyzer_handle, int, const char*, xanalyze_facts*) -> int32_t {
         return XANALYZE_ERR_NOT_MPEG;
       },
       no_release, nullptr};

@@ -44,9 +44,10 @@ int32_t stub_create(xanalyzer_handle* handle) {
   return 0;
 }
 
-int32_t stub_process(xanalyzer_handle, int, const char* name, xanalyze_record* record) {
+int32_t stub_process(xanalyzer_handle, int, const char* name, xanalyze_facts* facts) {
   const uint32_t h = hash_of(name);
   g_title = "Title " + std::to_string(h % 100000);
+  xanalyze_record* record = &facts->record;
   *record = xanalyze_record{};
   record->mpeg_version = 1;
   record->layer = 3;

@@ -72,6 +72,37 @@ TEST(EntryBytes, AnythingButAWholeEntryIsRefused) {
   EXPECT_FALSE(read_entry_bytes(long_text, e));
 }
 
+// The bytes that files of this layout hold, written down when the fields
+// became one list: an entry must still come out as they do, or the layout
+// number must be raised (cache/cache_db.cpp) and these bytes with it.
+TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
+  CacheEntry e;
+  e.check = {2049, 77, 374749, -5, 1700000000123456789};
+  e.result_version = 3;
+  e.written_ns = 1700000005000000000;
+  Analysis& a = e.analysis.emplace();
+  a.mpeg_version = 25;
+  a.layer = 3;
+  a.bitrate = 320000;
+  a.sample_rate = 44100;
+  a.channel_mode = 1;
+  a.genre = 17;
+  a.duration_ms = 1234567;
+  a.title = "T";
+  a.artist = "";
+  a.year = "1999";
+  a.genre_text = "Synthwave";
+  std::string hex;
+  for (unsigned char c : entry_bytes(e)) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  EXPECT_EQ(hex,
+            "81104dddef1609aab4aed8c7bfce972f0380c8ff82ecbfce972f01190380c413c4d80201001187ad4b"
+            "025401000531393939000a53796e746877617665");
+}
+
 TEST(CacheDb, AnOlderLayoutIsRebuilt) {
   test::TempTree tree;
   const std::string file = tree.path("cache.sqlite");

@@ -132,9 +132,9 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
 const AnalyzerApi& vanishing_analyzer() {
   static const AnalyzerApi api{
       real_analyzer().create,
-      [](xanalyzer_handle h, int dirfd, const char* name, xanalyze_record* r) {
+      [](xanalyzer_handle h, int dirfd, const char* name, xanalyze_facts* facts) {
         if (std::string_view(name) == "gone.mp3") unlinkat(dirfd, name, 0);
-        return real_analyzer().process_file_at(h, dirfd, name, r);
+        return real_analyzer().describe_file_at(h, dirfd, name, facts);
       },
       real_analyzer().destroy, real_analyzer().result_version};
   return api;

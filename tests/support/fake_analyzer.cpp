@@ -84,7 +84,7 @@ int32_t fake_new(xanalyzer_handle* handle) {
 }
 
 int32_t fake_process(xanalyzer_handle handle, int dirfd, const char* name,
-                     xanalyze_record* record) {
+                     xanalyze_facts* facts) {
   const std::string path = path_of(dirfd, name);
   {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -117,6 +117,7 @@ int32_t fake_process(xanalyzer_handle handle, int dirfd, const char* name,
     const auto it = v.find(key);
     return it == v.end() ? nullptr : it->second.c_str();
   };
+  xanalyze_record* record = &facts->record;
   *record = {};
   record->mpeg_version = number("version", 1);
   record->layer = number("layer", 3);

@@ -31,11 +31,11 @@ static void append_line(const char *folder, const char *file, const char *text) 
   close(fd);
 }
 
-int32_t xanalyzer_process_file_at(xanalyzer_handle handle, int dirfd, const char *name,
-                                  xanalyze_record *record) {
+int32_t xanalyzer_describe_file_at(xanalyzer_handle handle, int dirfd, const char *name,
+                                   xanalyze_facts *facts) {
   (void)handle;
   (void)dirfd;
-  (void)record;
+  (void)facts;
   const char *gate = getenv("KAV_GATE");
   if (!gate) return XANALYZE_ERR_NOT_MPEG;
   append_line(gate, "offered", name);
