@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "cache/entry_bytes.h"
@@ -121,6 +122,16 @@ LayoutCheck contents_of(sqlite3* db) {
 LayoutCheck recognise(const std::string& file) {
   struct stat st;
   if (stat(file.c_str(), &st) != 0 || st.st_size == 0) return {};  // nothing there yet
+  // SQLite takes a file shorter than its header for an empty database, and
+  // would write over it.
+  static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+  char head[sizeof kMagic] = {};
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)};
+  const ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0)
+    return {SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB)};
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   LayoutCheck check;

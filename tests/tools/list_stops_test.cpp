@@ -80,6 +80,11 @@ class ListStops : public testing::Test {
 };
 test::TempTree* ListStops::tree_ = nullptr;
 
+// Whether text holds line as one whole line of its own.
+bool has_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
@@ -127,7 +132,10 @@ TEST_P(StopsDuringTheWrite, LeaveNoListAndNoTemporaryFile) {
   if (c.signals.size() == 1) {
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signals.front()) << err;
-    EXPECT_NE(err.find("no list written"), std::string::npos) << err;
+    EXPECT_TRUE(has_line(err, std::string("kavelmund-list: ") +
+                                  (c.signals.front() == SIGINT ? "interrupted" : "terminated") +
+                                  ": no list written"))
+        << err;
   } else {
     // The second signal ends the process as that signal does (both are
     // delivered at once here, in either order).
@@ -180,7 +188,7 @@ TEST_F(ListStops, StopAfterTheSearchLeavesTheEarlierList) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << err;
   EXPECT_EQ(WEXITSTATUS(status), 143) << err;
-  EXPECT_NE(err.find("terminated: no list written"), std::string::npos) << err;
+  EXPECT_TRUE(has_line(err, "kavelmund-list: terminated: no list written")) << err;
   EXPECT_TRUE(test::read_file(target) == "earlier") << "the earlier list was replaced";
   EXPECT_EQ(names_in(tree_->path("out")), std::vector<std::string>{"list.txt"});
 }
@@ -217,7 +225,7 @@ TEST_F(ListStops, StopWhileStandardOutputIsFull) {
   EXPECT_EQ(WEXITSTATUS(status), 130) << err;
   EXPECT_EQ(n, held);  // not a byte after the signal
   EXPECT_EQ(got.substr(0, 201), std::string(200, 'a') + "0");  // the list's first name
-  EXPECT_NE(err.find("interrupted: no list written"), std::string::npos) << err;
+  EXPECT_TRUE(has_line(err, "kavelmund-list: interrupted: no list written")) << err;
 }
 
 }  // namespace
