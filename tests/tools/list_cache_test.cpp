@@ -175,17 +175,18 @@ TEST_F(ListCache, BrokenCachesChangeNothingButOneLine) {
           tree_->path(std::string("broken-") + b.name + (named ? "-named" : "-default"));
       fs::create_directories(folder + "/kavelmund");
       const std::string file = folder + "/kavelmund/analyses.sqlite";
-      // Named, the file is given; otherwise it is the default one below this
-      // cache home.
+      // Named, the file is given (and the default file lies elsewhere);
+      // otherwise it is the default one below this cache home.
       const std::vector<std::string> cache_args =
           named ? std::vector<std::string>{"--cache", file} : std::vector<std::string>{};
-      ASSERT_EQ(list(cache_args, As::ThisUser, folder).status, 0);
+      const std::string cache_home = named ? std::string() : folder;
+      ASSERT_EQ(list(cache_args, As::ThisUser, cache_home).status, 0);
       ASSERT_GT(fs::file_size(file), 16384u);
       b.make(file);
       for (bool folders : {false, true}) {
         std::vector<std::string> args = cache_args;
         if (folders) args.push_back("--folders");
-        const ToolRun r = list(args, geteuid() == 0 ? b.as : As::ThisUser, folder);
+        const ToolRun r = list(args, geteuid() == 0 ? b.as : As::ThisUser, cache_home);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, folders ? folder_list_ : file_list_);
         if (b.set_aside && !named && folders) {
