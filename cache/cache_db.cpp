@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "cache/entry_bytes.h"
@@ -15,7 +16,7 @@ namespace kav {
 namespace {
 
 // Marks the file as ours, so that another program's database found at the
-// cache's path is set aside rather than changed.
+// cache's path is never changed (and, at the default path, set aside).
 constexpr int kApplicationId = 0x4B61764D;
 // Raised with every change of the table below; an older file is rebuilt,
 // a newer one left alone.
@@ -101,24 +102,67 @@ int tune(sqlite3* db) {
 struct LayoutCheck {
   int code = SQLITE_OK;
   std::string why;  // for a file that is not ours, or newer than this program
+  bool fresh = false;  // holds nothing yet: ours to make
+  int64_t layout = 0;
 };
 
-// Makes the table in a new file and rebuilds an older layout (its entries
-// would only be analysed again); refuses a file that is not a cache of
-// analyses or whose layout is newer.
-LayoutCheck settle_layout(sqlite3* db) {
+// What the file holds: nothing yet, a cache of analyses (of some layout), or
+// something this program must leave alone. Reads only.
+LayoutCheck contents_of(sqlite3* db) {
   int64_t app = 0, layout = 0, objects = 0;
   int rc = read_number(db, "PRAGMA application_id", app);
   if (rc == SQLITE_OK) rc = read_number(db, "PRAGMA user_version", layout);
   if (rc == SQLITE_OK) rc = read_number(db, "SELECT count(*) FROM sqlite_schema", objects);
   if (rc != SQLITE_OK) return {rc, {}};
-  const bool fresh = objects == 0 && app == 0;
+  const bool fresh = objects == 0 && app == 0 && layout == 0;
   if (!fresh && app != kApplicationId) return {SQLITE_NOTADB, "not a cache of analyses"};
   if (!fresh && layout > kLayout) return {SQLITE_CANTOPEN, "made by a newer version"};
-  if (!fresh && layout == kLayout) return {};
-  rc = exec(db, "BEGIN IMMEDIATE");
+  return {SQLITE_OK, {}, fresh, layout};
+}
+
+// A file that is there already is looked at through a read-only connection
+// before anything of it is set (the journal mode above all): another
+// program's database, or a file that is no database at all, must be left
+// exactly as it was found.
+LayoutCheck recognise(const std::string& file) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || st.st_size == 0) return {};  // nothing there yet
+  // SQLite takes a file shorter than its header for an empty database, and
+  // would write over it.
+  static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+  char head[sizeof kMagic] = {};
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)};
+  const ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0)
+    return {SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB)};
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  LayoutCheck check;
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyWaitMs);
+    check = contents_of(db);
+  } else {
+    check.code = rc;
+  }
+  if (check.code != SQLITE_OK && check.why.empty())
+    check.why = db ? sqlite3_errmsg(db) : sqlite3_errstr(check.code);
+  sqlite3_close(db);
+  return check;
+}
+
+// Makes the table in a new file and rebuilds an older layout (its entries
+// would only be analysed again); refuses a file that is not a cache of
+// analyses or whose layout is newer.
+LayoutCheck settle_layout(sqlite3* db) {
+  const LayoutCheck found = contents_of(db);
+  if (found.code != SQLITE_OK) return found;
+  if (!found.fresh && found.layout == kLayout) return {};
+  int rc = exec(db, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return {rc, {}};
   // Another process may have made it meanwhile.
+  int64_t layout = 0;
   rc = read_number(db, "PRAGMA user_version", layout);
   if (rc == SQLITE_OK && layout != kLayout) {
     char setup[160];
@@ -180,7 +224,11 @@ std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& faul
   // The cache holds the names of the user's files: made readable by the user
   // alone (SQLite gives its journal files the database file's mode).
   const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (made >= 0) ::close(made);
+  if (made >= 0) {
+    ::close(made);
+  } else if (const LayoutCheck found = recognise(file); found.code != SQLITE_OK) {
+    return failed(found.code, found.why);
+  }
   const int opened = sqlite3_open_v2(file.c_str(), &c->db_,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                      nullptr);

@@ -19,7 +19,7 @@ namespace kav {
 enum class CacheFault {
   none,
   busy,    // another program holds the lock: go on without writing, say nothing
-  broken,  // not a readable database of ours: set it aside
+  broken,  // not a readable database of ours: the default file is set aside
   other,   // unreadable, read-only, full, newer layout...: leave it, say so
 };
 

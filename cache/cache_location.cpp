@@ -25,27 +25,35 @@ bool make_private_folder(const std::string& path, std::string& problem) {
   return false;
 }
 
+// The folder that holds the kavelmund folder, or "" with problem set.
+std::string cache_base(std::string& problem) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const std::string home = home_folder();
+  if (home.empty()) {
+    problem = "~/.cache: no home folder";
+    return {};
+  }
+  return home + "/.cache";
+}
+
 }  // namespace
 
 CacheLocation default_cache_location() {
   CacheLocation where;
-  std::string base;
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const std::string home = home_folder();
-    if (home.empty()) {
-      where.problem = "~/.cache: no home folder";
-      return where;
-    }
-    base = home + "/.cache";
-  }
+  const std::string base = cache_base(where.problem);
+  if (base.empty()) return where;
   const std::string folder = base + "/kavelmund";
   if (!make_private_folder(base, where.problem) || !make_private_folder(folder, where.problem))
     return where;
   where.file = folder + "/" + kCacheFileName;
   return where;
+}
+
+bool is_default_cache_file(const std::string& file) {
+  std::string problem;
+  const std::string base = cache_base(problem);
+  return !base.empty() && file == base + "/kavelmund/" + kCacheFileName;
 }
 
 }  // namespace kav

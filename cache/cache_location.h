@@ -17,4 +17,9 @@ struct CacheLocation {
 // missing.
 CacheLocation default_cache_location();
 
+// Whether file is the path default_cache_location() gives, as the
+// environment stands; makes nothing. Only that file, the program's own, is
+// ever set aside when broken: a file named by the user is left as it is.
+bool is_default_cache_file(const std::string& file);
+
 }  // namespace kav

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "cache/cache_location.h"
+
 namespace kav {
 namespace {
 
@@ -58,7 +60,7 @@ std::unique_ptr<CacheSession> CacheSession::start(const std::string& file, const
     reader.reset();
     if (fault == CacheFault::busy) return nullptr;
     problem = file + ": " + why;
-    if (fault == CacheFault::broken) {
+    if (fault == CacheFault::broken && is_default_cache_file(file)) {
       const std::string aside = set_aside(file);
       if (!aside.empty()) problem += " (set aside as " + aside + ")";
     }
@@ -216,7 +218,7 @@ void CacheSession::finish(bool complete, const SearchReach& reach) {
   writer_thread_.join();
   reader_.reset();
   writer_.reset();
-  if (broken_) {
+  if (broken_ && is_default_cache_file(file_)) {
     const std::string aside = set_aside(file_);
     if (!aside.empty()) problem_ += " (set aside as " + aside + ")";
   }

@@ -116,7 +116,7 @@ class CacheSession {
   const SearchReach* reach_ = nullptr;
   std::atomic<bool> reading_{true};   // off once the file failed, or with nothing stored under the root
   std::atomic<bool> writing_{true};   // off once the file failed or was locked
-  bool broken_ = false;               // set the file aside when done
+  bool broken_ = false;               // set the default file aside when done
   bool stored_before_ = true;         // entries under the root when the search began
   std::string problem_;
   std::thread writer_thread_;

@@ -51,7 +51,12 @@ struct Reader {
       const auto byte = static_cast<unsigned char>(rest.front());
       rest.remove_prefix(1);
       value |= uint64_t{byte & 0x7Fu} << shift;
-      if ((byte & 0x80) == 0) return value;
+      // A last byte of 0 after others is a longer form than ours: refused,
+      // so that each value has one spelling (a flag of 1 is never 0x81 0x00).
+      if ((byte & 0x80) == 0) {
+        if (byte == 0 && shift > 0) break;
+        return value;
+      }
     }
     ok = false;
     return 0;

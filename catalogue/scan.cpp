@@ -286,10 +286,16 @@ std::string totals_text(const Catalogue& catalogue) {
   return totals_text(catalogue.totals, catalogue.scan.folder_mode, catalogue.options);
 }
 
-std::string status_line(const Catalogue& catalogue) { return " " + totals_text(catalogue); }
+std::string status_line(const Catalogue& catalogue) {
+  return status_line(catalogue.totals, catalogue.scan.folder_mode, catalogue.options);
+}
 
+// Appended rather than `" " + text`, of which GCC 12 at -O3 warns wrongly
+// (-Wrestrict) with the fortified headers.
 std::string status_line(const Totals& totals, bool folder_mode, const DisplayOptions& options) {
-  return " " + totals_text(totals, folder_mode, options);
+  std::string line(1, ' ');
+  line += totals_text(totals, folder_mode, options);
+  return line;
 }
 
 }  // namespace kav

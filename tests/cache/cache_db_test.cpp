@@ -4,10 +4,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cache/cache_db.h"
+#include "cache/cache_location.h"
+#include "cache/cache_session.h"
 #include "cache/entry_bytes.h"
 #include "tests/support/temp_tree.h"
 
@@ -103,6 +112,45 @@ TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
             "025401000531393939000a53796e746877617665");
 }
 
+// The one flag of an entry, whether the analyzer accepted the file, comes back
+// as it went; a value this program never writes refuses the entry rather than
+// being read as one of them.
+TEST(EntryBytes, TheAcceptedFlagRoundTripsAndNoOtherValueIsRead) {
+  for (const CacheEntry& entry : {accepted_entry(), refused_entry()}) {
+    CacheEntry back;
+    ASSERT_TRUE(read_entry_bytes(entry_bytes(entry), back)) << entry.name;
+    EXPECT_EQ(back.analysis.has_value(), entry.analysis.has_value()) << entry.name;
+  }
+  // The flag follows the check (five numbers), the version and the moment.
+  const std::string refused = entry_bytes(refused_entry());
+  ASSERT_EQ(refused, std::string("\x01\x02\x03\x08\x0a\x03\x0c\x00", 8));
+  const struct {
+    const char* name;
+    std::string flag;
+  } unknown[] = {
+      {"two", std::string(1, '\x02')},
+      {"three", std::string(1, '\x03')},
+      {"highest single byte", std::string(1, '\x7f')},
+      {"two bytes", std::string("\x80\x01", 2)},
+      {"one written in two bytes", std::string("\x81\x00", 2)},
+  };
+  const std::string accepted = entry_bytes(accepted_entry());
+  const size_t flag_at = refused.size() - 1;
+  for (const auto& u : unknown) {
+    SCOPED_TRACE(u.name);
+    CacheEntry e;
+    EXPECT_FALSE(read_entry_bytes(refused.substr(0, flag_at) + u.flag, e));
+  }
+  // The same flag values before an accepted entry's fields.
+  const std::string head = entry_bytes(CacheEntry{"", accepted_entry().check, 3, INT64_MIN, {}});
+  const std::string fields = accepted.substr(head.size());
+  for (const auto& u : unknown) {
+    SCOPED_TRACE(u.name);
+    CacheEntry e;
+    EXPECT_FALSE(read_entry_bytes(head.substr(0, head.size() - 1) + u.flag + fields, e));
+  }
+}
+
 TEST(CacheDb, AnOlderLayoutIsRebuilt) {
   test::TempTree tree;
   const std::string file = tree.path("cache.sqlite");
@@ -130,6 +178,107 @@ TEST(CacheDb, AnOlderLayoutIsRebuilt) {
   ASSERT_TRUE(cache->read_folder("/m", entries));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].analysis, accepted_entry().analysis);
+}
+
+void write_bytes(const std::string& file, const std::string& bytes) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void make_database(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+struct Foreign {
+  const char* name;
+  std::function<void(const std::string& file)> make;
+  const char* reason;  // as the search tells it, after "PATH: "
+};
+
+const Foreign kForeign[] = {
+    {"AnotherProgramsDatabase",
+     [](const std::string& f) {
+       make_database(f, "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"
+                        "INSERT INTO notes (text) VALUES ('keep me'), ('and me');");
+     },
+     "not a cache of analyses"},
+    {"AnotherProgramsMarkedDatabase",
+     [](const std::string& f) {
+       make_database(f, "PRAGMA application_id=1; PRAGMA user_version=2;"
+                        "CREATE TABLE analyses (folder BLOB, name BLOB, entry BLOB);");
+     },
+     "not a cache of analyses"},
+    {"EmptyDatabaseWithAVersion",
+     [](const std::string& f) { make_database(f, "PRAGMA user_version=7"); },
+     "not a cache of analyses"},
+    {"OneByte", [](const std::string& f) { write_bytes(f, "x"); }, "file is not a database"},
+    {"Text", [](const std::string& f) { write_bytes(f, std::string(5000, 'x')); },
+     "file is not a database"},
+};
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int64_t mtime_ns(const std::string& file) {
+  struct stat st{};
+  stat(file.c_str(), &st);
+  return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// A file named as the cache that is not ours is never used, changed or
+// renamed: the search goes without the cache and says why.
+TEST(CacheDb, AFileThatIsNotOursIsLeftAsItIs) {
+  for (const Foreign& f : kForeign) {
+    SCOPED_TRACE(f.name);
+    test::TempTree tree;
+    const std::string file = tree.path("given.db");
+    f.make(file);
+    const timespec long_ago[2] = {{1'000'000'000, 5}, {1'000'000'000, 7}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+    const std::string bytes = test::read_file(file);
+
+    CacheFault fault = CacheFault::none;
+    std::string why;
+    EXPECT_FALSE(CacheDb::open(file, fault, why));
+    EXPECT_EQ(why, f.reason);
+    std::string problem;
+    EXPECT_FALSE(CacheSession::start(file, "/", 1, problem));
+    EXPECT_EQ(problem, file + ": " + f.reason);
+
+    EXPECT_TRUE(test::read_file(file) == bytes) << "the file was changed";
+    EXPECT_EQ(mtime_ns(file), 1'000'000'000'000'000'007);
+    EXPECT_EQ(names_in(tree.root()), std::vector<std::string>{"given.db"});
+  }
+}
+
+// The program's own file, at the default place, is set aside when it is not
+// a cache of analyses (renamed, its bytes as they were), and made anew by the
+// next search.
+TEST(CacheDb, TheDefaultFileIsSetAsideWhenItIsNotOurs) {
+  for (const Foreign& f : kForeign) {
+    SCOPED_TRACE(f.name);
+    test::TempTree tree;
+    ::setenv("XDG_CACHE_HOME", tree.root().c_str(), 1);
+    const CacheLocation where = default_cache_location();
+    ASSERT_EQ(where.file, tree.path("kavelmund/analyses.sqlite"));
+    f.make(where.file);
+    const std::string bytes = test::read_file(where.file);
+
+    std::string problem;
+    EXPECT_FALSE(CacheSession::start(where.file, "/", 1, problem));
+    EXPECT_EQ(problem, where.file + ": " + f.reason + " (set aside as " + where.file + ".broken)");
+    EXPECT_TRUE(test::read_file(where.file + ".broken") == bytes) << "the file was changed";
+    EXPECT_TRUE(CacheSession::start(where.file, "/", 1, problem)) << problem;
+  }
 }
 
 }  // namespace

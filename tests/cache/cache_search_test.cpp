@@ -13,11 +13,13 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
 #include <thread>
 
 #include "cache/cache_db.h"
 #include "catalogue/search.h"
 #include "tests/support/fake_analyzer.h"
+#include "tests/support/permission_guard.h"
 #include "tests/support/search_outcome.h"
 #include "tests/support/temp_tree.h"
 
@@ -30,6 +32,7 @@ using test::fake_log;
 struct How {
   bool folders = false;
   bool subfolders = true;
+  bool only_mp3 = true;
   int workers = 3;
   uint32_t version = 1;
   const std::atomic<bool>* stop = nullptr;
@@ -54,7 +57,7 @@ Searched search(const std::string& root, const std::string& cache, const How& ho
   options.control.stop = how.stop;
   options.control.cache_file = cache;
   options.control.cache_problem = [&](const std::string& p) { s.problems.push_back(p); };
-  s.end = run_search(cat, {root, how.subfolders, true, how.folders}, api, options).end;
+  s.end = run_search(cat, {root, how.subfolders, how.only_mp3, how.folders}, api, options).end;
   s.outcome = test::search_outcome(cat);
   s.offered = fake_log().offered;
   std::sort(s.offered.begin(), s.offered.end());
@@ -62,8 +65,27 @@ Searched search(const std::string& root, const std::string& cache, const How& ho
 }
 
 // Entries are believed only for files whose times are 2 s older than the
-// search that wrote them.
-void let_times_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+// search that wrote them. A file's status-change time cannot be set back, so
+// rather than wait, every entry of the cache is dated 3 s later: as if the
+// search that wrote it had run 3 s after the files were last changed.
+void age_entries(const std::string& cache) {
+  CacheFault fault;
+  std::string problem;
+  auto db = CacheDb::open(cache, fault, problem);
+  ASSERT_TRUE(db) << problem;
+  std::vector<std::string> folders;
+  ASSERT_TRUE(db->folders_under("/", folders));
+  ASSERT_TRUE(db->begin());
+  for (const std::string& folder : folders) {
+    std::vector<CacheEntry> entries;
+    ASSERT_TRUE(db->read_folder(folder, entries));
+    for (CacheEntry& e : entries) {
+      e.written_ns += kRacyNs + 1'000'000'000;
+      ASSERT_TRUE(db->put(folder, e));
+    }
+  }
+  ASSERT_TRUE(db->commit());
+}
 
 std::string real(const std::string& path) {
   char* r = realpath(path.c_str(), nullptr);
@@ -88,6 +110,7 @@ struct Change {
   std::function<void(test::TempTree&, const std::string& root)> apply;
   uint32_t version = 1;
   const char* read_again;  // the file the search must read, relative to root
+  bool shows_change = true;  // the list differs from the first search's
 };
 
 const Change kChanges[] = {
@@ -129,7 +152,18 @@ const Change kChanges[] = {
        ASSERT_EQ(rename((root + "/b.new").c_str(), (root + "/b.mp3").c_str()), 0);
      },
      1, "b.mp3"},
-    {"ResultVersionRaised", [](test::TempTree&, const std::string&) {}, 2, "a.mp3"},
+    {"ResultVersionRaised", [](test::TempTree&, const std::string&) {}, 2, "a.mp3", false},
+    // Only the status-change time tells these apart from an unchanged file.
+    {"ModeChanged",
+     [](test::TempTree&, const std::string& root) {
+       ASSERT_EQ(chmod((root + "/a.mp3").c_str(), 0640), 0);
+     },
+     1, "a.mp3", false},
+    {"HardLinkMade",
+     [](test::TempTree& tree, const std::string& root) {
+       ASSERT_EQ(link((root + "/sub/c.mp3").c_str(), tree.path("link-to-c").c_str()), 0);
+     },
+     1, "sub/c.mp3", false},
 };
 
 void make_library(test::TempTree& tree, const std::string& name) {
@@ -145,18 +179,21 @@ void make_library(test::TempTree& tree, const std::string& name) {
 TEST(CacheSearch, EachChangeShowsItsNewValues) {
   test::TempTree tree;
   for (const Change& c : kChanges) make_library(tree, c.name);
-  let_times_settle();
   for (const Change& c : kChanges) {
     SCOPED_TRACE(c.name);
     const std::string root = tree.path(c.name);
     const std::string cache = tree.path(std::string(c.name) + ".sqlite");
     const Searched first = search(root, cache);
     EXPECT_EQ(first.offered.size(), 5u);
+    age_entries(cache);
     const Searched unchanged = search(root, cache);
     EXPECT_TRUE(unchanged.offered.empty());
     EXPECT_EQ(unchanged.outcome, first.outcome);
     EXPECT_TRUE(unchanged.problems.empty());
 
+    // A change made within the file system's clock tick (a few ms) of the
+    // file's making would leave its times as they were.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     c.apply(tree, root);
     How how;
     how.version = c.version;
@@ -165,7 +202,7 @@ TEST(CacheSearch, EachChangeShowsItsNewValues) {
     EXPECT_EQ(after.outcome, truth.outcome);
     EXPECT_NE(std::find(after.offered.begin(), after.offered.end(), real(root) + "/" + c.read_again),
               after.offered.end());
-    if (c.version == 1) {
+    if (c.shows_change) {
       EXPECT_NE(after.outcome, first.outcome);
     }
   }
@@ -181,10 +218,10 @@ TEST(CacheSearch, SameCatalogueWithAndWithoutCache) {
               "ms=" + std::to_string(1000 + 500 * i) + "\nartist=A" + std::to_string(i % 5) +
                   (i % 7 ? "\ntitle=T" + std::to_string(i) : std::string()) + "\n");
   }
-  let_times_settle();
   const std::string root = tree.path("lib");
   const std::string cache = tree.path("cache.sqlite");
   search(root, cache);
+  age_entries(cache);
   for (bool folders : {false, true}) {
     for (int workers : {1, 4}) {
       How how;
@@ -241,7 +278,6 @@ TEST(CacheSearch, StoppedThenFull) {
   for (int i = 0; i < 40; ++i)
     tree.file("lib/d" + std::to_string(i / 10) + "/" + std::to_string(i) + ".mp3",
               "ms=" + std::to_string(2000 + i) + "\n");
-  let_times_settle();
   const std::string root = tree.path("lib");
   const std::string cache = tree.path("cache.sqlite");
 
@@ -256,6 +292,7 @@ TEST(CacheSearch, StoppedThenFull) {
   const Searched first = search(root, cache, stopping);
   EXPECT_EQ(first.end, ScanEnd::stopped);
   ASSERT_EQ(first.offered.size(), 10u);
+  age_entries(cache);
 
   const Searched full = search(root, cache);
   EXPECT_EQ(full.end, ScanEnd::complete);
@@ -312,6 +349,154 @@ TEST(CacheSearch, CompleteSearchPrunesWhatIsGone) {
   EXPECT_EQ(entries_in(cache, lib + "/old"), 0u);
   EXPECT_EQ(entries_in(cache, lib + "/sub"), 1u);
   EXPECT_EQ(entries_in(cache, real(tree.path("lib-sibling"))), 1u);
+}
+
+// Entries of a cache file, every folder, as "folder/name: check version written
+// analysis" lines in key order: two states compare as a whole.
+std::string cache_state(const std::string& cache) {
+  CacheFault fault;
+  std::string problem;
+  auto db = CacheDb::open(cache, fault, problem);
+  if (!db) return "no cache: " + problem;
+  std::vector<std::string> folders;
+  if (!db->folders_under("/", folders)) return "unreadable";
+  std::string state;
+  for (const std::string& folder : folders) {
+    std::vector<CacheEntry> entries;
+    if (!db->read_folder(folder, entries)) return "unreadable";
+    for (const CacheEntry& e : entries) {
+      state += folder + "/" + e.name + ": " + std::to_string(e.check.size) + " " +
+               std::to_string(e.check.ctime_ns) + " " + std::to_string(e.result_version) + " " +
+               std::to_string(e.written_ns) + (e.analysis ? " accepted" : " refused") + "\n";
+    }
+  }
+  return state;
+}
+
+// A file the analyzer could not open says nothing lasting about it: no entry
+// is kept, and the next search reads it once it opens.
+TEST(CacheSearch, FileThatCouldNotBeOpenedIsReadAgain) {
+  test::TempTree tree;
+  tree.file("lib/a.mp3", "ms=2000\ntitle=Open\n");
+  tree.file("lib/sealed.mp3", "ms=3000\ntitle=Sealed\n");
+  const std::string root = real(tree.path("lib"));
+  const std::string cache = tree.path("cache.sqlite");
+  const std::string sealed = root + "/sealed.mp3";
+  ASSERT_EQ(chmod(sealed.c_str(), 0), 0);
+  Searched refused;
+  {
+    // Root opens any file: its override is lowered while the search runs
+    // (the search's threads inherit it).
+    test::WithoutPermissionOverride as_owner;
+    if (test::can_open(sealed.c_str()))
+      GTEST_SKIP() << "a file of mode 0 still opens: the permission override cannot be lowered here";
+    refused = search(root, cache);
+  }
+  EXPECT_EQ(refused.outcome.find("Sealed"), std::string::npos);
+  EXPECT_EQ(refused.offered.size(), 2u);
+  const std::string state = cache_state(cache);
+  EXPECT_EQ(state.find("sealed.mp3"), std::string::npos) << state;
+  EXPECT_NE(state.find("a.mp3: "), std::string::npos) << state;
+
+  ASSERT_EQ(chmod(sealed.c_str(), 0644), 0);
+  age_entries(cache);
+  const Searched opened = search(root, cache);
+  EXPECT_EQ(opened.offered, std::vector<std::string>{sealed});
+  EXPECT_EQ(opened.outcome, search(root, "").outcome);
+  EXPECT_NE(opened.outcome.find("Sealed"), std::string::npos);
+}
+
+// A search that meets another's write lock waits for it (a second), then
+// lists correctly without writing anything and without a word.
+TEST(CacheSearch, SearchThatMeetsALockListsWithoutWriting) {
+  test::TempTree tree;
+  tree.file("lib/a.mp3", "ms=2000\ntitle=Old\n");
+  tree.file("lib/b.mp3", "ms=3000\n");
+  const std::string root = tree.path("lib");
+  const std::string cache = tree.path("cache.sqlite");
+  search(root, cache);
+  age_entries(cache);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the clock tick
+  tree.file("lib/a.mp3", "ms=2000\ntitle=Newer\n");
+  tree.file("lib/c.mp3", "ms=4000\n");
+  const std::string before = cache_state(cache);
+
+  // Another program's transaction holds the write lock all through the search.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(cache.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const Searched locked = search(root, cache);
+  EXPECT_EQ(cache_state(cache), before);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_EQ(locked.end, ScanEnd::complete);
+  EXPECT_EQ(locked.outcome, search(root, "").outcome);
+  EXPECT_NE(locked.outcome.find("Newer"), std::string::npos);
+  EXPECT_TRUE(locked.problems.empty()) << locked.problems.front();
+  EXPECT_EQ(cache_state(cache), before);
+  // Read again, as nothing was kept of them.
+  EXPECT_EQ(locked.offered.size(), 2u);
+}
+
+// Pruning after a search of a folder keeps to that folder: never the entries
+// of a folder whose name only starts like it.
+TEST(CacheSearch, PruningKeepsToTheSearchedFolder) {
+  test::TempTree tree;
+  const char* siblings[] = {"x/lib0", "x/libx", "x/lib-2", "x/lib 3", "x/lia"};
+  for (const char* sibling : siblings) {
+    tree.file(std::string(sibling) + "/s.mp3", "ms=2000\n");
+    tree.file(std::string(sibling) + "/deep/t.mp3", "ms=2000\n");
+  }
+  tree.file("x/lib/a.mp3", "ms=2000\n");
+  tree.file("x/lib/gone/b.mp3", "ms=2000\n");
+  const std::string x = real(tree.path("x"));
+  const std::string cache = tree.path("cache.sqlite");
+  search(x, cache);  // one search makes every folder's entries
+  const std::string before = cache_state(cache);
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 12) << before;
+
+  ASSERT_EQ(unlink((x + "/lib/gone/b.mp3").c_str()), 0);
+  ASSERT_EQ(rmdir((x + "/lib/gone").c_str()), 0);
+  for (const char* sibling : siblings) {
+    // Gone too, but outside the search below: their entries stay.
+    ASSERT_EQ(unlink(tree.path(std::string(sibling) + "/deep/t.mp3").c_str()), 0);
+  }
+  EXPECT_EQ(search(x + "/lib", cache).end, ScanEnd::complete);
+  EXPECT_EQ(entries_in(cache, x + "/lib/gone"), 0u);
+  EXPECT_EQ(entries_in(cache, x + "/lib"), 1u);
+  for (const char* sibling : siblings) {
+    const std::string folder = real(tree.path(sibling));
+    EXPECT_EQ(entries_in(cache, folder), 1u) << sibling;
+    EXPECT_EQ(entries_in(cache, folder + "/deep"), 1u) << sibling;
+  }
+}
+
+// A search of .mp3 files only does not meet the other files; it keeps their
+// entries, and the next search of every file reads nothing again.
+TEST(CacheSearch, SearchOfMp3FilesOnlyKeepsTheOthersEntries) {
+  test::TempTree tree;
+  tree.file("lib/a.mp3", "ms=2000\ntitle=A\n");
+  tree.file("lib/b.ogg", "ms=3000\ntitle=B\n");
+  tree.file("lib/sub/c.wav", "ms=4000\ntitle=C\n");
+  tree.file("lib/sub/d.MP3", "ms=5000\ntitle=D\n");
+  const std::string root = tree.path("lib");
+  const std::string cache = tree.path("cache.sqlite");
+  How every_file;
+  every_file.only_mp3 = false;
+  ASSERT_EQ(search(root, cache, every_file).offered.size(), 4u);
+  age_entries(cache);
+  const std::string before = cache_state(cache);
+
+  const Searched mp3_only = search(root, cache);
+  EXPECT_EQ(mp3_only.end, ScanEnd::complete);
+  EXPECT_TRUE(mp3_only.offered.empty());
+  EXPECT_EQ(mp3_only.outcome, search(root, "").outcome);
+  EXPECT_EQ(cache_state(cache), before);
+
+  const Searched again = search(root, cache, every_file);
+  EXPECT_TRUE(again.offered.empty());
+  EXPECT_EQ(again.outcome, search(root, "", every_file).outcome);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "catalogue/scan.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/fake_analyzer.h"
+#include "tests/support/permission_guard.h"
 #include "tests/support/search_outcome.h"
 #include "tests/support/temp_tree.h"
 
@@ -235,7 +237,12 @@ TEST(Scan, RootThatCannotBeWalkedChangesNothing) {
   tree.file("a.mp3", "ms=2000");
   tree.file("locked/b.mp3", "ms=2000");
   ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
-  const bool reads_anything = access(tree.path("locked").c_str(), R_OK) == 0;
+  // Root reads any folder: its override is lowered for the scans below.
+  test::WithoutPermissionOverride guard;
+  if (DIR* d = opendir(tree.path("locked").c_str())) {
+    closedir(d);
+    GTEST_SKIP() << "this user reads folders without permission";
+  }
   const struct {
     std::string folder;
     ScanEnd end;
@@ -246,7 +253,6 @@ TEST(Scan, RootThatCannotBeWalkedChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    if (c.end == ScanEnd::root_unreadable && reads_anything) continue;
     Catalogue cat;
     scan(cat, {tree.root(), false, true, false}, fake_analyzer(), 7, {});
     ASSERT_EQ(cat.table.row_count(), 1);

@@ -99,7 +99,8 @@ TEST(HostileListTool, FullDiskKeepsTheEarlierList) {
 
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("List not saved: " + target), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("kavelmund-list: List not saved: " + target + ": No space left on device\n"))
+      << r.err;
   EXPECT_EQ(after, "earlier\r\n");
   EXPECT_EQ(names, (std::vector<std::string>{"filler", "list.txt"}));
 }

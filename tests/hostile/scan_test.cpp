@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,15 @@ std::vector<std::string> rows_of(const std::vector<ListedFile>& files) {
   return rows;
 }
 
-// Bytes this process has asked the kernel to read so far.
-uint64_t bytes_read_so_far() {
+// Bytes this process has asked the kernel to read so far; none where the
+// kernel does not count them.
+std::optional<uint64_t> bytes_read_so_far() {
   std::ifstream io("/proc/self/io");
   std::string key;
   uint64_t value = 0;
   while (io >> key >> value)
     if (key == "rchar:") return value;
-  return 0;
+  return std::nullopt;
 }
 
 // The most memory this process has held at once.
@@ -112,9 +114,10 @@ TEST(HostileScan, SparseGiantsAreJudgedWithoutReadingThemWhole) {
     test::TempTree dir;
     test::write_sparse_file(dir.root() + "/sparse.mp3", c.head);
     Scanned s;
-    const uint64_t before = bytes_read_so_far();
+    const std::optional<uint64_t> before = bytes_read_so_far();
+    if (!before) GTEST_SKIP() << "/proc/self/io cannot be read here: the bytes read are not counted";
     scan_with(s.cat, dir.root(), real_analyzer());
-    EXPECT_LT(bytes_read_so_far() - before, uint64_t{8} << 20);
+    EXPECT_LT(bytes_read_so_far().value_or(UINT64_MAX) - *before, uint64_t{8} << 20);
     EXPECT_LT(peak_memory_bytes(), uint64_t{512} << 20);
     if (c.seconds == 0) {
       EXPECT_EQ(s.cat.table.row_count(), 0);

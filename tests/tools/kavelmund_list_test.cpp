@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "export/export.h"
 #include "list_actions/sort.h"
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/permission_guard.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/tool_run.h"
 
@@ -35,14 +37,26 @@ void write_text(const fs::path& p, const std::string& text) {
 using test::ToolRun;
 
 ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd,
-                 const std::string& stdout_file = {}, const std::vector<std::string>& environment = {}) {
+                 const std::string& stdout_file = {}, const std::vector<std::string>& environment = {},
+                 const std::function<bool()>& prepare = {}) {
   test::ToolCall call;
   call.program = KAVELMUND_LIST;
   call.args = args;
   call.cwd = cwd.string();
   call.stdout_file = stdout_file;
   call.environment = environment;
+  call.prepare = prepare;
   return test::run_tool(call);
+}
+
+// Whether text holds line as one whole line of its own.
+bool has_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+// What standard error says for a wrong command line.
+std::string usage_error(const std::string& text) {
+  return "kavelmund-list: " + text + "\nTry 'kavelmund-list --help'.\n";
 }
 
 // A small tree: files of different lengths, rates and tags, a file that is
@@ -190,35 +204,48 @@ TEST_F(KavelmundList, SettingsFileNamedOnTheCommandLine) {
 
 TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
   const std::string root = root_.string();
+  const std::string sort = usage_error(
+      "--sort takes column numbers from 1 to 15, or -15 to -1, separated by commas");
+  const std::string unsaved = (base_ / "no-folder" / "list.txt").string();
   const struct {
     std::vector<std::string> args;
     int status;
-    std::string told;  // part of what standard error says
+    std::string told;  // standard error, whole
   } cases[] = {
-      {{"--bogus"}, 2, "bogus"},
-      {{root, root}, 2, "at most one FOLDER"},
-      {{"--sort", "16", root}, 2, "--sort"},
-      {{"--sort", "0", root}, 2, "--sort"},
-      {{"--sort", "-16", root}, 2, "--sort"},
-      {{"--sort", "1,x", root}, 2, "--sort"},
-      {{"--header", "--no-header", root}, 2, "contradict"},
-      {{"--columns", "16,x", root}, 2, "names no column"},
-      {{"--settings", (base_ / "missing.ini").string(), root}, 2, "missing.ini"},
-      {{"--settings", base_.string(), root}, 2, "not a regular file"},
-      {{"--format", "xml", root}, 2, "--format"},
-      {{"--bom", root}, 2, "--bom"},
-      {{"--format", "csv", "--relative", root}, 2, "--relative"},
-      {{"--format", "m3u8", "--folders", root}, 2, "folder mode"},
-      {{root, "-o", (base_ / "no-folder" / "list.txt").string()}, 1,
-       "List not saved: " + (base_ / "no-folder" / "list.txt").string() + ": "},
+      {{"--bogus"}, 2, usage_error("Unknown option 'bogus'.")},
+      {{root, root}, 2, usage_error("give at most one FOLDER")},
+      {{"--sort", "16", root}, 2, sort},
+      {{"--sort", "0", root}, 2, sort},
+      {{"--sort", "-16", root}, 2, sort},
+      {{"--sort", "1,x", root}, 2, sort},
+      {{"--header", "--no-header", root}, 2,
+       usage_error("--header and --no-header contradict each other")},
+      {{"--columns", "16,x", root}, 2, "kavelmund-list: the column list \"16,x\" names no column\n"},
+      {{"--settings", (base_ / "missing.ini").string(), root}, 2,
+       "kavelmund-list: cannot read the settings: " + (base_ / "missing.ini").string() +
+           ": No such file or directory\n"},
+      {{"--settings", base_.string(), root}, 2,
+       "kavelmund-list: cannot read the settings: " + base_.string() + ": not a regular file\n"},
+      {{"--format", "xml", root}, 2, usage_error("--format takes text, csv, m3u8 or jsonl")},
+      {{"--bom", root}, 2, usage_error("--bom and --csv-raw go with --format csv")},
+      {{"--format", "csv", "--relative", root}, 2, usage_error("--relative goes with --format m3u8")},
+      {{"--format", "m3u8", "--folders", root}, 2,
+       "kavelmund-list: an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
+       "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)\n"},
   };
   for (const auto& c : cases) {
     const ToolRun r = run_tool(c.args, base_);
     SCOPED_TRACE(c.args.front());
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, c.told);
     EXPECT_EQ(r.out, "");
   }
+  // After the search's own line.
+  const ToolRun r = run_tool({root, "-o", unsaved, "--no-cache"}, base_);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(has_line(r.err, "kavelmund-list: List not saved: " + unsaved + ": No such file or directory"))
+      << r.err;
+  EXPECT_EQ(r.out, "");
   EXPECT_FALSE(fs::exists(base_ / "no-folder"));
 }
 
@@ -242,11 +269,11 @@ TEST_F(KavelmundList, FullStandardOutputIsAFailure) {
 
 TEST_F(KavelmundList, AnalyzerThatCannotStartIsAFailure) {
   const fs::path target = base_ / "refused.txt";
-  const ToolRun r = run_tool({root_.string(), "-o", target.string()}, base_, {},
+  const ToolRun r = run_tool({root_.string(), "-o", target.string(), "--no-cache"}, base_, {},
                              {std::string("LD_PRELOAD=") + REFUSING_ANALYZER,
                               "ASAN_OPTIONS=verify_asan_link_order=0"});  // for the sanitizer build
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("Error 5 calling xAnalyzer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "kavelmund-list: Error 5 calling xAnalyzer\n");
   EXPECT_FALSE(fs::exists(target));
 }
 
@@ -283,7 +310,7 @@ TEST_F(KavelmundList, StopSignalsEndTheSearchAndWriteNoList) {
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(QString::fromStdString(base_.string()));
     p.start(KAVELMUND_LIST, {QString::fromStdString(root_.string()), "-o",
-                             QString::fromStdString(target.string()), "--jobs", "1"});
+                             QString::fromStdString(target.string()), "--jobs", "1", "--no-cache"});
     ASSERT_TRUE(p.waitForStarted());
     pollfd ready{held, POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the analyzer was never reached";
@@ -311,25 +338,25 @@ TEST_F(KavelmundList, EmptySearchWritesTheEmptyListABadRootWritesNothing) {
   const struct {
     std::string folder;
     int status;
-    std::string told;  // on standard error
+    std::string told;  // standard error, whole
     std::string list;  // "": the earlier list stays
   } cases[] = {
-      {"empty", 0, "0 Mp3 files", "File Name;Bytes;Duration\r\n;0;0m00s\r\n"},
+      {"empty", 0, "0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s",
+       "File Name;Bytes;Duration\r\n;0;0m00s\r\n"},
       {"nowhere", 1, "Folder not found: " + (base_ / "nowhere").string(), ""},
       {"a-file", 1, "Not a folder: " + (base_ / "a-file").string(), ""},
       {"locked", 1, "Folder cannot be read: " + (base_ / "locked").string(), ""},
   };
-  const bool root_reads_anything = access((base_ / "locked").c_str(), R_OK) == 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    if (c.folder == "locked" && root_reads_anything) continue;
     const fs::path target = base_ / "earlier.txt";
     write_text(target, "earlier");
+    // Root reads any folder: the program runs without that override.
     const ToolRun r = run_tool({(base_ / c.folder).string(), "-o", target.string(), "--columns",
-                                "1,2,3", "--header", "--totals"},
-                               base_);
+                                "1,2,3", "--header", "--totals", "--no-cache"},
+                               base_, {}, {}, test::drop_permission_override_for_good);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "kavelmund-list: " + c.told + "\n");
     EXPECT_EQ(test::read_file(target), c.list.empty() ? "earlier" : c.list);
   }
   fs::permissions(base_ / "locked", fs::perms::owner_all);

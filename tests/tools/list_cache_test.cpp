@@ -2,11 +2,14 @@
 // cannot be used changes nothing but one line on standard error, and two
 // searches at once both list correctly.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,10 +108,13 @@ class ListCache : public testing::Test {
   }
   static void TearDownTestSuite() { tree_.reset(); }
 
-  static ToolRun list(const std::vector<std::string>& args, As as = As::ThisUser) {
+  static ToolRun list(const std::vector<std::string>& args, As as = As::ThisUser,
+                      const std::string& cache_home = {}) {
     std::vector<std::string> all = args;
     all.push_back(root_);
-    return finish(start(all, env_, tree_->path(""), as));
+    QProcessEnvironment env = env_;
+    if (!cache_home.empty()) env.insert("XDG_CACHE_HOME", QString::fromStdString(cache_home));
+    return finish(start(all, env, tree_->path(""), as));
   }
 
   static std::unique_ptr<test::TempTree> tree_;
@@ -158,34 +164,102 @@ const Broken kBroken[] = {
 };
 
 // Whatever is wrong with the file: the same list, the same status, one line
-// on standard error; a file that is no database of ours is set aside and a
-// new one made by the next search.
+// on standard error. The default file, when it is no database of ours, is
+// set aside and a new one made by the next search; a file named with --cache
+// is never set aside.
 TEST_F(ListCache, BrokenCachesChangeNothingButOneLine) {
   for (const Broken& b : kBroken) {
-    SCOPED_TRACE(b.name);
-    const std::string folder = tree_->path(std::string("broken-") + b.name);
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(std::string(b.name) + (named ? " named with --cache" : " at the default place"));
+      const std::string folder =
+          tree_->path(std::string("broken-") + b.name + (named ? "-named" : "-default"));
+      fs::create_directories(folder + "/kavelmund");
+      const std::string file = folder + "/kavelmund/analyses.sqlite";
+      // Named, the file is given (and the default file lies elsewhere);
+      // otherwise it is the default one below this cache home.
+      const std::vector<std::string> cache_args =
+          named ? std::vector<std::string>{"--cache", file} : std::vector<std::string>{};
+      const std::string cache_home = named ? std::string() : folder;
+      ASSERT_EQ(list(cache_args, As::ThisUser, cache_home).status, 0);
+      ASSERT_GT(fs::file_size(file), 16384u);
+      b.make(file);
+      for (bool folders : {false, true}) {
+        std::vector<std::string> args = cache_args;
+        if (folders) args.push_back("--folders");
+        const ToolRun r = list(args, geteuid() == 0 ? b.as : As::ThisUser, cache_home);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, folders ? folder_list_ : file_list_);
+        if (b.set_aside && !named && folders) {
+          // The first run set it aside; this one made a new cache.
+          EXPECT_EQ(count_of(r.err, "Cache not used"), 0u) << r.err;
+        } else {
+          EXPECT_EQ(count_of(r.err, "kavelmund-list: Cache not used: " + file + ": "), 1u) << r.err;
+        }
+      }
+      EXPECT_EQ(fs::exists(file + ".broken"), b.set_aside && !named);
+      chmod((folder + "/kavelmund").c_str(), 0700);
+    }
+  }
+}
+
+void make_database(const std::string& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file given as the cache that is not ours, another program's database or
+// any other file, is never used, changed or renamed: its bytes and times stay,
+// nothing appears beside it, and each search lists without the cache and
+// says so.
+TEST_F(ListCache, AFileNamedAsTheCacheThatIsNotOursIsNeverChanged) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    const char* reason;
+  } cases[] = {
+      {"AnotherProgramsDatabase",
+       [](const std::string& f) {
+         make_database(f, "CREATE TABLE tracks (id INTEGER PRIMARY KEY, title TEXT);"
+                          "INSERT INTO tracks (title) VALUES ('one'), ('two');");
+       },
+       "not a cache of analyses"},
+      {"OneByte", [](const std::string& f) { std::ofstream(f) << 'x'; }, "file is not a database"},
+      {"Text", [](const std::string& f) { std::ofstream(f) << std::string(5000, 'x'); },
+       "file is not a database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = tree_->path(std::string("foreign-") + c.name);
     fs::create_directories(folder);
-    const std::string file = folder + "/analyses.sqlite";
-    ASSERT_EQ(list({"--cache", file}).status, 0);
-    ASSERT_GT(fs::file_size(file), 16384u);
-    b.make(file);
+    const std::string file = folder + "/theirs.db";
+    c.make(file);
+    const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+    const std::string bytes = test::read_file(file);
     for (bool folders : {false, true}) {
       std::vector<std::string> args{"--cache", file};
       if (folders) args.push_back("--folders");
-      const ToolRun r = list(args, geteuid() == 0 ? b.as : As::ThisUser);
+      const ToolRun r = list(args);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, folders ? folder_list_ : file_list_);
-      if (b.set_aside && folders) {
-        // The first run set it aside; this one made a new cache.
-        EXPECT_EQ(count_of(r.err, "Cache not used"), 0u) << r.err;
-      } else {
-        EXPECT_EQ(count_of(r.err, "kavelmund-list: Cache not used: " + file + ": "), 1u) << r.err;
-      }
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                "kavelmund-list: Cache not used: " + file + ": " + c.reason + "\n");
     }
-    if (b.set_aside) {
-      EXPECT_TRUE(fs::exists(file + ".broken"));
-    }
-    chmod(folder.c_str(), 0700);
+    EXPECT_TRUE(test::read_file(file) == bytes) << "the file was changed";
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"theirs.db"});
   }
 }
 

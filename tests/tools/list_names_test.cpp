@@ -84,7 +84,9 @@ TEST_F(ListNames, ControlCharactersOfNamesNeverReachTheTerminal) {
   // A path in a message keeps its bytes, its controls written as spaces.
   const ToolRun unsaved = run_bytes({folder_, "-o", base_ + "/gone\x1b[2J\xe9/list"}, base_);
   EXPECT_EQ(unsaved.status, 1);
-  EXPECT_NE(unsaved.err.find("gone [2J\xe9/list"), std::string::npos) << unsaved.err;
+  const std::string told =
+      "kavelmund-list: List not saved: " + base_ + "/gone [2J\xe9/list: No such file or directory\n";
+  EXPECT_TRUE(unsaved.err.ends_with(told)) << unsaved.err;
 }
 
 TEST_F(ListNames, AFolderNamedLikeAnOptionAfterTheEndOfOptions) {

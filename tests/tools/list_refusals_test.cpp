@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@ namespace {
 
 using test::ToolRun;
 
-// Runs kavelmund-list in a child that first calls `prepare` (which may
-// lower the child's rights or limits; it returns false when it could not).
-ToolRun run_tool(const std::vector<std::string>& args, const std::function<bool()>& prepare = {}) {
+// Runs kavelmund-list in folder (its Kavelmund.ini, if any, is read) in a
+// child that first calls `prepare` (which may lower the child's rights or
+// limits; it returns false when it could not).
+ToolRun run_tool(const std::string& folder, const std::vector<std::string>& args,
+                 const std::function<bool()>& prepare = {}) {
   // The ordinary user must be able to start the program wherever the build lies.
   static const test::ProgramForOrdinaryUser tool = [] {
     test::ProgramForOrdinaryUser found = test::program_for_ordinary_user(KAVELMUND_LIST, {XANALYZE_LIBRARY});
@@ -32,6 +35,7 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::function<bool(
   test::ToolCall call;
   call.program = tool.program;
   call.args = args;
+  call.cwd = folder;
   call.prepare = prepare;
   return test::run_tool(call);
 }
@@ -58,25 +62,25 @@ TEST(Refusals, UnreadableEntriesAreNamed) {
   ::chmod(tree.path("music/locked").c_str(), 0);
   ::chmod(tree.path("music/list-only").c_str(), 0444);  // names, but no way in
 
-  const ToolRun run = run_tool({root, "--columns", "1"}, test::become_ordinary_user);
+  const ToolRun run =
+      run_tool(tree.root(), {root, "--columns", "1", "--no-cache"}, test::become_ordinary_user);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "a.mp3\r\nd.mp3\r\n");
   const std::string denied = ": Permission denied\n";
-  const std::string told[] = {"cannot read " + root + "/list-only" + denied,
-                              "cannot read " + root + "/locked" + denied,
-                              "cannot read " + root + "/sealed.mp3" + denied};
-  size_t at = 0;
-  for (const std::string& line : told) {  // in walk order
-    const size_t found = run.err.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line << "in\n" << run.err;
-    if (found != std::string::npos) at = found;
-  }
+  // Each a whole line, in walk order, then the search's own line.
+  const std::string told = "kavelmund-list: cannot read " + root + "/list-only" + denied +
+                           "kavelmund-list: cannot read " + root + "/locked" + denied +
+                           "kavelmund-list: cannot read " + root + "/sealed.mp3" + denied;
+  EXPECT_EQ(run.err.substr(0, told.size()), told);
+  const std::string rest = run.err.substr(std::min(told.size(), run.err.size()));
+  EXPECT_TRUE(rest.starts_with("kavelmund-list: 2 Mp3 files detected. Total: ")) << rest;
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
 
   for (const char* folder : {"music/list-only", "music/locked"}) {
-    const ToolRun refused = run_tool({tree.path(folder)}, test::become_ordinary_user);
+    const ToolRun refused =
+        run_tool(tree.root(), {tree.path(folder), "--no-cache"}, test::become_ordinary_user);
     EXPECT_EQ(refused.status, 1) << folder << "\n" << refused.err;
-    EXPECT_NE(refused.err.find("Folder cannot be read: " + tree.path(folder)), std::string::npos)
-        << refused.err;
+    EXPECT_EQ(refused.err, "kavelmund-list: Folder cannot be read: " + tree.path(folder) + "\n");
     EXPECT_EQ(refused.out, "");
   }
   ::chmod(tree.path("music/locked").c_str(), 0755);
@@ -96,7 +100,7 @@ TEST(Refusals, LowLimitOnOpenFilesLosesNothing) {
     test::write_file(tree.path(folder + "/x.mp3"), stream);
   }
   const std::vector<std::string> args = {tree.path("music"), "--columns", "14,1", "--totals"};
-  const ToolRun plain = run_tool(args);
+  const ToolRun plain = run_tool(tree.root(), args);
   ASSERT_EQ(plain.status, 0) << plain.err;
   ASSERT_NE(plain.out.find("f1699"), std::string::npos);
 
@@ -107,7 +111,7 @@ TEST(Refusals, LowLimitOnOpenFilesLosesNothing) {
   for (const char* jobs : {"1", "4", "16", "64"}) {
     std::vector<std::string> with_jobs = args;
     with_jobs.insert(with_jobs.end(), {"--jobs", jobs});
-    const ToolRun limited = run_tool(with_jobs, low_limit);
+    const ToolRun limited = run_tool(tree.root(), with_jobs, low_limit);
     EXPECT_EQ(limited.status, 0) << jobs << "\n" << limited.err;
     EXPECT_EQ(limited.out, plain.out) << jobs;
     EXPECT_EQ(limited.err, plain.err) << jobs;  // the status line alone

@@ -28,15 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Starts kavelmund-list with standard output on out_fd and standard error
-// into err_file, or on err_fd when err_file is empty.
-pid_t start_tool(const std::vector<std::string>& args, int out_fd, const std::string& err_file,
-                 int err_fd = -1) {
+// Starts kavelmund-list in folder (whose Kavelmund.ini it reads, if any)
+// with standard output on out_fd and standard error into err_file, or on
+// err_fd when err_file is empty.
+pid_t start_tool(const std::string& folder, const std::vector<std::string>& args, int out_fd,
+                 const std::string& err_file, int err_fd = -1) {
   std::vector<char*> argv{const_cast<char*>(KAVELMUND_LIST)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
   if (err_file.empty())
     posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
@@ -78,6 +80,11 @@ class ListStops : public testing::Test {
 };
 test::TempTree* ListStops::tree_ = nullptr;
 
+// Whether text holds line as one whole line of its own.
+bool has_line(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
@@ -109,7 +116,7 @@ TEST_P(StopsDuringTheWrite, LeaveNoListAndNoTemporaryFile) {
   std::vector<std::string> a = args();
   a.insert(a.end(), {"-o", target});
   const int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t pid = start_tool(a, null_out, scratch.path("err"));
+  const pid_t pid = start_tool(scratch.root(), a, null_out, scratch.path("err"));
   ::close(null_out);
   ASSERT_GT(pid, 0);
   alignas(inotify_event) char event[sizeof(inotify_event) + 256];
@@ -125,7 +132,10 @@ TEST_P(StopsDuringTheWrite, LeaveNoListAndNoTemporaryFile) {
   if (c.signals.size() == 1) {
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signals.front()) << err;
-    EXPECT_NE(err.find("no list written"), std::string::npos) << err;
+    EXPECT_TRUE(has_line(err, std::string("kavelmund-list: ") +
+                                  (c.signals.front() == SIGINT ? "interrupted" : "terminated") +
+                                  ": no list written"))
+        << err;
   } else {
     // The second signal ends the process as that signal does (both are
     // delivered at once here, in either order).
@@ -160,7 +170,7 @@ TEST_F(ListStops, StopAfterTheSearchLeavesTheEarlierList) {
   int err_pipe[2];
   ASSERT_EQ(::pipe2(err_pipe, O_CLOEXEC), 0);
   const int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t pid = start_tool(a, null_out, "", err_pipe[1]);
+  const pid_t pid = start_tool(scratch.root(), a, null_out, "", err_pipe[1]);
   ::close(null_out);
   ::close(err_pipe[1]);
   ASSERT_GT(pid, 0);
@@ -180,7 +190,7 @@ TEST_F(ListStops, StopAfterTheSearchLeavesTheEarlierList) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << err;
   EXPECT_EQ(WEXITSTATUS(status), 143) << err;
-  EXPECT_NE(err.find("terminated: no list written"), std::string::npos) << err;
+  EXPECT_TRUE(has_line(err, "kavelmund-list: terminated: no list written")) << err;
   EXPECT_TRUE(test::read_file(target) == "earlier") << "the earlier list was replaced";
   EXPECT_EQ(names_in(tree_->path("out")), std::vector<std::string>{"list.txt"});
 }
@@ -191,17 +201,18 @@ TEST_F(ListStops, StopWhileStandardOutputIsFull) {
   test::TempTree scratch;
   int pipe_fds[2];
   ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
-  const pid_t pid = start_tool(args(), pipe_fds[1], scratch.path("err"));
+  const pid_t pid = start_tool(scratch.root(), args(), pipe_fds[1], scratch.path("err"));
   ::close(pipe_fds[1]);
   ASSERT_GT(pid, 0);
   // Waits until the pipe holds part of the list and takes no more: the
   // list is being written, and the writer waits for room.
   const int capacity = ::fcntl(pipe_fds[0], F_GETPIPE_SZ);
-  for (int waited = 0, last = 0, still = 0; still < 5; waited += 20) {
+  int held = 0;  // bytes in the pipe while the writer waits
+  for (int waited = 0, still = 0; still < 5; waited += 20) {
     int queued = 0;
     ::ioctl(pipe_fds[0], FIONREAD, &queued);
-    still = queued > 0 && queued == last ? still + 1 : 0;
-    last = queued;
+    still = queued > 0 && queued == held ? still + 1 : 0;
+    held = queued;
     ASSERT_LT(waited, 60000) << "the list never filled the pipe";
     std::this_thread::sleep_for(20ms);
   }
@@ -214,8 +225,9 @@ TEST_F(ListStops, StopWhileStandardOutputIsFull) {
   const std::string err = test::read_file(scratch.path("err"));
   ASSERT_TRUE(WIFEXITED(status)) << err;
   EXPECT_EQ(WEXITSTATUS(status), 130) << err;
-  EXPECT_LE(n, capacity);
-  EXPECT_NE(err.find("interrupted: no list written"), std::string::npos) << err;
+  EXPECT_EQ(n, held);  // not a byte after the signal
+  EXPECT_EQ(got.substr(0, 201), std::string(200, 'a') + "0");  // the list's first name
+  EXPECT_TRUE(has_line(err, "kavelmund-list: interrupted: no list written")) << err;
 }
 
 }  // namespace
