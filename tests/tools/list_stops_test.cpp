@@ -95,6 +95,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 struct FileStop {
   const char* name;
   std::vector<int> signals;  // sent while the list is being written
+  const char* told = "";     // how a single signal is told: "<told>: no list written"
 };
 
 void PrintTo(const FileStop& c, std::ostream* os) { *os << c.name; }
@@ -132,9 +133,7 @@ TEST_P(StopsDuringTheWrite, LeaveNoListAndNoTemporaryFile) {
   if (c.signals.size() == 1) {
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.signals.front()) << err;
-    EXPECT_TRUE(has_line(err, std::string("kavelmund-list: ") +
-                                  (c.signals.front() == SIGINT ? "interrupted" : "terminated") +
-                                  ": no list written"))
+    EXPECT_TRUE(has_line(err, std::string("kavelmund-list: ") + c.told + ": no list written"))
         << err;
   } else {
     // The second signal ends the process as that signal does (both are
@@ -147,10 +146,10 @@ TEST_P(StopsDuringTheWrite, LeaveNoListAndNoTemporaryFile) {
 }
 
 const FileStop kFileStops[] = {
-    {"Interrupt", {SIGINT}},
-    {"Terminate", {SIGTERM}},
-    {"HangUp", {SIGHUP}},
-    {"Quit", {SIGQUIT}},
+    {"Interrupt", {SIGINT}, "interrupted"},
+    {"Terminate", {SIGTERM}, "terminated"},
+    {"HangUp", {SIGHUP}, "hung up"},
+    {"Quit", {SIGQUIT}, "quit"},
     {"InterruptThenTerminate", {SIGINT, SIGTERM}},
 };
 
