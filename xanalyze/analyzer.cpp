@@ -1,6 +1,7 @@
 #include "xanalyze/analyzer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "xanalyze/stream_analysis.h"
 
@@ -88,6 +89,47 @@ int32_t analyze_file(Analyzer& a, const char* path, xanalyze_record& record, int
   const int32_t status = describe_file(a, path, facts, dirfd);
   record = facts.record;
   return status;
+}
+
+// The check's kinds and statuses are the interface's numbers.
+static_assert(static_cast<uint32_t>(ProblemKind::truncated) == XANALYZE_PROBLEM_TRUNCATED);
+static_assert(static_cast<uint32_t>(ProblemKind::lost_sync) == XANALYZE_PROBLEM_LOST_SYNC);
+static_assert(static_cast<uint32_t>(ProblemKind::junk_before) == XANALYZE_PROBLEM_JUNK_BEFORE);
+static_assert(static_cast<uint32_t>(ProblemKind::junk_after) == XANALYZE_PROBLEM_JUNK_AFTER);
+static_assert(static_cast<uint32_t>(ProblemKind::crc) == XANALYZE_PROBLEM_CRC);
+static_assert(static_cast<uint32_t>(ProblemKind::mixed) == XANALYZE_PROBLEM_MIXED);
+static_assert(static_cast<uint32_t>(ProblemKind::count_mismatch) == XANALYZE_PROBLEM_COUNT_MISMATCH);
+static_assert(static_cast<uint32_t>(ProblemKind::no_vbr_header) == XANALYZE_PROBLEM_NO_VBR_HEADER);
+static_assert(static_cast<uint32_t>(ProblemKind::few_frames) == XANALYZE_PROBLEM_FEW_FRAMES);
+static_assert(static_cast<uint32_t>(ProblemKind::no_audio) == XANALYZE_PROBLEM_NO_AUDIO);
+static_assert(static_cast<uint32_t>(ProblemKind::tag) == XANALYZE_PROBLEM_TAG);
+static_assert(static_cast<uint32_t>(CheckStatus::sound) == XANALYZE_CHECK_SOUND);
+static_assert(static_cast<uint32_t>(CheckStatus::note) == XANALYZE_CHECK_NOTE);
+static_assert(static_cast<uint32_t>(CheckStatus::damaged) == XANALYZE_CHECK_DAMAGED);
+static_assert(static_cast<uint32_t>(CheckStatus::unreadable) == XANALYZE_CHECK_UNREADABLE);
+
+int32_t check_file(Analyzer& a, const char* path, xanalyze_check& out, int dirfd) {
+  out.status = XANALYZE_CHECK_UNREADABLE;
+  const int32_t opened = open_status(a.file.open(dirfd, path));
+  if (opened != XANALYZE_OK) return opened;
+  a.check = check_source(a.file, locate_tags(a.file), a.chunk);
+  const bool changed = a.file.changed_since_open();
+  a.file.close();
+  const CheckResult& c = a.check;
+  a.problems.clear();
+  for (const Problem& p : c.problems)
+    a.problems.push_back({static_cast<uint32_t>(p.kind), p.damages ? 1u : 0u, p.offset, p.frame, p.ms,
+                          p.bytes, p.detail.c_str()});
+  out.status = static_cast<uint32_t>(changed ? CheckStatus::unreadable : c.status);
+  out.frames = c.frames;
+  out.audio_bytes = c.audio_bytes;
+  out.unidentified_bytes = c.unidentified_bytes;
+  out.problem_count = c.problem_count;
+  out.problems = a.problems.data();
+  out.problems_kept = static_cast<uint32_t>(a.problems.size());
+  out.changed = changed ? 1 : 0;
+  std::memcpy(out.fingerprint, c.fingerprint, sizeof out.fingerprint);
+  return XANALYZE_OK;
 }
 
 int32_t analyze_source(Analyzer& a, ByteSource& src, xanalyze_record& record) {

@@ -105,6 +105,20 @@ int32_t describe(xanalyzer_handle handle, int dirfd, const char* name, xanalyze_
   }
 }
 
+int32_t check(xanalyzer_handle handle, int dirfd, const char* name, xanalyze_check& out) {
+  const std::shared_ptr<xan::Analyzer> a = instance(handle);
+  if (!a) return XANALYZE_ERR_HANDLE;
+  try {
+    return xan::check_file(*a, name, out, dirfd);
+  } catch (const std::bad_alloc&) {
+    out = xanalyze_check{};
+    out.status = XANALYZE_CHECK_UNREADABLE;
+    return XANALYZE_ERR_NO_MEMORY;
+  }
+}
+
+static_assert(sizeof(xanalyze_check) == XANALYZE_CHECK_SIZE_1, "xanalyze_check must end with its last field");
+
 // A version that ended in padding would leave bytes that a later field
 // could take without changing the size, and a caller could not tell whether
 // they were filled. Names the last field: a field appended moves it.
@@ -144,6 +158,22 @@ extern "C" XANALYZE_EXPORT int32_t xanalyzer_describe_file_at(xanalyzer_handle h
   mine.size = static_cast<uint32_t>(std::min<size_t>(facts->size, sizeof mine));
   std::memcpy(facts, &mine, mine.size);
   return status;
+}
+
+extern "C" XANALYZE_EXPORT int32_t xanalyzer_check_file_at(xanalyzer_handle handle, int dirfd,
+                                                           const char* name, xanalyze_check* out) {
+  if (!out || out->size < XANALYZE_CHECK_SIZE_1) return XANALYZE_ERR_ARGUMENT;
+  // Whole here, then only the part the caller's struct has, as with the facts.
+  xanalyze_check mine{};
+  const int32_t status = name ? check(handle, dirfd, name, mine) : XANALYZE_ERR_ARGUMENT;
+  if (status == XANALYZE_ERR_ARGUMENT || status == XANALYZE_ERR_HANDLE) mine.status = XANALYZE_CHECK_UNREADABLE;
+  mine.size = static_cast<uint32_t>(std::min<size_t>(out->size, sizeof mine));
+  std::memcpy(out, &mine, mine.size);
+  return status;
+}
+
+extern "C" XANALYZE_EXPORT const char* xanalyze_problem_kind_name(uint32_t kind) {
+  return kind <= XANALYZE_PROBLEM_TAG ? xan::problem_kind_name(static_cast<xan::ProblemKind>(kind)) : "";
 }
 
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_delete(xanalyzer_handle handle) {

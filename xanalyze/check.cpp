@@ -169,11 +169,25 @@ void check_tags(Walk& w) {
   }
 }
 
+// The first confirmed frame of any stream from `from` on, looked for in
+// windows, each past the holes of a sparse file, so that a terabyte of hole
+// costs a few calls rather than a terabyte of zeros read.
+bool find_next_frame(Walk& w, uint64_t from, uint64_t end, SyncedFrame& out) {
+  constexpr uint64_t kSearchWindow = 4 << 20;
+  from = w.r.next_data(from);
+  while (from < end) {
+    const uint64_t limit = std::min(end, from + kSearchWindow);
+    if (find_frame(w.r, from, limit, nullptr, {}, out)) return true;
+    from = std::max(limit, w.r.next_data(limit));
+  }
+  return false;
+}
+
 // Walks the frames from the first one found to the end of the audio.
 void walk_frames(Walk& w) {
   const uint64_t begin = w.layout.audio_begin, end = w.layout.audio_end;
   SyncedFrame first;
-  if (begin >= end || !find_frame(w.r, w.r.next_data(begin), end, nullptr, {}, first)) {
+  if (begin >= end || !find_next_frame(w, begin, end, first)) {
     if (begin < end) w.out.unidentified_bytes += end - begin;
     w.say(ProblemKind::no_audio, begin, end > begin ? end - begin : 0, true);
     return;
@@ -199,11 +213,9 @@ void walk_frames(Walk& w) {
     const bool ours = p && parse_frame_header(p, h) && same_stream(like, h) &&
                       frame_size(h, free) >= 4 && (h.free_format() || h.length > 4);
     if (!ours) {
-      // Past a hole of a sparse file unread, then the next frame of any
-      // stream: this one's, or another's that takes over.
+      // The next frame of any stream: this one's, or another's that takes over.
       SyncedFrame next;
-      const uint64_t from = std::max(pos + 1, w.r.next_data(pos));
-      if (!find_frame(w.r, std::min(from, end), end, nullptr, {}, next)) {
+      if (!find_next_frame(w, pos + 1, end, next)) {
         w.unidentified(pos, end - pos, false);
         break;
       }

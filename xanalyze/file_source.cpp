@@ -9,6 +9,11 @@
 #include <unistd.h>
 
 namespace xan {
+namespace {
+
+int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+}  // namespace
 
 FileSource::FileSource() : head_(kHeadBytes), tail_(kTailBytes) {}
 
@@ -39,6 +44,8 @@ FileSource::OpenResult FileSource::open(int dirfd, const char* name) {
     return OpenResult::not_regular_file;
   }
   size_ = static_cast<uint64_t>(st.st_size);
+  mtime_ns_ = ns_of(st.st_mtim);
+  ctime_ns_ = ns_of(st.st_ctim);
   // Ask for the tail while the head is being read: on a cold disk both
   // reads are then in flight at once instead of one after the other.
   if (size_ > kHeadBytes)
@@ -74,6 +81,13 @@ size_t FileSource::pread_full(uint64_t offset, uint8_t* out, size_t n) {
     done += static_cast<size_t>(got);
   }
   return done;
+}
+
+bool FileSource::changed_since_open() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return true;
+  return static_cast<uint64_t>(st.st_size) != size_ || ns_of(st.st_mtim) != mtime_ns_ ||
+         ns_of(st.st_ctim) != ctime_ns_;
 }
 
 std::span<const uint8_t> FileSource::view(uint64_t offset, size_t n) {

@@ -28,6 +28,10 @@ class FileSource final : public ByteSource {
   OpenResult open(int dirfd, const char* name);
   void close();
 
+  // Whether the open file's size or times differ from those it had when it
+  // was opened: it was written while it was read.
+  bool changed_since_open() const;
+
   uint64_t size() const override { return size_; }
   size_t read_at(uint64_t offset, void* out, size_t n) override;
   std::span<const uint8_t> view(uint64_t offset, size_t n) override;
@@ -38,6 +42,7 @@ class FileSource final : public ByteSource {
 
   int fd_ = -1;
   uint64_t size_ = 0;
+  int64_t mtime_ns_ = 0, ctime_ns_ = 0;
   std::vector<uint8_t> head_;
   std::vector<uint8_t> tail_;
   size_t head_len_ = 0;

@@ -201,6 +201,87 @@ typedef struct xanalyze_facts {
 int32_t xanalyzer_describe_file_at(xanalyzer_handle handle, int dirfd, const char *name,
                                    xanalyze_facts *facts);
 
+/* Values of xanalyze_check.status. */
+enum {
+  XANALYZE_CHECK_SOUND = 0,      /* nothing found */
+  XANALYZE_CHECK_NOTE = 1,       /* only the metadata or the edges are off; the audio is whole */
+  XANALYZE_CHECK_DAMAGED = 2,    /* audio bytes lost, cut or corrupt */
+  XANALYZE_CHECK_UNREADABLE = 3  /* no MPEG audio, or the file could not be read whole */
+};
+
+/* Values of xanalyze_problem.kind. Their names ("lost_sync") are stable:
+ * xanalyze_problem_kind_name() gives them. New kinds are only appended. */
+enum {
+  XANALYZE_PROBLEM_TRUNCATED = 0,       /* the last frame is cut, or the audio ends before
+                                           its information header's byte count */
+  XANALYZE_PROBLEM_LOST_SYNC = 1,       /* bytes inside the stream that are no frames */
+  XANALYZE_PROBLEM_JUNK_BEFORE = 2,     /* bytes between the head tags and the first frame */
+  XANALYZE_PROBLEM_JUNK_AFTER = 3,      /* bytes after the last frame that are no known tag */
+  XANALYZE_PROBLEM_CRC = 4,             /* a protected frame whose CRC-16 does not match */
+  XANALYZE_PROBLEM_MIXED = 5,           /* version, layer, sample rate or channels change */
+  XANALYZE_PROBLEM_COUNT_MISMATCH = 6,  /* the information header's frame or byte count
+                                           differs from the stream */
+  XANALYZE_PROBLEM_NO_VBR_HEADER = 7,   /* a variable bit rate without Xing or VBRI header */
+  XANALYZE_PROBLEM_FEW_FRAMES = 8,      /* fewer than 10 frames */
+  XANALYZE_PROBLEM_NO_AUDIO = 9,        /* no MPEG audio at all */
+  XANALYZE_PROBLEM_TAG = 10             /* a tag cut, doubled, out of place or at odds
+                                           with itself */
+};
+
+/* One problem a check found. The struct keeps this layout for good. */
+typedef struct xanalyze_problem {
+  uint32_t kind;       /* XANALYZE_PROBLEM_* */
+  uint32_t damages;    /* 1: it costs audio (the file is damaged), 0: a note */
+  uint64_t offset;     /* the byte where it starts */
+  uint64_t frame;      /* audio frames before it (0 for the stream as a whole) */
+  uint64_t ms;         /* playing time before it, in milliseconds */
+  uint64_t bytes;      /* how many bytes it covers; 0 where it has no extent */
+  const char *detail;  /* a few words in English, such as "1200 frames instead of
+                          1500"; never null, often empty */
+} xanalyze_problem;
+
+/*
+ * The check of a whole file: every byte read, every frame walked. Nothing is
+ * written or repaired. The struct grows by the rules of xanalyze_facts (size
+ * first, set by the caller; fields only appended; XANALYZE_CHECK_SIZE_1 the
+ * least size accepted). problems points to the first problems_kept
+ * problems (at most 64), owned by the instance until its next call;
+ * problem_count counts all of them.
+ */
+typedef struct xanalyze_check {
+  uint32_t size;
+  uint32_t status;                /* XANALYZE_CHECK_* */
+  uint64_t frames;                /* audio frames, the information frame not counted */
+  uint64_t audio_bytes;           /* bytes of whole frames, the information frame counted */
+  uint64_t unidentified_bytes;    /* bytes that are neither frames nor known tags */
+  uint64_t problem_count;
+  const xanalyze_problem *problems;
+  uint32_t problems_kept;
+  uint32_t changed;               /* 1: the file changed while it was checked (its
+                                     status is then XANALYZE_CHECK_UNREADABLE) */
+  uint8_t fingerprint[16];        /* XXH3-128 of the audio frames' bytes (every frame
+                                     but the information frame; no tags, no junk),
+                                     big-endian; all zeros when there is no audio */
+} xanalyze_check;
+
+#define XANALYZE_CHECK_SIZE_1 (offsetof(xanalyze_check, fingerprint) + 16)
+
+/*
+ * Checks the file `name` of the open folder dirfd (openat() rules), reading
+ * all of it in large reads and passing over the holes of a sparse file.
+ * Returns XANALYZE_OK when the check ran (whatever it found: see status),
+ * XANALYZE_ERR_OPEN or XANALYZE_ERR_NOT_FILE when the file could not be
+ * opened as a regular file (status is then XANALYZE_CHECK_UNREADABLE), and
+ * XANALYZE_ERR_ARGUMENT for a null check or name or a size below
+ * XANALYZE_CHECK_SIZE_1.
+ */
+int32_t xanalyzer_check_file_at(xanalyzer_handle handle, int dirfd, const char *name,
+                                xanalyze_check *check);
+
+/* The stable name of a problem kind ("truncated", "lost_sync", ...), or ""
+ * for a number this library does not know. */
+const char *xanalyze_problem_kind_name(uint32_t kind);
+
 /* Releases the instance. Returns 0, or XANALYZE_ERR_HANDLE for 0 or an
  * unknown handle (which is otherwise harmless). */
 int32_t xanalyzer_delete(xanalyzer_handle handle);

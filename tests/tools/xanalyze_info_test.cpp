@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/mpeg_writer.h"
+#include "tests/support/stream_shapes.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(XanalyzeInfo, ExitStatus) {
   kav::test::TempTree tree;
   const InfoRun none = run_info({}, tree.root());
   EXPECT_EQ(none.status, 2);
-  EXPECT_EQ(none.err, "usage: xanalyze-info [--] FILE...\n");
+  EXPECT_EQ(none.err, "usage: xanalyze-info [--check] [--] FILE...\n");
   EXPECT_EQ(none.out, "");
   const InfoRun only_end = run_info({"--"}, tree.root());
   EXPECT_EQ(only_end.status, 2);
@@ -93,7 +94,7 @@ TEST(XanalyzeInfo, HelpVersionAndFilesNamedLikeOptions) {
 
   const InfoRun help = run_info({"--help"}, tree.root());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: xanalyze-info [--] FILE...\n\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: xanalyze-info [--check] [--] FILE...\n\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("  --version  the program's version\n"), std::string::npos) << help.out;
 
   const InfoRun version = run_info({"--version"}, tree.root());
@@ -106,6 +107,27 @@ TEST(XanalyzeInfo, HelpVersionAndFilesNamedLikeOptions) {
 
   const InfoRun later = run_info({"a.mp3", "--version"}, tree.root());
   EXPECT_EQ(later.out, std::string(kHeader) + "a.mp3" + missing + "--version" + missing);
+}
+
+// --check: one line per problem, with where it starts; a file without any
+// gets one line, and what cannot be checked says so.
+TEST(XanalyzeInfo, CheckListsEachProblem) {
+  kav::test::TempTree tree;
+  kav::test::StreamShape shape = kav::test::constant_stream(1, 3, 128, 44100, 1, 100);
+  shape.padding = kav::test::StreamShape::Padding::never;  // every frame 417 bytes
+  const kav::test::Bytes whole = kav::test::make_stream(shape);
+  kav::test::Bytes cut = whole;
+  cut.resize(cut.size() - 17);
+  ASSERT_TRUE(kav::test::write_file(tree.path("whole.mp3"), whole));
+  ASSERT_TRUE(kav::test::write_file(tree.path("cut.mp3"), cut));
+  const uint64_t last = whole.size() - 417;
+  const InfoRun r = run_info({"--check", "--", "whole.mp3", "cut.mp3", "missing.mp3"}, tree.root());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "path\tcheck\tkind\toffset\tframe\tms\tbytes\tdetail\n"
+            "whole.mp3\tsound\t\t\t\t\t\t\n"
+            "cut.mp3\tdamaged\ttruncated\t" + std::to_string(last) + "\t99\t2586\t17\t400 of 417 bytes of the last frame\n"
+            "missing.mp3\tunreadable\t\t\t\t\t\t\n");
 }
 
 }  // namespace
