@@ -14,66 +14,13 @@
 #include "catalogue/default_workers.h"
 #include "common/columns.h"
 #include "export/save_file.h"
+#include "tools/kavelmund-list/list_help.h"
 
 namespace kav {
 namespace {
 
 // More files at once than this only adds threads waiting on the same disk.
 constexpr int kMaxJobs = 64;
-
-const char* const kDescription =
-    "Catalogues the MP3 files of FOLDER and writes a custom list of them, as the\n"
-    "window's \"Save Custom List...\" would (each line ended by CR LF), or the same\n"
-    "rows as CSV, an M3U8 playlist or JSON Lines (--format).\n"
-    "\n"
-    "Reads Kavelmund.ini of the current folder (or --settings FILE) as the window\n"
-    "does, without creating it, and takes from it the search options\n"
-    "(SubDirectories, OnlyMp3, OnlyDirectories, StartingFolder), the display formats\n"
-    "and the list's layout: the first Columns entry, Separator, Header and Totals.\n"
-    "The options below override the settings. FOLDER defaults to StartingFolder,\n"
-    "else the current folder.\n"
-    "\n"
-    "The list goes to standard output, or to FILE with -o (replaced only once it is\n"
-    "written whole; when nothing was found, with its header and totals lines only).\n"
-    "A link FILE is followed and kept; FILE keeps its mode; a FILE you may not write\n"
-    "is refused; a device or FIFO is written into. In a folder that refuses new\n"
-    "files, a writable FILE is written in place, which is told (not atomic).\n"
-    "The search's status line, each file and folder that cannot be read (with the\n"
-    "reason) and notes on the settings file go to standard error. On SIGINT or\n"
-    "SIGTERM the search, the sort or the writing stops and no list is written; a\n"
-    "second signal ends the program at once, removing the unfinished file.\n"
-    "\n"
-    "Analyses are kept in a cache, shared with the window, so that a search of\n"
-    "files unchanged since the last one reads none of them again:\n"
-    "$XDG_CACHE_HOME/kavelmund/analyses.sqlite (~/.cache/kavelmund/ without the\n"
-    "variable). A file is read again whenever its size, times, inode or device\n"
-    "differ, so the list is the same with or without the cache. Cache=0 in the\n"
-    "settings or --no-cache turns it off; deleting the file is always safe. A cache\n"
-    "that cannot be used is said once on standard error and changes nothing else.\n"
-    "\n"
-    "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
-    "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
-    "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
-    "--sort takes the same numbers.\n"
-    "\n"
-    "Formats: text, the custom list (the default). csv: RFC 4180, commas, CR LF,\n"
-    "the header with --header, no totals; numbers plain (bytes, seconds, kbit/s,\n"
-    "kHz); a text starting with = + - @ gets a ' in front (not with --csv-raw).\n"
-    "m3u8: #EXTINF:<seconds>,<Artist> - <Title> and the path of each file; file\n"
-    "mode only. jsonl: one JSON object per row, keys file_name, bytes, duration_s,\n"
-    "mpeg_layer, kbps, mode, khz, title, artist, album, year, comment, genre, path,\n"
-    "label (path, files, mbytes in folder mode); a text that is not UTF-8 gets\n"
-    "its bytes in base64 beside it as <key>_b64. The name given to -o never\n"
-    "decides the format. For example:\n"
-    "  kavelmund-list /media/cdrom --format csv --columns 1,2,3,9,8 --header -o cd.csv\n"
-    "  kavelmund-list ~/Music --files --format m3u8 --relative -o ~/Music/all.m3u8\n"
-    "  kavelmund-list ~/Music --format jsonl --columns 1,5,14 | jq .kbps\n"
-    "\n"
-    "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
-    "cannot be read, when the analyzer cannot start or when the list cannot be\n"
-    "written (no list is written then, and an earlier -o FILE stays as it was);\n"
-    "2 on a usage error; 130 or 143 when stopped by SIGINT or SIGTERM. --help and\n"
-    "--version exit 1 when their text cannot be written.";
 
 // The options, each declared once; the steps below read them.
 struct ListOptions {
@@ -93,13 +40,7 @@ struct ListOptions {
   QCommandLineOption no_header{"no-header", "No header line."};
   QCommandLineOption totals{"totals", "Add a totals line."};
   QCommandLineOption no_totals{"no-totals", "No totals line."};
-  QCommandLineOption sort{
-      "sort",
-      "Sort as clicks on the headers of these columns would, in order, the columns "
-      "numbered as in --columns (1 File Name ... 15 Label). N is one click (ascending), "
-      "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
-      "artist's rows by album (the last click decides first).",
-      "N[,N...]"};
+  QCommandLineOption sort{"sort", QString::fromStdString(sort_option_help()), "N[,N...]"};
   QCommandLineOption jobs{
       "jobs", QString("Analyse N files at once, 1 to %1 (default: %2).")
                   .arg(kMaxJobs)
@@ -208,7 +149,7 @@ void read_sort(const QCommandLineParser& parser, const ListOptions& o, ParsedArg
   if (!parser.isSet(o.sort)) return;
   const auto clicks = read_sort_clicks(parser.value(o.sort));
   if (!clicks) {
-    parsed.error = "--sort takes column numbers from 1 to 15, or -15 to -1, separated by commas";
+    parsed.error = sort_usage_error();
   } else {
     parsed.request.sort_clicks = *clicks;
   }
@@ -233,7 +174,7 @@ void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedA
     const auto known = std::find_if(std::begin(kFormats), std::end(kFormats),
                                     [&](const FormatInfo& info) { return info.name == name; });
     if (known == std::end(kFormats)) {
-      parsed.error = "--format takes text, csv, m3u8 or jsonl";
+      parsed.error = "--format takes " + format_names();
       return;
     }
     r.format = known->format;
@@ -257,7 +198,7 @@ void read_cache(const QCommandLineParser& parser, const ListOptions& o, ParsedAr
 
 ParsedArguments parse_arguments(int argc, char** argv) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(kDescription);
+  parser.setApplicationDescription(QString::fromStdString(list_description()));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument("FOLDER", "The folder to search.", "[FOLDER]");
