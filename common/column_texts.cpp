@@ -2,15 +2,19 @@
 
 namespace kav {
 
-std::string column_legend(Column column, FolderNote note) {
+std::string column_captions(Column column, FolderNote note) {
   const ColumnInfo& info = column_info(column);
-  std::string text = std::to_string(column_number(column)) + ' ' + std::string(info.file.caption);
+  std::string text(info.file.caption);
   if (info.folder.caption != info.file.caption) {
     text += " (" + std::string(info.folder.caption);
     if (note == FolderNote::Full) text += " in folder mode";
     text += ')';
   }
   return text;
+}
+
+std::string column_legend(Column column, FolderNote note) {
+  return std::to_string(column_number(column)) + ' ' + column_captions(column, note);
 }
 
 std::string record_keys_text() {

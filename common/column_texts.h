@@ -14,8 +14,10 @@ enum class FolderNote {
   Short,  // "8 Title (Files)", once a full note has been read
 };
 
-// The column's number and caption, with its folder-mode caption when that
-// differs: "2 Bytes", "14 Path (MBytes in folder mode)".
+// The column's caption, with its folder-mode caption when that differs:
+// "Bytes", "Path (MBytes in folder mode)".
+std::string column_captions(Column column, FolderNote note);
+// The same after the column's number: "2 Bytes".
 std::string column_legend(Column column, FolderNote note);
 
 // The record keys of every column in order, then those that differ in
