@@ -331,7 +331,7 @@ void MainWindow::save_list() {
   // Told before the dialog: a file name asked for and then not written
   // would look like a saved list. (A playlist needs no columns.)
   const ListFormat offered = format_of_filter(save_filter_);
-  if (offered != ListFormat::M3u8 && make_layout(options).entries.empty()) {
+  if (check_list(offered, make_layout(options), listed.scan.folder_mode) == ListCheck::NoEntries) {
     set_save_message(no_columns_status(options.columns));
     return;
   }

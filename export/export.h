@@ -42,7 +42,8 @@ struct ExportOptions {
   PlaylistPaths playlist_paths = PlaylistPaths::Absolute;
 };
 
-// The list's layout, ready to write.
+// The list's layout, ready to write; the header and totals lines only where
+// the format writes them.
 struct ListLayout {
   std::vector<ListEntry> entries;
   std::string separator;     // already cut
@@ -57,7 +58,13 @@ enum class ListCheck {
   NoEntries,   // the column list has no entry: no list
   FolderRows,  // a playlist of a folder-mode search: folders cannot be played
 };
-// A playlist needs no column list, but rows of files.
+// Whether a list of `format` can be made with this layout of `rows` rows of
+// this mode, from what the format needs (kFormats): the one answer both
+// front ends ask, before the search or the save dialog (rows unknown yet:
+// none) as after it.
+ListCheck check_list(ListFormat format, const ListLayout& layout, bool folder_mode,
+                     std::optional<size_t> rows = std::nullopt);
+// The same of a catalogue's rows.
 ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout,
                      ListFormat format = ListFormat::Text);
 

@@ -11,9 +11,11 @@ ExportResult export_list(const Catalogue& catalogue, const ExportOptions& option
   ExportResult result;
   const ListChoice choice = make_choice(catalogue, options, path);
   result.check = check_list(catalogue, choice.layout, options.format);
+  // An empty table still gets its list when the list could be made of rows.
   const bool wanted = result.check == ListCheck::Ready ||
                       (even_empty && result.check == ListCheck::EmptyTable &&
-                       (options.format == ListFormat::M3u8 || !choice.layout.entries.empty()));
+                       check_list(options.format, choice.layout, catalogue.scan.folder_mode) ==
+                           ListCheck::Ready);
   if (!wanted) return result;
 
   const std::vector<int> rows = table_order(catalogue.table);

@@ -8,7 +8,7 @@ ListChoice make_choice(const Catalogue& catalogue, const ExportOptions& options,
   choice.format = options.format;
   choice.layout = make_layout(options);
   choice.csv = {options.bom, options.csv_raw};
-  if (options.format == ListFormat::M3u8)
+  if (format_info(options.format).playlist)
     choice.places = playlist_places(catalogue, target, options.playlist_paths);
   return choice;
 }

@@ -184,7 +184,8 @@ void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedA
   r.relative = parser.isSet(o.relative);
   if ((r.bom || r.csv_raw) && r.format != ListFormat::Csv)
     parsed.error = "--bom and --csv-raw go with --format csv";
-  if (r.relative && r.format != ListFormat::M3u8) parsed.error = "--relative goes with --format m3u8";
+  if (r.relative && !format_info(r.format).playlist)
+    parsed.error = "--relative goes with --format m3u8";
 }
 
 void read_cache(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {

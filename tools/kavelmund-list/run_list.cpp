@@ -136,16 +136,17 @@ ExportOptions list_of(const ListRequest& request, const Settings& settings) {
 // A list that cannot be made is told before the search, which would
 // otherwise run for nothing. False when it was told.
 bool list_can_be_made(const ExportOptions& list, const ScanRequest& scan) {
-  const bool playlist = list.format == ListFormat::M3u8;
-  if (!playlist && make_layout(list).entries.empty()) {
-    tell("the column list \"" + list.columns + "\" names no column");
-    return false;
-  }
-  // Its rows would be folders, which cannot be played.
-  if (playlist && scan.folder_mode) {
-    tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
-         "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
-    return false;
+  switch (check_list(list.format, make_layout(list), scan.folder_mode)) {
+    case ListCheck::NoEntries:
+      tell("the column list \"" + list.columns + "\" names no column");
+      return false;
+    // Its rows would be folders, which cannot be played.
+    case ListCheck::FolderRows:
+      tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
+           "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
+      return false;
+    case ListCheck::Ready:
+    case ListCheck::EmptyTable: return true;
   }
   return true;
 }
