@@ -322,7 +322,7 @@ void MainWindow::set_on_top(bool on) {
 void MainWindow::save_list() {
   const Catalogue& listed = catalogue();
   if (listed.table.row_count() == 0) return;
-  ExportOptions options;
+  ListOptions options;
   options.columns = to_utf8(controls_.columns->currentText());
   const QString separator = controls_.separator->text();
   options.separator = separator == given_separator_.shown ? given_separator_.bytes : to_utf8(separator);
@@ -349,7 +349,7 @@ void MainWindow::save_list() {
   options.playlist_paths = PlaylistPaths::RelativeWhenBelow;
   // A filter saves what it shows, with those rows' totals.
   const std::string target = path_bytes(path);
-  const ExportResult result =
+  const ListOutcome result =
       model_->filtering()
           ? export_list(catalogue_of_rows(listed, model_->shown_table_rows()), options, target)
           : export_list(listed, options, target);

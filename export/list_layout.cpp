@@ -27,7 +27,7 @@ std::string cut_separator(std::string_view text) {
   return std::string(text.substr(0, n));
 }
 
-ListLayout make_layout(const ExportOptions& options) {
+ListLayout make_layout(const ListOptions& options) {
   ListLayout layout;
   layout.entries = read_column_list(options.columns);
   layout.separator = cut_separator(options.separator);

@@ -23,7 +23,7 @@ namespace {
 constexpr int kMaxJobs = 64;
 
 // The options, each declared once; the steps below read them.
-struct ListOptions {
+struct CommandOptions {
   QCommandLineOption output{{"o", "output"}, "Write the list to FILE (\"-\": standard output).",
                             "FILE"};
   QCommandLineOption settings{"settings", "Read the settings from FILE instead.", "FILE"};
@@ -98,7 +98,7 @@ std::string bytes_of(const QString& argument) { return argument.toLatin1().toStd
 // error is the one told.
 
 // Pairs of opposite flags: the one given, or an error when both are.
-void read_flag_pairs(const QCommandLineParser& parser, const ListOptions& o,
+void read_flag_pairs(const QCommandLineParser& parser, const CommandOptions& o,
                      ParsedArguments& parsed) {
   const auto pick = [&](const QCommandLineOption& on, const QCommandLineOption& off,
                         std::optional<bool>& into) {
@@ -118,7 +118,7 @@ void read_flag_pairs(const QCommandLineParser& parser, const ListOptions& o,
 }
 
 // The folder, files and texts, kept as the bytes given.
-void read_texts(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_texts(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   ListRequest& r = parsed.request;
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) parsed.error = "give at most one FOLDER";
@@ -145,7 +145,7 @@ std::optional<std::vector<Column>> read_sort_clicks(const QString& text) {
   return clicks;
 }
 
-void read_sort(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_sort(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   if (!parser.isSet(o.sort)) return;
   const auto clicks = read_sort_clicks(parser.value(o.sort));
   if (!clicks) {
@@ -155,7 +155,7 @@ void read_sort(const QCommandLineParser& parser, const ListOptions& o, ParsedArg
   }
 }
 
-void read_jobs(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_jobs(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   if (!parser.isSet(o.jobs)) return;
   bool ok = false;
   const int n = parser.value(o.jobs).toInt(&ok);
@@ -167,7 +167,7 @@ void read_jobs(const QCommandLineParser& parser, const ListOptions& o, ParsedArg
 }
 
 // The format, and the options that belong to one format only.
-void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_format(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   ListRequest& r = parsed.request;
   if (parser.isSet(o.format)) {
     const std::string name = bytes_of(parser.value(o.format));
@@ -188,7 +188,7 @@ void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedA
     parsed.error = "--relative goes with --format m3u8";
 }
 
-void read_cache(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_cache(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   if (parser.isSet(o.no_cache) && parser.isSet(o.cache))
     parsed.error = "--no-cache and --cache contradict each other";
   parsed.request.no_cache = parser.isSet(o.no_cache);
@@ -203,7 +203,7 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument("FOLDER", "The folder to search.", "[FOLDER]");
-  const ListOptions options;
+  const CommandOptions options;
   options.add_to(parser);
 
   ParsedArguments parsed;
