@@ -66,6 +66,7 @@ void expect_lines(const std::vector<std::string>& expected, const std::vector<st
 
 const std::string kListPage = KAV_SOURCE_DIR "/packaging/man/kavelmund-list.1";
 const std::string kHelpFile = KAV_SOURCE_DIR "/app/resources/Kavelmund.txt.in";
+const std::string kWindowPage = KAV_SOURCE_DIR "/packaging/man/kavelmund.1";
 
 TEST(ColumnDocs, ManPageColumnsSectionIsTheTable) {
   std::vector<std::string> expected;
@@ -148,6 +149,21 @@ TEST(ColumnDocs, ManPageSortNamesTheFirstAndLastColumn) {
                             std::to_string(column_number(last)) + ' ' +
                             std::string(column_caption(last, false)) + "; see COLUMNS)";
   EXPECT_NE(read_text(kListPage).find(range), std::string::npos) << kListPage << " lacks " << range;
+}
+
+// Where the texts name the highest column number.
+TEST(ColumnDocs, TextsNameTheLastColumnNumber) {
+  const std::string last = std::to_string(kColumnCount);
+  const struct {
+    std::string file;
+    std::string words;
+  } places[] = {
+      {kWindowPage, "(1 to " + last + ", 0 for an empty field)"},
+      {kHelpFile, "numbers above " + last + " are skipped"},
+  };
+  for (const auto& place : places)
+    EXPECT_NE(read_text(place.file).find(place.words), std::string::npos)
+        << place.file << " lacks \"" << place.words << '"';
 }
 
 // A record names each column once in either mode.
