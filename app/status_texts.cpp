@@ -19,7 +19,7 @@ std::string search_status(const SearchResult& result, const std::string& folder,
   return {};
 }
 
-std::string save_status(const ExportResult& result, const std::string& path) {
+std::string save_status(const ListOutcome& result, const std::string& path) {
   if (result.in_place)
     return " List saved in place, not atomically (its folder refused a new file: " +
            std::string(std::strerror(result.error)) + "): " + path;

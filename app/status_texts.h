@@ -21,7 +21,7 @@ std::string search_status(const SearchResult& result, const std::string& folder,
 
 // A list that could not be saved to path, or was saved only in place;
 // "" when it was saved or there was nothing to save.
-std::string save_status(const ExportResult& result, const std::string& path);
+std::string save_status(const ListOutcome& result, const std::string& path);
 
 // A column list that names no column: told before the save dialog.
 std::string no_columns_status(const std::string& columns);

@@ -43,7 +43,7 @@ SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
                    const GivenBytes& given_separator, const ResultModel& model, QString& save_filter) {
   const Catalogue& listed = model.catalogue();
   if (listed.table.row_count() == 0) return {};
-  ExportOptions options;
+  ListOptions options;
   options.columns = to_utf8(controls.columns->currentText());
   const QString separator = controls.separator->text();
   options.separator = separator == given_separator.shown ? given_separator.bytes : to_utf8(separator);
@@ -52,7 +52,7 @@ SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
   // Told before the dialog: a file name asked for and then not written
   // would look like a saved list. (A playlist needs no columns.)
   const ListFormat offered = format_of_filter(save_filter);
-  if (offered != ListFormat::M3u8 && make_layout(options).entries.empty())
+  if (check_list(offered, make_layout(options), listed.scan.folder_mode) == ListCheck::NoEntries)
     return {no_columns_status(options.columns)};
 
   SaveFileRequest request;
@@ -68,7 +68,7 @@ SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
   options.playlist_paths = PlaylistPaths::RelativeWhenBelow;
   // A filter saves what it shows, with those rows' totals.
   const std::string target = path_bytes(path);
-  const ExportResult result =
+  const ListOutcome result =
       model.filtering()
           ? export_list(catalogue_of_rows(listed, model.shown_table_rows()), options, target)
           : export_list(listed, options, target);

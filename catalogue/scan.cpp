@@ -11,7 +11,7 @@
 #include "cache/cache_session.h"
 #include "catalogue/cell_formats.h"
 #include "catalogue/folder_walk.h"
-#include "catalogue/record_cells.h"
+#include "catalogue/column_cells.h"
 #include "catalogue/scan_pipeline.h"
 #include "common/paths.h"
 #include "platform/volume_label.h"
@@ -19,68 +19,12 @@
 namespace kav {
 namespace {
 
-// Kept per folder in folder mode; a subfolder's files never count here.
-struct FolderSums {
-  uint64_t bytes = 0;
-  uint64_t seconds = 0;
-  uint64_t files = 0;
-  int row = -1;  // the row this folder added with its first accepted file
-};
-
-// One cell of a file row. No default: a new column must be given its cell here.
-std::string file_cell(Column column, const Catalogue& cat, const Analysis& r,
-                      const std::string& folder, const std::string& name, uint64_t size,
-                      uint64_t seconds) {
-  switch (column) {
-    case Column::FileName: return name;
-    case Column::Bytes: return bytes_text(size, cat.options);
-    case Column::Duration: return duration_text(seconds, cat.options);
-    case Column::MpegLayer: return mpeg_text(r);
-    case Column::Kbps: return kbps_text(r);
-    case Column::Mode: return channel_text(r);
-    case Column::KHz: return frequency_text(r.sample_rate);
-    case Column::Title: return tag_cell(r.title);
-    case Column::Artist: return tag_cell(r.artist);
-    case Column::Album: return tag_cell(r.album);
-    case Column::Year: return tag_cell(r.year);
-    case Column::Comment: return tag_cell(r.comment);
-    case Column::Genre: return genre_cell(r);
-    case Column::Path: return display_path(folder, cat.scan.root, cat.options.directory);
-    case Column::Label: return cat.scan.label;
-  }
-  return {};
-}
-
-// One cell of a folder row as its first accepted file makes it. No default:
-// a new column must be given its cell here.
-std::string folder_cell(Column column, const Catalogue& cat, const Analysis& r,
-                        const std::string& folder) {
-  switch (column) {
-    case kFolderPathColumn: return display_path(folder, cat.scan.root, cat.options.directory);
-    // The sums, written once the folder is walked (complete_folder_row).
-    case Column::Bytes:
-    case Column::Duration:
-    case kFolderFilesColumn:
-    case kFolderMBytesColumn: return {};
-    case Column::MpegLayer: return mpeg_text(r);
-    case Column::Kbps: return kbps_text(r);
-    case Column::Mode: return channel_text(r);
-    case Column::KHz: return frequency_text(r.sample_rate);
-    case Column::Artist: return tag_cell(r.artist);
-    case Column::Album: return tag_cell(r.album);
-    case Column::Year: return tag_cell(r.year);
-    case Column::Comment: return tag_cell(r.comment);
-    case Column::Genre: return genre_cell(r);
-    case Column::Label: return cat.scan.label;
-  }
-  return {};
-}
-
 // A folder of the walk as the assembly sees it.
 struct Level {
   std::string name;
   std::optional<std::string> path;  // worked out when a row first needs it
-  FolderSums sums;
+  FolderSums sums;  // in folder mode; a subfolder's files never count here
+  int row = -1;     // the row this folder added with its first accepted file
 };
 
 // Turns the walk's steps, in walk order, into rows and totals.
@@ -121,30 +65,29 @@ struct Assembly {
     Catalogue& cat = catalogue;
     const Analysis& r = *file.analysis;
     const std::string& folder = path_of_top();
-    add_row_of([&](Column column) {
-      return file_cell(column, cat, r, folder, name, file.size, file.seconds());
-    });
+    const FileFacts facts{cat, r, folder, name, file.size, file.seconds()};
+    add_row_of([&](Column column) { return file_cell(column, facts); });
     cat.totals.files += 1;
     cat.totals.bytes += file.size;
     cat.totals.seconds += file.seconds();
   }
 
-  int add_folder_row(const FileResult& file) {
+  int add_folder_row(const std::string& name, const FileResult& file) {
     Catalogue& cat = catalogue;
-    const Analysis& r = *file.analysis;
-    const std::string& folder = path_of_top();
-    const int row = add_row_of([&](Column column) { return folder_cell(column, cat, r, folder); });
+    const FileFacts facts{cat, *file.analysis, path_of_top(), name, file.size, file.seconds()};
+    const int row = add_row_of([&](Column column) { return folder_cell(column, facts); });
     cat.totals.folders += 1;
     return row;
   }
 
-  void complete_folder_row(const FolderSums& sums) {
+  void complete_folder_row(const Level& level) {
     Catalogue& cat = catalogue;
-    if (sums.row < 0 || sums.seconds == 0) return;
-    cat.table.set_cell(sums.row, Column::Bytes, bytes_text(sums.bytes, cat.options));
-    cat.table.set_cell(sums.row, Column::Duration, duration_text(sums.seconds, cat.options));
-    cat.table.set_cell(sums.row, kFolderFilesColumn, std::to_string(sums.files));
-    cat.table.set_cell(sums.row, kFolderMBytesColumn, megabytes_text(sums.bytes, cat.options));
+    const FolderSums& sums = level.sums;
+    if (level.row < 0 || sums.seconds == 0) return;
+    for (const Column column : kAllColumns) {
+      if (std::optional<std::string> cell = folder_sum_cell(column, sums, cat.options))
+        cat.table.set_cell(level.row, column, *cell);
+    }
     cat.totals.bytes += sums.bytes;
     cat.totals.seconds += sums.seconds;
   }
@@ -154,10 +97,11 @@ struct Assembly {
     if (!request.folder_mode) {
       if (file.analysis) add_file_row(name, file);
     } else {
-      FolderSums& sums = levels.back().sums;
+      Level& level = levels.back();
+      FolderSums& sums = level.sums;
       sums.bytes += file.size;  // refused files count toward the folder's bytes too
       if (file.analysis) {
-        if (sums.row < 0) sums.row = add_folder_row(file);
+        if (level.row < 0) level.row = add_folder_row(name, file);
         sums.seconds += file.seconds();
         sums.files += 1;
         catalogue.totals.files += 1;
@@ -171,10 +115,10 @@ struct Assembly {
   void take(const ScanItem& item) {
     switch (item.step.kind) {
       case WalkStep::Kind::enter:
-        levels.push_back({item.step.name, {}, {}});
+        levels.push_back({item.step.name, {}, {}, -1});
         return;
       case WalkStep::Kind::leave:
-        complete_folder_row(levels.back().sums);
+        complete_folder_row(levels.back());
         levels.pop_back();
         return;
       case WalkStep::Kind::unreadable:
@@ -192,7 +136,7 @@ struct Assembly {
   // After a stop, the folders still open keep rows for the files they gave.
   void close_open_folders() {
     while (!levels.empty()) {
-      complete_folder_row(levels.back().sums);
+      complete_folder_row(levels.back());
       levels.pop_back();
     }
   }

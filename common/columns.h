@@ -1,13 +1,17 @@
 #pragma once
 // The fifteen columns of the result table, named once. Everything the
-// program knows about a column that does not depend on a row is in
-// kColumns below; code elsewhere names a column, never its number.
+// program knows about a column that does not depend on a row is its line in
+// kColumns below: captions, alignment, how a sort compares it, its width,
+// its key in a record and whether its cells are numbers. The help texts are
+// made from these lines (common/column_texts.h) and the cells of a row from
+// the line of each column in catalogue/column_cells.cpp; code elsewhere
+// names a column, never its number.
 //
-// To add or move a column: add its name to Column and its line to kColumns
-// (the compiler then points at every switch over Column that lacks it: such
-// switches have no default on purpose), then the cell it gets in a file row
-// and a folder row (catalogue/scan.cpp) and, if it counts toward the totals,
-// the totals line (export/write_list.cpp).
+// To add a column: its name at the end of Column, its line in kColumns and
+// its cells in catalogue/column_cells.cpp (a static_assert there asks for
+// them); if it counts toward the totals, the totals line
+// (export/write_list.cpp). The column lists of the man page and the help
+// file are compared with this table by a test, which says what to write.
 
 #include <array>
 #include <cstddef>
@@ -57,36 +61,58 @@ enum class Alignment { Left, Right };
 // that numbers order as numbers.
 enum class SortAlign { Never, Always, InFolderMode };
 
+// How a column's cells are written as plain numbers in CSV and JSON Lines
+// (export/cell_values.h reads them back).
+enum class NumberForm {
+  None,     // a text
+  Bytes,    // "13.595.822.109" -> 13595822109
+  Seconds,  // "3m05s" -> 185, the seconds the totals count
+  Whole,    // "128" -> 128
+  Decimal,  // "44,100" -> 44.1, "12,50" -> 12.5
+};
+
+// What a column is in one mode: file mode (a row per file) or folder mode
+// (a row per folder).
+struct ColumnFace {
+  std::string_view caption;  // the header's text, the CSV header's too
+  Alignment alignment;
+  std::string_view key;      // in a JSON Lines record
+  NumberForm number;
+};
+
 struct ColumnInfo {
   Column column;
-  std::string_view file_caption;
-  std::string_view folder_caption;
-  Alignment file_alignment;
-  Alignment folder_alignment;
+  ColumnFace file;
+  ColumnFace folder;
   SortAlign sort_align;
   int default_width;  // pixels, when the settings give none
 };
 
-inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
-    // clang-format off
-    //  column               file caption   folder caption  file alignment    folder alignment  sort aligned            width
-    {Column::FileName,   "File Name",  "Path",     Alignment::Left,  Alignment::Left,  SortAlign::Never,        120},
-    {Column::Bytes,      "Bytes",      "Bytes",    Alignment::Right, Alignment::Right, SortAlign::Always,        74},
-    {Column::Duration,   "Duration",   "Duration", Alignment::Right, Alignment::Right, SortAlign::Always,        62},
-    {Column::MpegLayer,  "MPEG Layer", "MPEG Layer", Alignment::Left, Alignment::Left, SortAlign::Never,          85},
-    {Column::Kbps,       "Kbps",       "Kbps",     Alignment::Right, Alignment::Right, SortAlign::Always,        36},
-    {Column::Mode,       "Mode",       "Mode",     Alignment::Left,  Alignment::Left,  SortAlign::Never,         72},
-    {Column::KHz,        "KHz",        "KHz",      Alignment::Right, Alignment::Right, SortAlign::Always,        46},
-    {Column::Title,      "Title",      "Files",    Alignment::Left,  Alignment::Right, SortAlign::InFolderMode, 100},
-    {Column::Artist,     "Artist",     "Artist",   Alignment::Left,  Alignment::Left,  SortAlign::Never,        100},
-    {Column::Album,      "Album",      "Album",    Alignment::Left,  Alignment::Left,  SortAlign::Never,        100},
-    {Column::Year,       "Year",       "Year",     Alignment::Left,  Alignment::Left,  SortAlign::Always,        40},
-    {Column::Comment,    "Comment",    "Comment",  Alignment::Left,  Alignment::Left,  SortAlign::Never,         80},
-    {Column::Genre,      "Genre",      "Genre",    Alignment::Left,  Alignment::Left,  SortAlign::Always,        80},
-    {Column::Path,       "Path",       "MBytes",   Alignment::Left,  Alignment::Right, SortAlign::InFolderMode, 100},
-    {Column::Label,      "Label",      "Label",    Alignment::Left,  Alignment::Left,  SortAlign::Never,         80},
-    // clang-format on
-}};
+inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = [] {
+  using enum Alignment;
+  using enum NumberForm;
+  using enum SortAlign;
+  return std::array<ColumnInfo, kColumnCount>{{
+      // clang-format off
+      // column           file mode: caption, alignment, record key, number    folder mode: the same                         sort           width
+      {Column::FileName,  {"File Name",  Left,  "file_name",  None},    {"Path",       Left,  "path",       None},    Never,        120},
+      {Column::Bytes,     {"Bytes",      Right, "bytes",      Bytes},   {"Bytes",      Right, "bytes",      Bytes},   Always,        74},
+      {Column::Duration,  {"Duration",   Right, "duration_s", Seconds}, {"Duration",   Right, "duration_s", Seconds}, Always,        62},
+      {Column::MpegLayer, {"MPEG Layer", Left,  "mpeg_layer", None},    {"MPEG Layer", Left,  "mpeg_layer", None},    Never,         85},
+      {Column::Kbps,      {"Kbps",       Right, "kbps",       Whole},   {"Kbps",       Right, "kbps",       Whole},   Always,        36},
+      {Column::Mode,      {"Mode",       Left,  "mode",       None},    {"Mode",       Left,  "mode",       None},    Never,         72},
+      {Column::KHz,       {"KHz",        Right, "khz",        Decimal}, {"KHz",        Right, "khz",        Decimal}, Always,        46},
+      {Column::Title,     {"Title",      Left,  "title",      None},    {"Files",      Right, "files",      Whole},   InFolderMode, 100},
+      {Column::Artist,    {"Artist",     Left,  "artist",     None},    {"Artist",     Left,  "artist",     None},    Never,        100},
+      {Column::Album,     {"Album",      Left,  "album",      None},    {"Album",      Left,  "album",      None},    Never,        100},
+      {Column::Year,      {"Year",       Left,  "year",       None},    {"Year",       Left,  "year",       None},    Always,        40},
+      {Column::Comment,   {"Comment",    Left,  "comment",    None},    {"Comment",    Left,  "comment",    None},    Never,         80},
+      {Column::Genre,     {"Genre",      Left,  "genre",      None},    {"Genre",      Left,  "genre",      None},    Always,        80},
+      {Column::Path,      {"Path",       Left,  "path",       None},    {"MBytes",     Right, "mbytes",     Decimal}, InFolderMode, 100},
+      {Column::Label,     {"Label",      Left,  "label",      None},    {"Label",      Left,  "label",      None},    Never,         80},
+      // clang-format on
+  }};
+}();
 
 // Every column in table order, for loops that name them.
 inline constexpr std::array<Column, kColumnCount> kAllColumns = [] {
@@ -99,15 +125,21 @@ constexpr const ColumnInfo& column_info(Column column) {
   return kColumns[static_cast<size_t>(index_of(column))];
 }
 
-constexpr std::string_view column_caption(Column column, bool folder_mode) {
+constexpr const ColumnFace& column_face(Column column, bool folder_mode) {
   const ColumnInfo& info = column_info(column);
-  return folder_mode ? info.folder_caption : info.file_caption;
+  return folder_mode ? info.folder : info.file;
+}
+
+constexpr std::string_view column_caption(Column column, bool folder_mode) {
+  return column_face(column, folder_mode).caption;
 }
 
 constexpr Alignment column_alignment(Column column, bool folder_mode) {
-  const ColumnInfo& info = column_info(column);
-  return folder_mode ? info.folder_alignment : info.file_alignment;
+  return column_face(column, folder_mode).alignment;
 }
+
+// The number users give the column by (--columns, --sort, the Columns box).
+constexpr int column_number(Column column) { return index_of(column) + 1; }
 
 constexpr bool column_sorts_aligned(Column column, bool folder_mode) {
   switch (column_info(column).sort_align) {

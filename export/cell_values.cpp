@@ -49,24 +49,7 @@ bool bytes_cell(std::string_view cell) {
 }  // namespace
 
 NumberForm number_form(Column column, bool folder_mode) {
-  switch (column) {
-    case Column::Bytes: return NumberForm::Bytes;
-    case Column::Duration: return NumberForm::Seconds;
-    case Column::Kbps: return NumberForm::Whole;
-    case Column::KHz: return NumberForm::Decimal;
-    case kFolderFilesColumn: return folder_mode ? NumberForm::Whole : NumberForm::None;
-    case kFolderMBytesColumn: return folder_mode ? NumberForm::Decimal : NumberForm::None;
-    case Column::FileName:
-    case Column::MpegLayer:
-    case Column::Mode:
-    case Column::Artist:
-    case Column::Album:
-    case Column::Year:
-    case Column::Comment:
-    case Column::Genre:
-    case Column::Label: return NumberForm::None;
-  }
-  return NumberForm::None;
+  return column_face(column, folder_mode).number;
 }
 
 bool append_number(std::string& out, NumberForm form, std::string_view cell,
@@ -93,24 +76,7 @@ bool append_number(std::string& out, NumberForm form, std::string_view cell,
 }
 
 std::string_view record_key(Column column, bool folder_mode) {
-  switch (column) {
-    case Column::FileName: return folder_mode ? "path" : "file_name";
-    case Column::Bytes: return "bytes";
-    case Column::Duration: return "duration_s";
-    case Column::MpegLayer: return "mpeg_layer";
-    case Column::Kbps: return "kbps";
-    case Column::Mode: return "mode";
-    case Column::KHz: return "khz";
-    case Column::Title: return folder_mode ? "files" : "title";
-    case Column::Artist: return "artist";
-    case Column::Album: return "album";
-    case Column::Year: return "year";
-    case Column::Comment: return "comment";
-    case Column::Genre: return "genre";
-    case Column::Path: return folder_mode ? "mbytes" : "path";
-    case Column::Label: return "label";
-  }
-  return {};
+  return column_face(column, folder_mode).key;
 }
 
 }  // namespace kav

@@ -30,8 +30,10 @@ std::vector<ListEntry> read_column_list(std::string_view text);
 // UTF-8 character so that no partial character is written.
 std::string cut_separator(std::string_view text);
 
-// What the window's boxes say (or kavelmund-list's settings and flags).
-struct ExportOptions {
+// The list asked for, as the window's boxes say it (or kavelmund-list's
+// settings and flags): texts as typed. make_plan (export/formats.h) works
+// out from them what is written.
+struct ListOptions {
   std::string columns;    // the Columns box's text
   std::string separator;  // the Separator box's text, as typed (cut here)
   bool header = false;    // "Add Header"
@@ -42,14 +44,15 @@ struct ExportOptions {
   PlaylistPaths playlist_paths = PlaylistPaths::Absolute;
 };
 
-// The list's layout, ready to write.
+// The list's layout, ready to write; the header and totals lines only where
+// the format writes them.
 struct ListLayout {
   std::vector<ListEntry> entries;
   std::string separator;     // already cut
   bool header = false;
   bool totals = false;
 };
-ListLayout make_layout(const ExportOptions& options);
+ListLayout make_layout(const ListOptions& options);
 
 enum class ListCheck {
   Ready,       // something to write
@@ -57,7 +60,13 @@ enum class ListCheck {
   NoEntries,   // the column list has no entry: no list
   FolderRows,  // a playlist of a folder-mode search: folders cannot be played
 };
-// A playlist needs no column list, but rows of files.
+// Whether a list of `format` can be made with this layout of `rows` rows of
+// this mode, from what the format needs (kFormats): the one answer both
+// front ends ask, before the search or the save dialog (rows unknown yet:
+// none) as after it.
+ListCheck check_list(ListFormat format, const ListLayout& layout, bool folder_mode,
+                     std::optional<size_t> rows = std::nullopt);
+// The same of a catalogue's rows.
 ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout,
                      ListFormat format = ListFormat::Text);
 
@@ -68,7 +77,9 @@ void write_list(const Catalogue& catalogue, const ListLayout& layout, std::strin
 // Same bytes to a stream; false when the stream reports a failure.
 bool write_list(const Catalogue& catalogue, const ListLayout& layout, std::ostream& out);
 
-struct ExportResult {
+// What became of a list asked for: whether there was one to make (check),
+// then how its file's save ended (save_file's SaveOutcome, as flags).
+struct ListOutcome {
   ListCheck check = ListCheck::Ready;
   bool saved = false;     // the file at path now holds the whole list
   bool in_place = false;  // saved, but into the earlier file itself (error says
@@ -82,8 +93,8 @@ struct ExportResult {
 // any failure or stop an earlier file of that name is left as it was. No file
 // is made when check_list is not Ready, unless even_empty asks for the list
 // of an empty table (header and totals lines only, when asked for).
-ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
-                         const std::string& path, bool even_empty = false,
-                         const std::atomic<bool>* stop = nullptr);
+ListOutcome export_list(const Catalogue& catalogue, const ListOptions& options,
+                        const std::string& path, bool even_empty = false,
+                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace kav

@@ -5,20 +5,22 @@
 
 namespace kav {
 
-ExportResult export_list(const Catalogue& catalogue, const ExportOptions& options,
-                         const std::string& path, bool even_empty,
-                         const std::atomic<bool>* stop) {
-  ExportResult result;
-  const ListChoice choice = make_choice(catalogue, options, path);
-  result.check = check_list(catalogue, choice.layout, options.format);
+ListOutcome export_list(const Catalogue& catalogue, const ListOptions& options,
+                        const std::string& path, bool even_empty,
+                        const std::atomic<bool>* stop) {
+  ListOutcome result;
+  const ListPlan plan = make_plan(catalogue, options, path);
+  result.check = check_list(catalogue, plan.layout, options.format);
+  // An empty table still gets its list when the list could be made of rows.
   const bool wanted = result.check == ListCheck::Ready ||
                       (even_empty && result.check == ListCheck::EmptyTable &&
-                       (options.format == ListFormat::M3u8 || !choice.layout.entries.empty()));
+                       check_list(options.format, plan.layout, catalogue.scan.folder_mode) ==
+                           ListCheck::Ready);
   if (!wanted) return result;
 
   const std::vector<int> rows = table_order(catalogue.table);
   const SaveOutcome outcome = save_file(
-      path, [&](const ByteSink& sink) { return write_choice_chunks(catalogue, choice, rows, sink); },
+      path, [&](const ByteSink& sink) { return write_plan_chunks(catalogue, plan, rows, sink); },
       stop);
   result.saved = outcome.status == SaveStatus::saved || outcome.status == SaveStatus::saved_in_place;
   result.in_place = outcome.status == SaveStatus::saved_in_place;

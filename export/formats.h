@@ -61,22 +61,23 @@ bool playlist_possible(const Catalogue& catalogue);
 bool write_playlist_chunks(const Catalogue& catalogue, const PlaylistPlaces& places,
                            std::span<const int> rows, const ListSink& sink);
 
-// Everything one list needs, in the format chosen.
-struct ListChoice {
+// A list worked out from its ListOptions, ready to write: the column list
+// read, the separator cut, a playlist's folders found.
+struct ListPlan {
   ListFormat format = ListFormat::Text;
   ListLayout layout;
   CsvOptions csv;
   PlaylistPlaces places;
 };
 
-// The choice the options make for a list written to target ("-": standard
+// The plan of the list options ask for, written to target ("-": standard
 // output), whose folder a playlist's relative paths start from.
-ListChoice make_choice(const Catalogue& catalogue, const ExportOptions& options,
-                       const std::string& target);
+ListPlan make_plan(const Catalogue& catalogue, const ListOptions& options,
+                   const std::string& target);
 
-// The chosen list's bytes over rows, in chunks; false as soon as the sink
+// The planned list's bytes over rows, in chunks; false as soon as the sink
 // refuses one.
-bool write_choice_chunks(const Catalogue& catalogue, const ListChoice& choice,
-                         std::span<const int> rows, const ListSink& sink);
+bool write_plan_chunks(const Catalogue& catalogue, const ListPlan& plan,
+                       std::span<const int> rows, const ListSink& sink);
 
 }  // namespace kav

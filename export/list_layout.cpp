@@ -27,21 +27,27 @@ std::string cut_separator(std::string_view text) {
   return std::string(text.substr(0, n));
 }
 
-ListLayout make_layout(const ExportOptions& options) {
+ListLayout make_layout(const ListOptions& options) {
   ListLayout layout;
   layout.entries = read_column_list(options.columns);
   layout.separator = cut_separator(options.separator);
-  layout.header = options.header;
-  layout.totals = options.totals;
+  layout.header = options.header && format_info(options.format).header;
+  layout.totals = options.totals && format_info(options.format).totals;
   return layout;
 }
 
-ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout, ListFormat format) {
-  const bool playlist = format == ListFormat::M3u8;
-  if (playlist && catalogue.scan.folder_mode) return ListCheck::FolderRows;
-  if (catalogue.table.row_count() == 0) return ListCheck::EmptyTable;
-  if (!playlist && layout.entries.empty()) return ListCheck::NoEntries;
+ListCheck check_list(ListFormat format, const ListLayout& layout, bool folder_mode,
+                     std::optional<size_t> rows) {
+  const FormatInfo& info = format_info(format);
+  if (info.files_only && folder_mode) return ListCheck::FolderRows;
+  if (rows && *rows == 0) return ListCheck::EmptyTable;
+  if (info.columns && layout.entries.empty()) return ListCheck::NoEntries;
   return ListCheck::Ready;
+}
+
+ListCheck check_list(const Catalogue& catalogue, const ListLayout& layout, ListFormat format) {
+  return check_list(format, layout, catalogue.scan.folder_mode,
+                    static_cast<size_t>(catalogue.table.row_count()));
 }
 
 }  // namespace kav

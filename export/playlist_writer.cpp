@@ -77,7 +77,9 @@ void append_title(std::string& out, const Catalogue& catalogue, int row) {
 
 }  // namespace
 
-bool playlist_possible(const Catalogue& catalogue) { return !catalogue.scan.folder_mode; }
+bool playlist_possible(const Catalogue& catalogue) {
+  return check_list(ListFormat::M3u8, ListLayout{}, catalogue.scan.folder_mode) != ListCheck::FolderRows;
+}
 
 bool write_playlist_chunks(const Catalogue& catalogue, const PlaylistPlaces& places,
                            std::span<const int> rows, const ListSink& sink) {

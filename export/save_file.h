@@ -23,6 +23,8 @@ enum class SaveStatus {
   stopped,         // the stop flag was seen; nothing saved, no temporary file left
 };
 
+// How the writing of one file ended, whatever its bytes (a list, --help's
+// text); ListOutcome (export/export.h) tells it of a list.
 struct SaveOutcome {
   SaveStatus status = SaveStatus::failed;
   // errno: why it failed; for saved_in_place, why no new file could be made

@@ -19,8 +19,8 @@ namespace {
   std::abort();
 }
 
-// Every run of digits is a number: 0 a blank field, 1..15 a column, larger
-// ones left out; at most kMaxListEntries entries.
+// Every run of digits is a number: 0 a blank field, 1..kColumnCount a
+// column, larger ones left out; at most kMaxListEntries entries.
 std::vector<kav::ListEntry> plain_column_list(std::string_view text) {
   std::vector<kav::ListEntry> out;
   size_t i = 0;
@@ -33,7 +33,7 @@ std::vector<kav::ListEntry> plain_column_list(std::string_view text) {
     while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
     std::string_view run = text.substr(i, j - i);
     while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
-    int value = 16;  // too large
+    int value = kav::kColumnCount + 1;  // too large
     if (run.size() <= 2) value = std::atoi(std::string(run).c_str());
     if (out.size() < size_t(kav::kMaxListEntries) && value <= kav::kColumnCount)
       out.push_back(value == 0 ? kav::ListEntry() : kav::column_at(value - 1));

@@ -98,13 +98,13 @@ void BM_RemoveHalf(benchmark::State& state) {
 
 // Saves the list of every row to a real file in $TMPDIR (default /tmp) at
 // each iteration, through the same save the window uses.
-void save_repeatedly(benchmark::State& state, const kav::ExportOptions& options) {
+void save_repeatedly(benchmark::State& state, const kav::ListOptions& options) {
   const Catalogue c = synthetic_catalogue(static_cast<int>(state.range(0)));
   const char* tmp = std::getenv("TMPDIR");
   const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/list_actions_bench." +
                            std::to_string(getpid()) + std::string(kav::format_info(options.format).extension);
   for (auto _ : state) {
-    const kav::ExportResult result = kav::export_list(c, options, path);
+    const kav::ListOutcome result = kav::export_list(c, options, path);
     if (!result.saved) {
       state.SkipWithError(std::strerror(result.error));
       break;
@@ -116,7 +116,7 @@ void save_repeatedly(benchmark::State& state, const kav::ExportOptions& options)
 
 // The whole custom list of every row, with header and totals lines.
 void BM_Save(benchmark::State& state) {
-  kav::ExportOptions options;
+  kav::ListOptions options;
   options.columns = "1,2,3,5,6,8,9,10,11,15";
   options.separator = ";";
   options.header = true;
@@ -226,7 +226,7 @@ void BM_WriteJsonLinesNlohmann(benchmark::State& state) {
 
 // Each format through the same save the window uses, to a real file.
 void save_format(benchmark::State& state, kav::ListFormat format) {
-  kav::ExportOptions options;
+  kav::ListOptions options;
   options.columns = "1,2,3,5,6,8,9,10,11,14,15";
   options.separator = ";";
   options.header = true;

@@ -48,21 +48,21 @@ TEST(StatusTexts, SearchEnds) {
 }
 
 TEST(StatusTexts, SaveAndSend) {
-  ExportResult saved;
+  ListOutcome saved;
   saved.saved = true;
   EXPECT_EQ(save_status(saved, "/x/list.txt"), "");
-  EXPECT_EQ(save_status(ExportResult{ListCheck::EmptyTable}, "/x/list.txt"), "");
-  ExportResult failed;
+  EXPECT_EQ(save_status(ListOutcome{ListCheck::EmptyTable}, "/x/list.txt"), "");
+  ListOutcome failed;
   failed.error = ENOENT;
   EXPECT_EQ(save_status(failed, "/x/list.txt"),
             std::string(" List not saved: /x/list.txt: ") + std::strerror(ENOENT));
-  ExportResult in_place = saved;
+  ListOutcome in_place = saved;
   in_place.in_place = true;
   in_place.error = EACCES;
   EXPECT_EQ(save_status(in_place, "/x/list.txt"),
             std::string(" List saved in place, not atomically (its folder refused a new file: ") +
                 std::strerror(EACCES) + "): /x/list.txt");
-  ExportResult stopped;
+  ListOutcome stopped;
   stopped.stopped = true;
   EXPECT_EQ(save_status(stopped, "/x/list.txt"), " List not saved: stopped");
   EXPECT_EQ(no_columns_status("abc"), " No list saved: the column list \"abc\" names no column");

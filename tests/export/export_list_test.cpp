@@ -26,9 +26,9 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-const ExportOptions kOptions{"1,2,3", ";", true, true};
+const ListOptions kOptions{"1,2,3", ";", true, true};
 
-std::string expected_text(const Catalogue& c, const ExportOptions& o = kOptions) {
+std::string expected_text(const Catalogue& c, const ListOptions& o = kOptions) {
   std::string out;
   write_list(c, make_layout(o), out);
   return out;
@@ -65,7 +65,7 @@ TEST_F(ExportFile, ReplacesAnEarlierFileWithTheWholeList) {
   const fs::path target = dir_ / "Liste \xc3\xa9t\xc3\xa9.txt";
   std::ofstream(target) << "earlier";
   const Catalogue c = folder_mode_catalogue();
-  const ExportResult r = export_list(c, kOptions, target.string());
+  const ListOutcome r = export_list(c, kOptions, target.string());
   EXPECT_TRUE(r.saved);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(test::read_file(target), expected_text(c));
@@ -74,12 +74,12 @@ TEST_F(ExportFile, ReplacesAnEarlierFileWithTheWholeList) {
 
 TEST_F(ExportFile, NothingToWriteMakesNoFile) {
   const fs::path target = dir_ / "list.txt";
-  const ExportResult no_rows = export_list(Catalogue{}, kOptions, target.string());
+  const ListOutcome no_rows = export_list(Catalogue{}, kOptions, target.string());
   EXPECT_EQ(no_rows.check, ListCheck::EmptyTable);
-  const ExportResult no_entries = export_list(file_mode_catalogue(), {"x", ";", true, true},
-                                              target.string());
+  const ListOutcome no_entries = export_list(file_mode_catalogue(), {"x", ";", true, true},
+                                             target.string());
   EXPECT_EQ(no_entries.check, ListCheck::NoEntries);
-  for (const ExportResult& r : {no_rows, no_entries}) {
+  for (const ListOutcome& r : {no_rows, no_entries}) {
     EXPECT_FALSE(r.saved);
     EXPECT_EQ(r.error, 0);
   }
@@ -87,7 +87,7 @@ TEST_F(ExportFile, NothingToWriteMakesNoFile) {
 }
 
 // The failure comes back with the system's reason, for the front ends to tell.
-void expect_told(const ExportResult& r, int error) {
+void expect_told(const ListOutcome& r, int error) {
   EXPECT_FALSE(r.saved);
   EXPECT_EQ(r.error, error) << std::strerror(r.error);
 }

@@ -105,9 +105,9 @@ Catalogue awkward_catalogue() {
   return c;
 }
 
-const ExportOptions kLayout{"1,2,3,5,7,8,9,10,14,0", ";", true, false};
+const ListOptions kLayout{"1,2,3,5,7,8,9,10,14,0", ";", true, false};
 
-std::string csv_of(const Catalogue& c, const CsvOptions& options, const ExportOptions& o = kLayout) {
+std::string csv_of(const Catalogue& c, const CsvOptions& options, const ListOptions& o = kLayout) {
   std::string out;
   write_csv_chunks(c, make_layout(o), options, table_order(c.table), [&](std::string_view chunk) {
     out.append(chunk);
@@ -116,7 +116,7 @@ std::string csv_of(const Catalogue& c, const CsvOptions& options, const ExportOp
   return out;
 }
 
-std::string json_lines_of(const Catalogue& c, const ExportOptions& o = kLayout) {
+std::string json_lines_of(const Catalogue& c, const ListOptions& o = kLayout) {
   std::string out;
   write_json_lines_chunks(c, make_layout(o), table_order(c.table), [&](std::string_view chunk) {
     out.append(chunk);

@@ -10,7 +10,7 @@
 namespace kav {
 namespace {
 
-std::string list_of(const Catalogue& c, const ExportOptions& o) {
+std::string list_of(const Catalogue& c, const ListOptions& o) {
   std::string out;
   write_list(c, make_layout(o), out);
   return out;
@@ -19,7 +19,7 @@ std::string list_of(const Catalogue& c, const ExportOptions& o) {
 struct Case {
   const char* name;
   bool folder_mode;
-  ExportOptions options;
+  ListOptions options;
   std::string expected;
 };
 

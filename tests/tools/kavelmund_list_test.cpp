@@ -100,7 +100,7 @@ fs::path KavelmundList::root_;
 // What the window shows and saves for the same search, through the same
 // code the window calls.
 std::string window_list(const ScanRequest& scan, const DisplayOptions& display,
-                        const ExportOptions& options, const std::vector<Column>& clicks,
+                        const ListOptions& options, const std::vector<Column>& clicks,
                         const fs::path& target) {
   Catalogue catalogue(kDefaultWidths, display);
   EXPECT_TRUE(run_search(catalogue, scan, real_analyzer()).ok);
@@ -116,7 +116,7 @@ struct Scenario {
   std::vector<std::string> args;
   ScanRequest scan;  // folder "" stands for the tree's root
   DisplayOptions display;
-  ExportOptions list;
+  ListOptions list;
   std::vector<Column> clicks;  // as the window's header would be clicked
 };
 

@@ -14,6 +14,7 @@
 #include "catalogue/default_workers.h"
 #include "common/columns.h"
 #include "export/save_file.h"
+#include "tools/kavelmund-list/list_help.h"
 
 namespace kav {
 namespace {
@@ -21,64 +22,8 @@ namespace {
 // More files at once than this only adds threads waiting on the same disk.
 constexpr int kMaxJobs = 64;
 
-const char* const kDescription =
-    "Catalogues the MP3 files of FOLDER and writes a custom list of them, as the\n"
-    "window's \"Save Custom List...\" would (each line ended by CR LF), or the same\n"
-    "rows as CSV, an M3U8 playlist or JSON Lines (--format).\n"
-    "\n"
-    "Reads Kavelmund.ini of the current folder (or --settings FILE) as the window\n"
-    "does, without creating it, and takes from it the search options\n"
-    "(SubDirectories, OnlyMp3, OnlyDirectories, StartingFolder), the display formats\n"
-    "and the list's layout: the first Columns entry, Separator, Header and Totals.\n"
-    "The options below override the settings. FOLDER defaults to StartingFolder,\n"
-    "else the current folder.\n"
-    "\n"
-    "The list goes to standard output, or to FILE with -o (replaced only once it is\n"
-    "written whole; when nothing was found, with its header and totals lines only).\n"
-    "A link FILE is followed and kept; FILE keeps its mode; a FILE you may not write\n"
-    "is refused; a device or FIFO is written into. In a folder that refuses new\n"
-    "files, a writable FILE is written in place, which is told (not atomic).\n"
-    "The search's status line, each file and folder that cannot be read (with the\n"
-    "reason) and notes on the settings file go to standard error. On SIGINT,\n"
-    "SIGTERM, SIGHUP or SIGQUIT the search, the sort or the writing stops and no\n"
-    "list is written; a second signal ends the program at once, removing the\n"
-    "unfinished file.\n"
-    "\n"
-    "Analyses are kept in a cache, shared with the window, so that a search of\n"
-    "files unchanged since the last one reads none of them again:\n"
-    "$XDG_CACHE_HOME/kavelmund/analyses.sqlite (~/.cache/kavelmund/ without the\n"
-    "variable). A file is read again whenever its size, times, inode or device\n"
-    "differ, so the list is the same with or without the cache. Cache=0 in the\n"
-    "settings or --no-cache turns it off; deleting the file is always safe. A cache\n"
-    "that cannot be used is said once on standard error and changes nothing else.\n"
-    "\n"
-    "Column numbers: 1 File Name (Path in folder mode), 2 Bytes, 3 Duration,\n"
-    "4 MPEG Layer, 5 Kbps, 6 Mode, 7 KHz, 8 Title (Files), 9 Artist, 10 Album,\n"
-    "11 Year, 12 Comment, 13 Genre, 14 Path (MBytes), 15 Label; 0 is an empty field.\n"
-    "--sort takes the same numbers.\n"
-    "\n"
-    "Formats: text, the custom list (the default). csv: RFC 4180, commas, CR LF,\n"
-    "the header with --header, no totals; numbers plain (bytes, seconds, kbit/s,\n"
-    "kHz); a text starting with = + - @ gets a ' in front (not with --csv-raw).\n"
-    "m3u8: #EXTINF:<seconds>,<Artist> - <Title> and the path of each file; file\n"
-    "mode only. jsonl: one JSON object per row, keys file_name, bytes, duration_s,\n"
-    "mpeg_layer, kbps, mode, khz, title, artist, album, year, comment, genre, path,\n"
-    "label (path, files, mbytes in folder mode); a text that is not UTF-8 gets\n"
-    "its bytes in base64 beside it as <key>_b64. The name given to -o never\n"
-    "decides the format. For example:\n"
-    "  kavelmund-list /media/cdrom --format csv --columns 1,2,3,9,8 --header -o cd.csv\n"
-    "  kavelmund-list ~/Music --files --format m3u8 --relative -o ~/Music/all.m3u8\n"
-    "  kavelmund-list ~/Music --format jsonl --columns 1,5,14 | jq .kbps\n"
-    "\n"
-    "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
-    "cannot be read, when the analyzer cannot start or when the list cannot be\n"
-    "written (no list is written then, and an earlier -o FILE stays as it was);\n"
-    "2 on a usage error; 130, 143, 129 or 131 when stopped by SIGINT, SIGTERM,\n"
-    "SIGHUP or SIGQUIT. --help and --version exit 1 when their text cannot be\n"
-    "written.";
-
 // The options, each declared once; the steps below read them.
-struct ListOptions {
+struct CommandOptions {
   QCommandLineOption output{{"o", "output"}, "Write the list to FILE (\"-\": standard output).",
                             "FILE"};
   QCommandLineOption settings{"settings", "Read the settings from FILE instead.", "FILE"};
@@ -95,13 +40,7 @@ struct ListOptions {
   QCommandLineOption no_header{"no-header", "No header line."};
   QCommandLineOption totals{"totals", "Add a totals line."};
   QCommandLineOption no_totals{"no-totals", "No totals line."};
-  QCommandLineOption sort{
-      "sort",
-      "Sort as clicks on the headers of these columns would, in order, the columns "
-      "numbered as in --columns (1 File Name ... 15 Label). N is one click (ascending), "
-      "-N two clicks on N (descending). E.g. -3: longest first; 10,9: by artist, and each "
-      "artist's rows by album (the last click decides first).",
-      "N[,N...]"};
+  QCommandLineOption sort{"sort", QString::fromStdString(sort_option_help()), "N[,N...]"};
   QCommandLineOption jobs{
       "jobs", QString("Analyse N files at once, 1 to %1 (default: %2).")
                   .arg(kMaxJobs)
@@ -159,7 +98,7 @@ std::string bytes_of(const QString& argument) { return argument.toLatin1().toStd
 // error is the one told.
 
 // Pairs of opposite flags: the one given, or an error when both are.
-void read_flag_pairs(const QCommandLineParser& parser, const ListOptions& o,
+void read_flag_pairs(const QCommandLineParser& parser, const CommandOptions& o,
                      ParsedArguments& parsed) {
   const auto pick = [&](const QCommandLineOption& on, const QCommandLineOption& off,
                         std::optional<bool>& into) {
@@ -179,7 +118,7 @@ void read_flag_pairs(const QCommandLineParser& parser, const ListOptions& o,
 }
 
 // The folder, files and texts, kept as the bytes given.
-void read_texts(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_texts(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   ListRequest& r = parsed.request;
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) parsed.error = "give at most one FOLDER";
@@ -206,17 +145,17 @@ std::optional<std::vector<Column>> read_sort_clicks(const QString& text) {
   return clicks;
 }
 
-void read_sort(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_sort(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   if (!parser.isSet(o.sort)) return;
   const auto clicks = read_sort_clicks(parser.value(o.sort));
   if (!clicks) {
-    parsed.error = "--sort takes column numbers from 1 to 15, or -15 to -1, separated by commas";
+    parsed.error = sort_usage_error();
   } else {
     parsed.request.sort_clicks = *clicks;
   }
 }
 
-void read_jobs(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_jobs(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   if (!parser.isSet(o.jobs)) return;
   bool ok = false;
   const int n = parser.value(o.jobs).toInt(&ok);
@@ -228,14 +167,14 @@ void read_jobs(const QCommandLineParser& parser, const ListOptions& o, ParsedArg
 }
 
 // The format, and the options that belong to one format only.
-void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_format(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   ListRequest& r = parsed.request;
   if (parser.isSet(o.format)) {
     const std::string name = bytes_of(parser.value(o.format));
     const auto known = std::find_if(std::begin(kFormats), std::end(kFormats),
                                     [&](const FormatInfo& info) { return info.name == name; });
     if (known == std::end(kFormats)) {
-      parsed.error = "--format takes text, csv, m3u8 or jsonl";
+      parsed.error = "--format takes " + format_names();
       return;
     }
     r.format = known->format;
@@ -245,10 +184,11 @@ void read_format(const QCommandLineParser& parser, const ListOptions& o, ParsedA
   r.relative = parser.isSet(o.relative);
   if ((r.bom || r.csv_raw) && r.format != ListFormat::Csv)
     parsed.error = "--bom and --csv-raw go with --format csv";
-  if (r.relative && r.format != ListFormat::M3u8) parsed.error = "--relative goes with --format m3u8";
+  if (r.relative && !format_info(r.format).playlist)
+    parsed.error = "--relative goes with --format m3u8";
 }
 
-void read_cache(const QCommandLineParser& parser, const ListOptions& o, ParsedArguments& parsed) {
+void read_cache(const QCommandLineParser& parser, const CommandOptions& o, ParsedArguments& parsed) {
   if (parser.isSet(o.no_cache) && parser.isSet(o.cache))
     parsed.error = "--no-cache and --cache contradict each other";
   parsed.request.no_cache = parser.isSet(o.no_cache);
@@ -259,11 +199,11 @@ void read_cache(const QCommandLineParser& parser, const ListOptions& o, ParsedAr
 
 ParsedArguments parse_arguments(int argc, char** argv) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(kDescription);
+  parser.setApplicationDescription(QString::fromStdString(list_description()));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument("FOLDER", "The folder to search.", "[FOLDER]");
-  const ListOptions options;
+  const CommandOptions options;
   options.add_to(parser);
 
   ParsedArguments parsed;

@@ -129,8 +129,8 @@ ScanRequest scan_of(const ListRequest& request, const Settings& settings) {
 }
 
 // What to write: the command line over the settings file.
-ExportOptions list_of(const ListRequest& request, const Settings& settings) {
-  ExportOptions list;
+ListOptions list_of(const ListRequest& request, const Settings& settings) {
+  ListOptions list;
   list.columns = request.columns.value_or(settings.columns.front());
   list.separator = request.separator.value_or(settings.separator);
   list.header = request.header.value_or(settings.header);
@@ -144,17 +144,18 @@ ExportOptions list_of(const ListRequest& request, const Settings& settings) {
 
 // A list that cannot be made is told before the search, which would
 // otherwise run for nothing. False when it was told.
-bool list_can_be_made(const ExportOptions& list, const ScanRequest& scan) {
-  const bool playlist = list.format == ListFormat::M3u8;
-  if (!playlist && make_layout(list).entries.empty()) {
-    tell("the column list \"" + list.columns + "\" names no column");
-    return false;
-  }
-  // Its rows would be folders, which cannot be played.
-  if (playlist && scan.folder_mode) {
-    tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
-         "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
-    return false;
+bool list_can_be_made(const ListOptions& list, const ScanRequest& scan) {
+  switch (check_list(list.format, make_layout(list), scan.folder_mode)) {
+    case ListCheck::NoEntries:
+      tell("the column list \"" + list.columns + "\" names no column");
+      return false;
+    // Its rows would be folders, which cannot be played.
+    case ListCheck::FolderRows:
+      tell("an M3U8 playlist lists files: --format m3u8 cannot be used in folder mode "
+           "(--folders, or OnlyDirectories=1 in the settings; --files overrides it)");
+      return false;
+    case ListCheck::Ready:
+    case ListCheck::EmptyTable: return true;
   }
   return true;
 }
@@ -176,9 +177,9 @@ SearchOptions search_options(const ListRequest& request, const Settings& setting
 // Writes the list to output ("-": standard output) and returns the exit
 // status. An empty list is written too, so that a stale list never
 // outlives a search that found nothing.
-int write_list(const Catalogue& catalogue, const ExportOptions& list, const std::string& output) {
+int write_list(const Catalogue& catalogue, const ListOptions& list, const std::string& output) {
   if (output != "-") {
-    const ExportResult saved = export_list(catalogue, list, output, true, &g_stop);
+    const ListOutcome saved = export_list(catalogue, list, output, true, &g_stop);
     if (saved.stopped) return stopped_exit();
     if (saved.in_place)
       tell("List saved in place, not atomically (its folder refused a new file: " +
@@ -187,11 +188,11 @@ int write_list(const Catalogue& catalogue, const ExportOptions& list, const std:
       tell("List not saved: " + output + ": " + std::strerror(saved.error));
     return saved.saved ? kExitOk : kExitFailed;
   }
-  const ListChoice choice = make_choice(catalogue, list, output);
+  const ListPlan plan = make_plan(catalogue, list, output);
   const std::vector<int> rows = table_order(catalogue.table);
   const SaveOutcome written = write_to_descriptor(
       STDOUT_FILENO,
-      [&](const ByteSink& sink) { return write_choice_chunks(catalogue, choice, rows, sink); },
+      [&](const ByteSink& sink) { return write_plan_chunks(catalogue, plan, rows, sink); },
       &g_stop);
   if (written.status == SaveStatus::stopped) return stopped_exit();
   if (written.status != SaveStatus::saved) {
@@ -207,7 +208,7 @@ int run_list(const ListRequest& request) {
   const std::optional<Settings> settings = settings_for(request);
   if (!settings) return kExitUsage;
   const ScanRequest scan = scan_of(request, *settings);
-  const ExportOptions list = list_of(request, *settings);
+  const ListOptions list = list_of(request, *settings);
   if (!list_can_be_made(list, scan)) return kExitUsage;
 
   Catalogue catalogue(settings->widths, settings->display);
