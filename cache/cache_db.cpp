@@ -130,13 +130,22 @@ LayoutCheck recognise(const std::string& file) {
   // SQLite takes a file shorter than its header for an empty database, and
   // would write over it.
   static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
-  char head[sizeof kMagic] = {};
+  unsigned char head[100] = {};  // the database header
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)};
   const ssize_t got = ::read(fd, head, sizeof head);
   ::close(fd);
-  if (got != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0)
+  if (got < static_cast<ssize_t>(sizeof kMagic) || std::memcmp(head, kMagic, sizeof kMagic) != 0)
     return {SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB)};
+  // A schema format or a text encoding SQLite does not know is met with a
+  // plain error ("unsupported file format") rather than as corruption; such
+  // a header is as broken as a corrupt file, and the default file is set
+  // aside for it too.
+  auto be32 = [&](size_t at) {
+    return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 | head[at + 3];
+  };
+  if (got == static_cast<ssize_t>(sizeof head) && (be32(44) > 4 || be32(56) > 3))
+    return {SQLITE_CORRUPT, "unsupported file format"};
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   LayoutCheck check;

@@ -147,6 +147,9 @@ const Broken kBroken[] = {
     {"Corrupt",
      [](const std::string& f) { overwrite(f, 4096, fs::file_size(f), '\x5a'); }, true},
     {"Truncated", [](const std::string& f) { fs::resize_file(f, fs::file_size(f) / 3); }, true},
+    // The schema format number in the header (bytes 44 to 47): SQLite says
+    // "unsupported file format" and reads nothing.
+    {"HeaderDamaged", [](const std::string& f) { overwrite(f, 44, 48, '\x09'); }, true},
     // The layout number in the header (user_version, at byte 60).
     {"NewerLayout", [](const std::string& f) { overwrite(f, 60, 64, '\x7f'); }, false},
     {"AFolder",
