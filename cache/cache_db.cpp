@@ -131,7 +131,7 @@ LayoutCheck recognise(const std::string& file) {
   // would write over it.
   static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
   unsigned char head[100] = {};  // the database header
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return {SQLITE_CANTOPEN, sqlite3_errstr(SQLITE_CANTOPEN)};
   const ssize_t got = ::read(fd, head, sizeof head);
   ::close(fd);
@@ -147,7 +147,8 @@ LayoutCheck recognise(const std::string& file) {
   if (got == static_cast<ssize_t>(sizeof head) && (be32(44) > 4 || be32(56) > 3))
     return {SQLITE_CORRUPT, "unsupported file format"};
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
   LayoutCheck check;
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(db, kBusyWaitMs);
@@ -227,9 +228,15 @@ std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& faul
     problem = c->problem_;
     return nullptr;
   };
+  // Only a regular file of its own name: a link could lead the catalogue
+  // into another file, and a device would be written through (SQLite's
+  // journal beside /dev/null is /dev/null-journal).
   struct stat st;
-  if (stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return failed(SQLITE_CANTOPEN, "is a folder");
+  if (lstat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return failed(SQLITE_CANTOPEN, "is a folder");
+    if (S_ISLNK(st.st_mode)) return failed(SQLITE_CANTOPEN, "is a link");
+    if (!S_ISREG(st.st_mode)) return failed(SQLITE_CANTOPEN, "not a regular file");
+  }
   // The cache holds the names of the user's files: made readable by the user
   // alone (SQLite gives its journal files the database file's mode).
   const int made = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -239,7 +246,8 @@ std::unique_ptr<CacheDb> CacheDb::open(const std::string& file, CacheFault& faul
     return failed(found.code, found.why);
   }
   const int opened = sqlite3_open_v2(file.c_str(), &c->db_,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                         SQLITE_OPEN_NOFOLLOW,
                                      nullptr);
   if (opened != SQLITE_OK) return failed(opened);
   if (sqlite3_db_readonly(c->db_, "main") == 1) return failed(SQLITE_READONLY, "read-only");

@@ -25,6 +25,27 @@ bool make_private_folder(const std::string& path, std::string& problem) {
   return false;
 }
 
+// The program's own folder must be the user's alone: in a folder that
+// others may write, another user could lay a link where the cache goes and
+// have the catalogue written into a file of theirs.
+bool folder_is_private(const std::string& path, std::string& problem) {
+  struct stat st;
+  const char* why = nullptr;
+  if (lstat(path.c_str(), &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISLNK(st.st_mode))
+    why = "is a link";
+  else if (!S_ISDIR(st.st_mode))
+    why = "not a folder";
+  else if (st.st_uid != geteuid())
+    why = "owned by another user";
+  else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    why = "others may write in it";
+  if (!why) return true;
+  problem = path + ": " + why;
+  return false;
+}
+
 // The folder that holds the kavelmund folder, or "" with problem set.
 std::string cache_base(std::string& problem) {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
@@ -44,7 +65,8 @@ CacheLocation default_cache_location() {
   const std::string base = cache_base(where.problem);
   if (base.empty()) return where;
   const std::string folder = base + "/kavelmund";
-  if (!make_private_folder(base, where.problem) || !make_private_folder(folder, where.problem))
+  if (!make_private_folder(base, where.problem) || !make_private_folder(folder, where.problem) ||
+      !folder_is_private(folder, where.problem))
     return where;
   where.file = folder + "/" + kCacheFileName;
   return where;

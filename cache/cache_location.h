@@ -14,7 +14,8 @@ struct CacheLocation {
 
 // $XDG_CACHE_HOME/kavelmund/analyses.sqlite, or ~/.cache/kavelmund/ when the
 // variable is unset or not absolute; the folders are made (mode 0700) when
-// missing.
+// missing. A kavelmund folder that is a link, is not the user's, or that
+// others may write in is refused (file "", problem says why).
 CacheLocation default_cache_location();
 
 // Whether file is the path default_cache_location() gives, as the

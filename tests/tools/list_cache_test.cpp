@@ -140,6 +140,9 @@ struct Broken {
   std::function<void(const std::string& file)> make;  // given a working cache at file
   bool set_aside;
   As as = As::ThisUser;  // root reads a file whatever its mode
+  // Run as another user, the default folder is not theirs: that is what is
+  // told, before anything of the file.
+  bool folder_told = false;
 };
 
 const Broken kBroken[] = {
@@ -163,7 +166,7 @@ const Broken kBroken[] = {
        chmod(f.c_str(), 0);
        chmod(fs::path(f).parent_path().c_str(), 0500);
      },
-     false, As::OrdinaryUser},
+     false, As::OrdinaryUser, true},
 };
 
 // Whatever is wrong with the file: the same list, the same status, one line
@@ -195,6 +198,11 @@ TEST_F(ListCache, BrokenCachesChangeNothingButOneLine) {
         if (b.set_aside && !named && folders) {
           // The first run set it aside; this one made a new cache.
           EXPECT_EQ(count_of(r.err, "Cache not used"), 0u) << r.err;
+        } else if (b.folder_told && !named && geteuid() == 0) {
+          EXPECT_EQ(count_of(r.err, "kavelmund-list: Cache not used: " + folder +
+                                        "/kavelmund: owned by another user\n"),
+                    1u)
+              << r.err;
         } else {
           EXPECT_EQ(count_of(r.err, "kavelmund-list: Cache not used: " + file + ": "), 1u) << r.err;
         }
@@ -264,6 +272,64 @@ TEST_F(ListCache, AFileNamedAsTheCacheThatIsNotOursIsNeverChanged) {
     EXPECT_EQ(st.st_mtim.tv_nsec, 0);
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"theirs.db"});
   }
+}
+
+// Where another user could lay a trap, the cache is not used: a link where
+// the cache goes (named, or in a cache folder others may write) is not
+// followed, and a device is not written through. The file the link leads
+// to is left as it was, and the list is the same.
+TEST_F(ListCache, NoLinkOrSharedFolderLeadsTheCacheElsewhere) {
+  const std::string theirs = tree_->path("trap-theirs.txt");
+  std::ofstream(theirs) << "their own file";
+  struct Trap {
+    const char* name;
+    std::function<std::vector<std::string>(const std::string& home)> lay;  // the cache's arguments
+    std::string told;  // after "Cache not used: ", with HOME for the cache home
+  } traps[] = {
+      {"NamedLink",
+       [&](const std::string& home) {
+         fs::create_symlink(theirs, home + "/link.sqlite");
+         return std::vector<std::string>{"--cache", home + "/link.sqlite"};
+       },
+       "HOME/link.sqlite: is a link"},
+      {"NamedDevice", [](const std::string&) { return std::vector<std::string>{"--cache", "/dev/null"}; },
+       "/dev/null: not a regular file"},
+      {"LinkInTheDefaultFolder",
+       [&](const std::string& home) {
+         fs::create_directories(home + "/kavelmund");
+         fs::create_symlink(theirs, home + "/kavelmund/analyses.sqlite");
+         return std::vector<std::string>{};
+       },
+       "HOME/kavelmund/analyses.sqlite: is a link"},
+      {"DefaultFolderOthersMayWrite",
+       [&](const std::string& home) {
+         fs::create_directories(home + "/kavelmund");
+         chmod((home + "/kavelmund").c_str(), 0777);
+         return std::vector<std::string>{};
+       },
+       "HOME/kavelmund: others may write in it"},
+      {"DefaultFolderIsALink",
+       [&](const std::string& home) {
+         fs::create_directories(home + "/elsewhere");
+         fs::create_directory_symlink(home + "/elsewhere", home + "/kavelmund");
+         return std::vector<std::string>{};
+       },
+       "HOME/kavelmund: is a link"},
+  };
+  const bool null_journal_before = fs::exists("/dev/null-journal");
+  for (const Trap& t : traps) {
+    SCOPED_TRACE(t.name);
+    const std::string home = tree_->path(std::string("trap-") + t.name);
+    fs::create_directories(home);
+    const std::vector<std::string> args = t.lay(home);
+    const ToolRun r = list(args, As::ThisUser, home);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, file_list_);
+    const std::string told = t.told.rfind("HOME", 0) == 0 ? home + t.told.substr(4) : t.told;
+    EXPECT_EQ(count_of(r.err, "kavelmund-list: Cache not used: " + told + "\n"), 1u) << r.err;
+    EXPECT_EQ(test::read_file(theirs), "their own file");
+  }
+  EXPECT_EQ(fs::exists("/dev/null-journal"), null_journal_before);
 }
 
 TEST_F(ListCache, CacheThatCannotBeMadeIsToldOnce) {
