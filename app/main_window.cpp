@@ -74,7 +74,10 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   commands_.waiting = {controls_.folder,      controls_.subfolders, controls_.only_mp3,
                        controls_.folder_mode, view_,                filter_.bar};
   bind_buttons(commands_, *this);
-  connect(controls_.folder, &QLineEdit::returnPressed, commands_[Command::Search], &QAction::trigger);
+  // Enter in the folder box searches, and is taken there (eventFilter):
+  // the search disables the box, and the key must not go on to the button
+  // the focus moves to (Help).
+  controls_.folder->installEventFilter(this);
   QItemSelectionModel* selection = view_->selectionModel();
   connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
     if (!searching()) show_selection_totals(status_, *model_, selected_rows(*view_->selectionModel()));
@@ -319,6 +322,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (watched == controls_.folder && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)) {
+    commands_[Command::Search]->trigger();
+    return true;
+  }
   // The table's keys count at every key-down, repeats of a held key
   // included, whatever the modifiers.
   const bool in_filter = watched == filter_.text || watched == filter_.column;

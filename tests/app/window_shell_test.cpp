@@ -298,6 +298,7 @@ class WindowShellTest : public QObject {
     bool searching_after_enter_in_box = false;
     int searches_after_enter_on_button = -1;
     int columns_after_enter = -1;
+    size_t opened_after_enter_in_box = 0;
     QTimer::singleShot(0, window.get(), [&] {
       QTest::keyClick(window.get(), Qt::Key_Escape);
       QTest::keyClick(window->result_view(), Qt::Key_Escape);
@@ -308,11 +309,15 @@ class WindowShellTest : public QObject {
       QTest::keyClick(c.columns, Qt::Key_Enter);
       columns_after_enter = c.columns->count();
 
-      // Enter in the folder box searches that folder.
+      // Enter in the folder box searches that folder, and goes no further:
+      // the box is disabled at once, and the key must not reach the button
+      // the focus went on to (Help).
       c.folder->setFocus();
+      desktop_.opened.clear();
       QTest::keyClick(c.folder, Qt::Key_Return);
       searching_after_enter_in_box = window->searching();
       (void)QTest::qWaitFor([&] { return !window->searching(); }, 20000);
+      opened_after_enter_in_box = desktop_.opened.size();
 
       c.search->setFocus();
       QTest::keyClick(c.search, Qt::Key_Return);
@@ -324,6 +329,7 @@ class WindowShellTest : public QObject {
     const int result = window->exec();
     QVERIFY(still_open_after_escape);
     QVERIFY(searching_after_enter_in_box);
+    QCOMPARE(opened_after_enter_in_box, size_t{0});
     QCOMPARE(columns_after_enter, 1);
     QCOMPARE(searches_after_enter_on_button, 2);
     QCOMPARE(result, 0);
