@@ -24,6 +24,9 @@ std::string save_status(const ListOutcome& result, const std::string& path) {
     return " List saved in place, not atomically (its folder refused a new file: " +
            std::string(std::strerror(result.error)) + "): " + path;
   if (result.stopped) return " List not saved: stopped";
+  if (result.saved && !result.as_uri.empty())
+    return " List saved: " + std::to_string(result.as_uri.size()) +
+           " of its entries written as file:// URIs (their paths are not plain UTF-8 text): " + path;
   if (result.saved || result.error == 0) return {};
   return " List not saved: " + path + ": " + std::strerror(result.error);
 }

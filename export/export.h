@@ -86,6 +86,9 @@ struct ListOutcome {
                           // why its folder refused a new file)
   bool stopped = false;   // the stop flag ended the save: nothing was written
   int error = 0;          // errno: why not saved, when there was a list to write
+  // A playlist's entries written as file:// URIs, their paths not being
+  // plain UTF-8 text (see write_playlist_chunks), as the table has them.
+  std::vector<std::string> as_uri;
 };
 
 // Writes the list to path through save_file (export/save_file.h): a

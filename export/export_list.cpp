@@ -20,7 +20,11 @@ ListOutcome export_list(const Catalogue& catalogue, const ListOptions& options,
 
   const std::vector<int> rows = table_order(catalogue.table);
   const SaveOutcome outcome = save_file(
-      path, [&](const ByteSink& sink) { return write_plan_chunks(catalogue, plan, rows, sink); },
+      path,
+      [&](const ByteSink& sink) {
+        result.as_uri.clear();  // a save that starts again writes every entry again
+        return write_plan_chunks(catalogue, plan, rows, sink, &result.as_uri);
+      },
       stop);
   result.saved = outcome.status == SaveStatus::saved || outcome.status == SaveStatus::saved_in_place;
   result.in_place = outcome.status == SaveStatus::saved_in_place;

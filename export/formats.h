@@ -55,11 +55,15 @@ PlaylistPlaces playlist_places(const Catalogue& catalogue, const std::string& ta
 bool playlist_possible(const Catalogue& catalogue);
 
 // #EXTM3U, then per row #EXTINF:<seconds>,<Artist> - <Title> (the file name
-// when the tags are empty) and the file's path, each line ended by "\n".
-// Paths and names keep their bytes; control characters become spaces, so
-// that a row is always one entry.
+// when the tags are empty; control characters as spaces) and the file's
+// path, each line ended by "\n". A path that is not plain UTF-8 text (a
+// control character, or bytes that are no UTF-8) is written as a file://
+// URI with its bytes percent-encoded, as players read it, so that the entry
+// names that very file; each such path, as the table has it, is added to
+// as_uri when given.
 bool write_playlist_chunks(const Catalogue& catalogue, const PlaylistPlaces& places,
-                           std::span<const int> rows, const ListSink& sink);
+                           std::span<const int> rows, const ListSink& sink,
+                           std::vector<std::string>* as_uri = nullptr);
 
 // A list worked out from its ListOptions, ready to write: the column list
 // read, the separator cut, a playlist's folders found.
@@ -77,7 +81,10 @@ ListPlan make_plan(const Catalogue& catalogue, const ListOptions& options,
 
 // The planned list's bytes over rows, in chunks; false as soon as the sink
 // refuses one.
+// A playlist's entries written as URIs are added to as_uri (see
+// write_playlist_chunks).
 bool write_plan_chunks(const Catalogue& catalogue, const ListPlan& plan,
-                       std::span<const int> rows, const ListSink& sink);
+                       std::span<const int> rows, const ListSink& sink,
+                       std::vector<std::string>* as_uri = nullptr);
 
 }  // namespace kav

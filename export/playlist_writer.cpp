@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "export/cell_values.h"
 #include "export/formats.h"
+#include "export/json_text.h"
 
 namespace kav {
 namespace {
@@ -75,6 +76,39 @@ void append_title(std::string& out, const Catalogue& catalogue, int row) {
   append_without_controls(out, title);
 }
 
+// Whether a path can stand on its line as it is: UTF-8 without control
+// characters. Anything else would be read by a player as another name.
+bool plain_text(std::string_view path) {
+  while (!path.empty()) {
+    const auto byte = static_cast<unsigned char>(path.front());
+    if (byte < 0x20 || byte == 0x7F) return false;
+    const size_t length = utf8_char_length(path);
+    if (length == 0) return false;
+    path.remove_prefix(length);
+  }
+  return true;
+}
+
+// file:// and the absolute path, every byte but the unreserved ones and "/"
+// percent-encoded (RFC 8089 over RFC 3986).
+void append_file_uri(std::string& out, std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                            byte == '~' || byte == '/';
+    if (unreserved) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+}
+
 }  // namespace
 
 bool playlist_possible(const Catalogue& catalogue) {
@@ -82,7 +116,8 @@ bool playlist_possible(const Catalogue& catalogue) {
 }
 
 bool write_playlist_chunks(const Catalogue& catalogue, const PlaylistPlaces& places,
-                           std::span<const int> rows, const ListSink& sink) {
+                           std::span<const int> rows, const ListSink& sink,
+                           std::vector<std::string>* as_uri) {
   const Relative relative{parts_of(places.folder)};
   bool relative_paths = places.paths == PlaylistPaths::Relative;
   if (places.paths == PlaylistPaths::RelativeWhenBelow) {
@@ -106,10 +141,17 @@ bool write_playlist_chunks(const Catalogue& catalogue, const PlaylistPlaces& pla
     out.text.push_back(',');
     append_title(out.text, catalogue, r);
     out.text.push_back('\n');
-    if (relative_paths) {
-      append_without_controls(out.text, relative.of(file_path(catalogue, places.real_root, r)));
+    const std::string path = relative_paths ? relative.of(file_path(catalogue, places.real_root, r))
+                                            : file_path(catalogue, places.root, r);
+    if (plain_text(path)) {
+      out.text += path;
     } else {
-      append_without_controls(out.text, file_path(catalogue, places.root, r));
+      // A URI names a file from the root: the real one where it was worked
+      // out (its path holds no ".." a player would have to resolve).
+      const std::string absolute =
+          file_path(catalogue, places.real_root.empty() ? places.root : places.real_root, r);
+      append_file_uri(out.text, absolute);
+      if (as_uri) as_uri->push_back(absolute);
     }
     out.text.push_back('\n');
     if (!out.pass_on_if_full()) return false;

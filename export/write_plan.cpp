@@ -14,11 +14,12 @@ ListPlan make_plan(const Catalogue& catalogue, const ListOptions& options,
 }
 
 bool write_plan_chunks(const Catalogue& catalogue, const ListPlan& plan,
-                       std::span<const int> rows, const ListSink& sink) {
+                       std::span<const int> rows, const ListSink& sink,
+                       std::vector<std::string>* as_uri) {
   switch (plan.format) {
     case ListFormat::Text: return write_list_chunks(catalogue, plan.layout, rows, sink);
     case ListFormat::Csv: return write_csv_chunks(catalogue, plan.layout, plan.csv, rows, sink);
-    case ListFormat::M3u8: return write_playlist_chunks(catalogue, plan.places, rows, sink);
+    case ListFormat::M3u8: return write_playlist_chunks(catalogue, plan.places, rows, sink, as_uri);
     case ListFormat::JsonLines: return write_json_lines_chunks(catalogue, plan.layout, rows, sink);
   }
   return false;

@@ -51,7 +51,14 @@ TEST(StatusTexts, SaveAndSend) {
   ListOutcome saved;
   saved.saved = true;
   EXPECT_EQ(save_status(saved, "/x/list.txt"), "");
-  EXPECT_EQ(save_status(ListOutcome{ListCheck::EmptyTable}, "/x/list.txt"), "");
+  ListOutcome empty;
+  empty.check = ListCheck::EmptyTable;
+  EXPECT_EQ(save_status(empty, "/x/list.txt"), "");
+  ListOutcome with_uris = saved;
+  with_uris.as_uri = {"/m/a\tb.mp3", "/m/\xE9.mp3"};
+  EXPECT_EQ(save_status(with_uris, "/x/list.m3u8"),
+            " List saved: 2 of its entries written as file:// URIs (their paths are not plain UTF-8 "
+            "text): /x/list.m3u8");
   ListOutcome failed;
   failed.error = ENOENT;
   EXPECT_EQ(save_status(failed, "/x/list.txt"),

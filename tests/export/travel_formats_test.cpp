@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,11 +189,21 @@ TEST_F(AwkwardCells, JsonLinesReadBackAsTheCellsWithTheirBytes) {
 TEST(AwkwardPlaylist, KeepsOneEntryPerRow) {
   const std::string playlist =
       playlist_of(awkward_catalogue(), {"/music", "", "", PlaylistPaths::Absolute});
+  // A path that is no plain UTF-8 text is a file:// URI, its bytes
+  // percent-encoded: a control character as a space would name another file.
+  const std::map<std::string, std::string> as_uri = {{"CrLf", "one%0D%0Atwo"},
+                                                     {"LeadingTab", "%09x"},
+                                                     {"Latin1", "caf%E9%20%C0"},
+                                                     {"CutCharacterAndSurrogate", "ab%E2%82%7C%ED%A0%80"}};
   std::string expected = "#EXTM3U\n";
   for (const Awkward& a : kAwkward) {
     // Title and artist are the awkward text; empty tags would give the file name.
     expected += "#EXTINF:185," + (a.cell.empty() ? "" : a.spaced + " - " + a.spaced) + "\n";
-    expected += "/music/" + a.spaced + (a.cell.empty() ? "" : "/" + a.spaced) + "\n";
+    const auto uri = as_uri.find(a.name);
+    if (uri != as_uri.end())
+      expected += "file:///music/" + uri->second + "/" + uri->second + "\n";
+    else
+      expected += "/music/" + a.spaced + (a.cell.empty() ? "" : "/" + a.spaced) + "\n";
   }
   EXPECT_EQ(playlist, expected);
 }

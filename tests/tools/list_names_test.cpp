@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/support/mpeg_writer.h"
 #include "tests/support/temp_tree.h"
@@ -97,6 +98,39 @@ TEST_F(ListNames, AFolderNamedLikeAnOptionAfterTheEndOfOptions) {
   std::string expected;
   for (const char* name : kWritten) expected += std::string(name) + "\r\n";
   EXPECT_EQ(r.out, expected);
+}
+
+// A playlist entry must name its own file: a path with a control character
+// or bytes that are not UTF-8 is written as a file:// URI, its bytes
+// percent-encoded, which players read, and each such entry is said. Here the
+// folder's Latin-1 name makes every path one.
+TEST_F(ListNames, PlaylistEntriesThatAreNoPlainTextAreFileUris) {
+  const char* const encoded[] = {"-dash.mp3", "cr%0D%0Alf.mp3", "esc%1B%5B31mred.mp3", "latin%E9ok.mp3",
+                                 "%FF.mp3"};
+  char* real = realpath(base_.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string real_base = real;
+  free(real);
+  for (const bool to_file : {false, true}) {
+    SCOPED_TRACE(to_file ? "-o FILE" : "standard output");
+    const std::string output = base_ + "/list.m3u8";
+    std::vector<std::string> args{"--format", "m3u8", "--no-cache", folder_};
+    if (to_file) args.insert(args.end(), {"-o", output});
+    const ToolRun r = run_bytes(args, base_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string paths;
+    std::istringstream lines(to_file ? test::read_file(output) : r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line.front() != '#') paths += line + "\n";
+    std::string expected, told;
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      expected += "file://" + real_base + "/caf%E9/" + encoded[i] + "\n";
+      told += "kavelmund-list: entry written as a file:// URI (its path is not plain UTF-8 text): " +
+              real_base + "/caf\xe9/" + kWritten[i] + "\n";
+    }
+    EXPECT_EQ(paths, expected);
+    EXPECT_TRUE(r.err.ends_with(told)) << r.err;
+  }
 }
 
 }  // namespace

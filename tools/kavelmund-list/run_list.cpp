@@ -177,10 +177,18 @@ SearchOptions search_options(const ListRequest& request, const Settings& setting
 // Writes the list to output ("-": standard output) and returns the exit
 // status. An empty list is written too, so that a stale list never
 // outlives a search that found nothing.
+// A playlist entry that could not stand as plain text on its line is said,
+// so that a script's author knows why the line looks as it does.
+void tell_uri_entries(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths)
+    tell("entry written as a file:// URI (its path is not plain UTF-8 text): " + path);
+}
+
 int write_list(const Catalogue& catalogue, const ListOptions& list, const std::string& output) {
   if (output != "-") {
     const ListOutcome saved = export_list(catalogue, list, output, true, &g_stop);
     if (saved.stopped) return stopped_exit();
+    if (saved.saved) tell_uri_entries(saved.as_uri);
     if (saved.in_place)
       tell("List saved in place, not atomically (its folder refused a new file: " +
            std::string(std::strerror(saved.error)) + "): " + output);
@@ -190,11 +198,13 @@ int write_list(const Catalogue& catalogue, const ListOptions& list, const std::s
   }
   const ListPlan plan = make_plan(catalogue, list, output);
   const std::vector<int> rows = table_order(catalogue.table);
+  std::vector<std::string> as_uri;
   const SaveOutcome written = write_to_descriptor(
       STDOUT_FILENO,
-      [&](const ByteSink& sink) { return write_plan_chunks(catalogue, plan, rows, sink); },
+      [&](const ByteSink& sink) { return write_plan_chunks(catalogue, plan, rows, sink, &as_uri); },
       &g_stop);
   if (written.status == SaveStatus::stopped) return stopped_exit();
+  tell_uri_entries(as_uri);
   if (written.status != SaveStatus::saved) {
     tell(std::string("List not written to standard output: ") + std::strerror(written.error));
     return kExitFailed;
