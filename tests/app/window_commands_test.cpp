@@ -65,6 +65,10 @@ QStringList header_captions(const MainWindow& window) {
   return captions;
 }
 
+// Titles a filter on "red", "s", "sk" or "su" tells apart.
+const QStringList kSevenTitles = {"Red Sun", "Blue Moon", "Red Rain", "Red Sky",
+                                  "Red Sea", "Blue Sky", "Red Rose"};
+
 // s1.mp3, s2.mp3, ... with these titles, a second long each.
 void write_songs(const QString& root, const QStringList& titles) {
   for (int i = 0; i < titles.size(); ++i)
@@ -658,7 +662,7 @@ class WindowCommandsTest : public QObject {
   // came back are the selected ones.
   void ctrl_z_under_a_filter_puts_neighbouring_rows_back_at_their_places() {
     QTemporaryDir songs;
-    write_songs(songs.path(), {"Red Sun", "Blue Moon", "Red Rain", "Red Sky", "Red Sea", "Blue Sky", "Red Rose"});
+    write_songs(songs.path(), kSevenTitles);
     MainWindow& window = open_window();
     controls().folder->setText(songs.path());
     search_and_wait();
@@ -695,7 +699,7 @@ class WindowCommandsTest : public QObject {
   // selected, at their new places, and drops the others for good.
   void a_keystroke_in_the_filter_keeps_the_selected_rows_still_shown() {
     QTemporaryDir songs;
-    write_songs(songs.path(), {"Red Sun", "Blue Moon", "Red Rain", "Red Sky", "Red Sea", "Blue Sky", "Red Rose"});
+    write_songs(songs.path(), kSevenTitles);
     MainWindow& window = open_window();
     controls().folder->setText(songs.path());
     search_and_wait();
