@@ -65,7 +65,28 @@ QStringList header_captions(const MainWindow& window) {
   return captions;
 }
 
-void select_rows(MainWindow& window, std::initializer_list<int> rows) {
+// Titles a filter on "red", "s", "sk" or "su" tells apart.
+const QStringList kSevenTitles = {"Red Sun", "Blue Moon", "Red Rain", "Red Sky",
+                                  "Red Sea", "Blue Sky", "Red Rose"};
+
+// s1.mp3, s2.mp3, ... with these titles, a second long each.
+void write_songs(const QString& root, const QStringList& titles) {
+  for (int i = 0; i < titles.size(); ++i)
+    test::write_text(root, QString("s%1.mp3").arg(i + 1), song(1, titles[i].toUtf8().constData()));
+}
+
+// The file names in the table's order, shown or not.
+QStringList table_texts(const MainWindow& window) {
+  const ResultTable& table = window.catalogue().table;
+  QStringList texts;
+  for (int row = 0; row < table.row_count(); ++row) {
+    const std::string_view name = table.cell(row, Column::FileName);
+    texts << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return texts;
+}
+
+void select_rows(MainWindow& window, const QList<int>& rows) {
   QItemSelectionModel* selection = window.result_view()->selectionModel();
   selection->clear();
   for (int row : rows)
@@ -633,6 +654,71 @@ class WindowCommandsTest : public QObject {
              qPrintable(status()));
     QTest::keyClick(window.filter_bar().text, Qt::Key_Escape);
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
+  // Rows removed under a filter, some of them next to each other in the
+  // table or among the shown rows, come back each at its own place: the
+  // table and the shown rows are as before the removal, and the rows that
+  // came back are the selected ones.
+  void ctrl_z_under_a_filter_puts_neighbouring_rows_back_at_their_places() {
+    QTemporaryDir songs;
+    write_songs(songs.path(), kSevenTitles);
+    MainWindow& window = open_window();
+    controls().folder->setText(songs.path());
+    search_and_wait();
+    const QStringList table = {"s1.mp3", "s2.mp3", "s3.mp3", "s4.mp3", "s5.mp3", "s6.mp3", "s7.mp3"};
+    QCOMPARE(table_texts(window), table);
+    QTreeView* view = window.result_view();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    window.filter_bar().column->setCurrentIndex(8);  // Title
+    QTest::keyClicks(window.filter_bar().text, "red");
+    const QStringList shown = {"s1.mp3", "s3.mp3", "s4.mp3", "s5.mp3", "s7.mp3"};
+    QCOMPARE(column_texts(window, 0), shown);
+
+    const struct {
+      QList<int> removed;  // shown rows
+      QStringList left;
+    } cases[] = {
+        {{1, 2}, {"s1.mp3", "s5.mp3", "s7.mp3"}},  // neighbours in the table, a shown row right after
+        {{0, 1, 2, 3}, {"s7.mp3"}},  // a hidden row between the first two
+        {{3, 4}, {"s1.mp3", "s3.mp3", "s4.mp3"}},  // the last shown rows, a hidden one between
+    };
+    for (const auto& c : cases) {
+      select_rows(window, c.removed);
+      QTest::keyClick(view, Qt::Key_Delete);
+      QCOMPARE(column_texts(window, 0), c.left);
+      view->setFocus();
+      QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(column_texts(window, 0), shown);
+      QCOMPARE(selected_rows(window), c.removed);
+      QCOMPARE(table_texts(window), table);
+    }
+  }
+
+  // A keystroke in the filter field keeps the selected rows it still shows
+  // selected, at their new places, and drops the others for good.
+  void a_keystroke_in_the_filter_keeps_the_selected_rows_still_shown() {
+    QTemporaryDir songs;
+    write_songs(songs.path(), kSevenTitles);
+    MainWindow& window = open_window();
+    controls().folder->setText(songs.path());
+    search_and_wait();
+    QTest::keyClick(window.result_view(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* text = window.filter_bar().text;
+    window.filter_bar().column->setCurrentIndex(8);  // Title
+    QTest::keyClick(text, Qt::Key_S);
+    QCOMPARE(column_texts(window, 0), QStringList({"s1.mp3", "s4.mp3", "s5.mp3", "s6.mp3", "s7.mp3"}));
+    select_rows(window, {0, 1, 3, 4});  // s1, s4, s6, s7
+
+    QTest::keyClick(text, Qt::Key_K);
+    QCOMPARE(column_texts(window, 0), QStringList({"s4.mp3", "s6.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({0, 1}));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QCOMPARE(column_texts(window, 0), QStringList({"s1.mp3", "s4.mp3", "s5.mp3", "s6.mp3", "s7.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>({1, 3}));
+    QTest::keyClick(text, Qt::Key_U);  // "su": s1 only, which is not selected any more
+    QCOMPARE(column_texts(window, 0), QStringList({"s1.mp3"}));
+    QCOMPARE(selected_rows(window), QList<int>());
   }
 
   // The rows' menu, from the keyboard (Menu key, Shift+F10) and the mouse:

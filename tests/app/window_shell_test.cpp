@@ -6,10 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <cmath>
+#include <tuple>
 
 #include "app/dialog_units.h"
 #include "app/main_window.h"
@@ -55,6 +58,23 @@ QString caption_of(QWidget* widget) {
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
   return {};
+}
+
+// A font's base units worked out apart from base_units(): the 52 letters'
+// average advance, rounded, and the line height.
+BaseUnits measured_units(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const double letters =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {static_cast<int>(std::lround(letters / 52)), metrics.height()};
+}
+
+// Dialog units as pixels by plain arithmetic: a quarter of the base width
+// across, an eighth of the base height down, rounded.
+QRect pixels_of(const BaseUnits& units, int x, int y, int width, int height) {
+  const auto across = [&](int v) { return static_cast<int>(std::lround(v * units.x / 4.0)); };
+  const auto down = [&](int v) { return static_cast<int>(std::lround(v * units.y / 8.0)); };
+  return QRect(across(x), down(y), across(width), down(height));
 }
 
 Settings plain_settings() {
@@ -103,11 +123,24 @@ class WindowShellTest : public QObject {
       QCOMPARE(units_to_rect(c.units, c.x, c.y, c.width, c.height), c.pixels);
   }
 
+  // Across sizes of the desktop's font, so that some letter widths round up
+  // and some down.
+  void base_units_are_the_letters_rounded_average_width_and_the_line_height() {
+    QFont font = QApplication::font();
+    for (const int points : {6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24}) {
+      font.setPointSize(points);
+      const BaseUnits expected = measured_units(font);
+      const BaseUnits units = base_units(font);
+      QCOMPARE(units.x, expected.x);
+      QCOMPARE(units.y, expected.y);
+    }
+  }
+
   void controls_have_their_ids_captions_places_and_tab_order() {
     auto window = make_window();
-    const BaseUnits units = base_units(window->font());
+    const BaseUnits units = measured_units(window->font());
     QCOMPARE(window->windowTitle(), QString("Pelvarin - Kavelmund v1.57 : MP3 File Analyzer"));
-    QCOMPARE(window->size(), units_to_rect(units, 0, 0, 454, 251).size());
+    QCOMPARE(window->size(), pixels_of(units, 0, 0, 454, 251).size());
     QCOMPARE(window->minimumSize(), window->size());  // it only grows
     QVERIFY(window->maximumSize().width() > window->width());
     QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -129,7 +162,7 @@ class WindowShellTest : public QObject {
                QString(row.id));
       QCOMPARE(widget->metaObject()->className(), row.class_name);
       QCOMPARE(caption_of(widget), QString(row.caption));
-      const QRect rect = units_to_rect(units, row.x, row.y, row.width, row.height);
+      const QRect rect = pixels_of(units, row.x, row.y, row.width, row.height);
       QCOMPARE(widget->pos(), rect.topLeft());
       QCOMPARE(widget->width(), rect.width());
       if (row.height) QCOMPARE(widget->height(), rect.height());
@@ -165,7 +198,7 @@ class WindowShellTest : public QObject {
   // with the bottom edge, the status field and the table take the extra.
   void a_grown_window_gives_its_room_to_the_table_and_the_status_field() {
     auto window = make_window();
-    const BaseUnits units = base_units(window->font());
+    const BaseUnits units = measured_units(window->font());
     const QSize smallest = window->size();
     QTreeView* view = window->result_view();
     const QRect view_before = view->geometry();
@@ -179,7 +212,7 @@ class WindowShellTest : public QObject {
           controls.push_back(widget);
       for (int i = 0; i < controls.size(); ++i) {
         const ControlRow& row = kExpected[i];
-        QRect rect = units_to_rect(units, row.x, row.y, row.width, row.height);
+        QRect rect = pixels_of(units, row.x, row.y, row.width, row.height);
         const bool below_table = row.y > 100;
         if (below_table) rect.translate(0, extra.height());
         if (QString(row.id) == "1002") rect.setWidth(rect.width() + extra.width());
@@ -241,6 +274,46 @@ class WindowShellTest : public QObject {
       window.close();  // the write fails or replaces the garbage; either way the close ends
       QVERIFY(!window.isVisible());
     }
+  }
+
+  // Closed maximized, the window keeps that it was and its size from before;
+  // the next one asks to be maximized and goes back to that size when it
+  // is not any more.
+  void a_maximized_window_starts_maximized_with_its_size_from_before() {
+    QTemporaryDir dir;
+    const QString state = dir.filePath("window.ini");
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    services.state_file = state;
+    const auto kept = [&] {
+      const QSettings file(state, QSettings::IniFormat);
+      return std::tuple(QSize(file.value("Window/Width").toInt(), file.value("Window/Height").toInt()),
+                        file.value("Window/Maximized").toBool());
+    };
+    QSize normal;
+    {
+      MainWindow window(plain_settings(), services);
+      normal = window.size() + QSize(4, 80);
+      window.show();
+      window.resize(normal);
+      window.setWindowState(Qt::WindowMaximized);
+      QVERIFY(QTest::qWaitFor([&] { return window.size() != normal; }));  // the screen's size
+      window.close();
+    }
+    QCOMPARE(kept(), std::tuple(normal, true));
+    {
+      MainWindow window(plain_settings(), services);
+      QVERIFY(window.windowState() & Qt::WindowMaximized);
+      QCOMPARE(window.normalGeometry().size(), normal);
+      window.show();
+      window.setWindowState(Qt::WindowNoState);
+      window.close();
+    }
+    QCOMPARE(kept(), std::tuple(normal, false));
+    MainWindow window(plain_settings(), services);
+    QVERIFY(!(window.windowState() & Qt::WindowMaximized));
+    QCOMPARE(window.size(), normal);
   }
 
   void start_applies_the_settings_before_the_table_exists() {

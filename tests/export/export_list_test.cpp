@@ -26,13 +26,8 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
+// The options kFileModeList and kFolderModeList were written with.
 const ListOptions kOptions{"1,2,3", ";", true, true};
-
-std::string expected_text(const Catalogue& c, const ListOptions& o = kOptions) {
-  std::string out;
-  write_list(c, make_layout(o), out);
-  return out;
-}
 
 // Thousands of rows: far more than a 64 KiB file system holds.
 Catalogue big_catalogue() {
@@ -68,7 +63,7 @@ TEST_F(ExportFile, ReplacesAnEarlierFileWithTheWholeList) {
   const ListOutcome r = export_list(c, kOptions, target.string());
   EXPECT_TRUE(r.saved);
   EXPECT_EQ(r.error, 0);
-  EXPECT_EQ(test::read_file(target), expected_text(c));
+  EXPECT_EQ(test::read_file(target), kFolderModeList);
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{target.filename().string()});
 }
 
@@ -116,7 +111,7 @@ TEST_F(ExportFile, FullDiskIsToldAndLeavesTheEarlierFile) {
 
   // Room enough for a small list: it replaces the earlier file.
   EXPECT_TRUE(export_list(file_mode_catalogue(), kOptions, target.string()).saved);
-  EXPECT_EQ(test::read_file(target), expected_text(file_mode_catalogue()));
+  EXPECT_EQ(test::read_file(target), kFileModeList);
 }
 
 // A device or FIFO is written into, never replaced by a file.

@@ -42,4 +42,17 @@ inline Catalogue folder_mode_catalogue() {
   return c;
 }
 
+// Each catalogue as a list of columns "1,2,3" with ";", a header and the
+// totals: worked out by hand from the cells and totals above.
+inline constexpr std::string_view kFileModeList =
+    "File Name;Bytes;Duration\r\n"
+    "b.mp3;1.234;3m05s\r\n"
+    "a.mp3;999;0m59s\r\n"
+    ";2.233;4m04s\r\n";
+inline constexpr std::string_view kFolderModeList =
+    "Path;Bytes;Duration\r\n"
+    "/music/x;2.097.152;1h00m00s\r\n"
+    "/music;1.048.576;2m05s\r\n"
+    ";3.145.728;1h02m05s\r\n";
+
 }  // namespace kav

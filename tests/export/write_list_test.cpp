@@ -91,14 +91,12 @@ TEST(WriteList, NothingToWriteIsToldApart) {
   EXPECT_EQ(check_list(Catalogue{}, some), ListCheck::EmptyTable);
 }
 
-TEST(WriteList, StreamGetsTheSameBytesAndItsFailureIsTold) {
+TEST(WriteList, StreamGetsTheListAndItsFailureIsTold) {
   const Catalogue c = folder_mode_catalogue();
   const ListLayout layout = make_layout({"1,2,3", ";", true, true});
-  std::string text;
-  write_list(c, layout, text);
   std::ostringstream good;
   EXPECT_TRUE(write_list(c, layout, good));
-  EXPECT_EQ(good.str(), text);
+  EXPECT_EQ(good.str(), kFolderModeList);
   std::ostringstream broken;
   broken.setstate(std::ios::badbit);
   EXPECT_FALSE(write_list(c, layout, broken));
