@@ -221,11 +221,8 @@ void MainWindow::open_help() {
 }
 
 void MainWindow::save_list() {
-  const SaveNews news = kav::save_list(*this, *desktop_, controls_, given_.separator, *model_, save_filter_);
-  if (!news.message.empty())
-    set_save_message(status_, news.message);
-  else if (news.saved && status_.save_message_shown)
-    show_totals(status_, *model_);
+  const SaveNews news = kav::save_list(*this, *desktop_, controls_, given_.separator, *model_, save_memory_);
+  if (!news.message.empty()) set_save_message(status_, news.message);
 }
 
 void MainWindow::undo_removal() {

@@ -15,6 +15,7 @@
 #include "app/status_line.h"
 #include "app/window_commands.h"
 #include "app/window_controls.h"
+#include "app/window_save.h"
 #include "app/window_search.h"
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
@@ -118,7 +119,7 @@ class MainWindow : public QDialog {
   SearchSetup search_setup_;
   std::string enqueue_command_;
   GivenTexts given_;
-  QString save_filter_;  // the save dialog's filter chosen last
+  SaveMemory save_memory_;
   QString state_file_;
   // Where the keyboard was when the search started, to go back to.
   QPointer<QWidget> focus_before_search_;

@@ -19,15 +19,19 @@ std::string search_status(const SearchResult& result, const std::string& folder,
   return {};
 }
 
-std::string save_status(const ListOutcome& result, const std::string& path) {
+std::string save_status(const ListOutcome& result, const std::string& path, size_t rows) {
   if (result.in_place)
     return " List saved in place, not atomically (its folder refused a new file: " +
            std::string(std::strerror(result.error)) + "): " + path;
   if (result.stopped) return " List not saved: stopped";
-  if (result.saved && !result.as_uri.empty())
-    return " List saved: " + std::to_string(result.as_uri.size()) +
-           " of its entries written as file:// URIs (their paths are not plain UTF-8 text): " + path;
-  if (result.saved || result.error == 0) return {};
+  if (result.saved) {
+    std::string text = " Saved " + std::to_string(rows) + (rows == 1 ? " row to " : " rows to ") + path;
+    if (!result.as_uri.empty())
+      text += "; " + std::to_string(result.as_uri.size()) +
+              " entries written as file:// URIs (their paths are not plain UTF-8 text)";
+    return text;
+  }
+  if (result.error == 0) return {};
   return " List not saved: " + path + ": " + std::strerror(result.error);
 }
 

@@ -19,9 +19,9 @@ namespace kav {
 std::string search_status(const SearchResult& result, const std::string& folder,
                           const Catalogue& listed);
 
-// A list that could not be saved to path, or was saved only in place;
-// "" when it was saved or there was nothing to save.
-std::string save_status(const ListOutcome& result, const std::string& path);
+// How the save of a list of `rows` rows to path ended: where and how many
+// rows, saved only in place, or why not; "" when there was nothing to save.
+std::string save_status(const ListOutcome& result, const std::string& path, std::size_t rows);
 
 // A column list that names no column: told before the save dialog.
 std::string no_columns_status(const std::string& columns);

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "app/desktop.h"
@@ -37,10 +39,20 @@ ListFormat format_of_filter(const QString& filter) {
   return kSaveFilters[0].format;
 }
 
+// The volume's label, or where the volume has none the searched folder's
+// name: never a name that is only an extension (a hidden file).
+QString proposed_name(const ScanState& scan) {
+  if (!scan.label.empty()) return QString::fromUtf8(scan.label);
+  const QString folder = QDir::cleanPath(QFileInfo(shown_path(scan.root)).absoluteFilePath());
+  const QString name = QFileInfo(folder).fileName();
+  return name.isEmpty() ? QStringLiteral("list") : name;
+}
+
 }  // namespace
 
 SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
-                   const GivenBytes& given_separator, const ResultModel& model, QString& save_filter) {
+                   const GivenBytes& given_separator, const ResultModel& model, SaveMemory& memory) {
+  QString& save_filter = memory.filter;
   const Catalogue& listed = model.catalogue();
   if (listed.table.row_count() == 0) return {};
   ListOptions options;
@@ -59,8 +71,9 @@ SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
   request.title = QString::fromLatin1(kSaveTitle);
   for (const SaveFilter& f : kSaveFilters) request.filters << QString::fromLatin1(f.filter);
   const std::string_view extension = format_info(offered).extension;
-  request.file_name = QString::fromUtf8(listed.scan.label) +
+  request.file_name = proposed_name(listed.scan) +
                       QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
+  if (!memory.folder.isEmpty()) request.file_name = QDir(memory.folder).filePath(request.file_name);
   const QString path = desktop.choose_save_file(&parent, request, save_filter);
   if (path.isEmpty()) return {};
   options.format = format_of_filter(save_filter);
@@ -78,7 +91,10 @@ SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
     case ListCheck::Ready:
     case ListCheck::EmptyTable: break;
   }
-  return {save_status(result, target), result.saved};
+  if (result.saved) memory.folder = QFileInfo(path).absolutePath();
+  const size_t rows = model.filtering() ? model.shown_table_rows().size()
+                                        : static_cast<size_t>(listed.table.row_count());
+  return {save_status(result, target, rows), result.saved};
 }
 
 }  // namespace kav

@@ -21,10 +21,17 @@ struct SaveNews {
   bool saved = false;   // a list was written
 };
 
-// Asks the desktop where to save, and saves there. save_filter is the
-// dialog's filter chosen last ("" before the first), and comes back as the
-// one chosen now.
+// What the save dialog keeps from one save to the next while the window is
+// open: the filter chosen last ("" before the first) and the folder the last
+// list went to ("" before the first), where the dialog opens.
+struct SaveMemory {
+  QString filter;
+  QString folder;
+};
+
+// Asks the desktop where to save, and saves there; memory comes back as this
+// save leaves it.
 SaveNews save_list(QWidget& parent, Desktop& desktop, const Controls& controls,
-                   const GivenBytes& given_separator, const ResultModel& model, QString& save_filter);
+                   const GivenBytes& given_separator, const ResultModel& model, SaveMemory& memory);
 
 }  // namespace kav

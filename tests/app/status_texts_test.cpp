@@ -50,28 +50,29 @@ TEST(StatusTexts, SearchEnds) {
 TEST(StatusTexts, SaveAndSend) {
   ListOutcome saved;
   saved.saved = true;
-  EXPECT_EQ(save_status(saved, "/x/list.txt"), "");
+  EXPECT_EQ(save_status(saved, "/x/list.txt", 42), " Saved 42 rows to /x/list.txt");
+  EXPECT_EQ(save_status(saved, "/x/list.txt", 1), " Saved 1 row to /x/list.txt");
   ListOutcome empty;
   empty.check = ListCheck::EmptyTable;
-  EXPECT_EQ(save_status(empty, "/x/list.txt"), "");
+  EXPECT_EQ(save_status(empty, "/x/list.txt", 0), "");
   ListOutcome with_uris = saved;
   with_uris.as_uri = {"/m/a\tb.mp3", "/m/\xE9.mp3"};
-  EXPECT_EQ(save_status(with_uris, "/x/list.m3u8"),
-            " List saved: 2 of its entries written as file:// URIs (their paths are not plain UTF-8 "
-            "text): /x/list.m3u8");
+  EXPECT_EQ(save_status(with_uris, "/x/list.m3u8", 7),
+            " Saved 7 rows to /x/list.m3u8; 2 entries written as file:// URIs (their paths are not "
+            "plain UTF-8 text)");
   ListOutcome failed;
   failed.error = ENOENT;
-  EXPECT_EQ(save_status(failed, "/x/list.txt"),
+  EXPECT_EQ(save_status(failed, "/x/list.txt", 3),
             std::string(" List not saved: /x/list.txt: ") + std::strerror(ENOENT));
   ListOutcome in_place = saved;
   in_place.in_place = true;
   in_place.error = EACCES;
-  EXPECT_EQ(save_status(in_place, "/x/list.txt"),
+  EXPECT_EQ(save_status(in_place, "/x/list.txt", 3),
             std::string(" List saved in place, not atomically (its folder refused a new file: ") +
                 std::strerror(EACCES) + "): /x/list.txt");
   ListOutcome stopped;
   stopped.stopped = true;
-  EXPECT_EQ(save_status(stopped, "/x/list.txt"), " List not saved: stopped");
+  EXPECT_EQ(save_status(stopped, "/x/list.txt", 3), " List not saved: stopped");
   EXPECT_EQ(no_columns_status("abc"), " No list saved: the column list \"abc\" names no column");
   EXPECT_EQ(playlist_of_folders_status(),
             " No playlist saved: in folder mode the rows are folders, not files");

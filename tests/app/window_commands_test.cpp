@@ -288,7 +288,12 @@ class WindowCommandsTest : public QObject {
     const SaveFileRequest& request = desktop_.save_requests[0];
     QCOMPARE(request.title, QString(" Select ouput file for custom list"));
     QCOMPARE(request.filters.mid(0, 2), QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
-    QCOMPARE(request.file_name, QString::fromStdString(window.catalogue().scan.label) + ".txt");
+    // The volume's label names the list; a volume without one (as here), the
+    // searched folder.
+    const QString label = QString::fromStdString(window.catalogue().scan.label);
+    const QString name = label.isEmpty() ? QFileInfo(dir_.path()).fileName() : label;
+    QCOMPARE(request.file_name, name + ".txt");
+    QCOMPARE(status(), " Saved 3 rows to " + target);
     QFile list(target);
     QVERIFY(list.open(QIODevice::ReadOnly));
     QCOMPARE(list.readAll(), QByteArray("File Name||Duration\r\na.mp3||1m01s\r\n"
@@ -308,10 +313,12 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(status(), " List not saved: " + dir_.filePath("missing/list.txt") +
                            ": No such file or directory");
 
-    // A save that succeeds takes the refusal's message away.
+    // A save that succeeds says so in place of the refusal; the dialog
+    // opens where the last list went.
     desktop_.save_answer = target;
     controls().save->click();
-    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    QCOMPARE(desktop_.save_requests.back().file_name, QDir(dir_.path()).filePath(name + ".txt"));
+    QCOMPARE(status(), " Saved 3 rows to " + target);
   }
 
   // Drop a folder or press Enter in the folder box: either searches. The
@@ -502,13 +509,16 @@ class WindowCommandsTest : public QObject {
              QByteArray("{\"file_name\":\"a.mp3\",\"duration_s\":61}\n"
                         "{\"file_name\":\"b.mp3\",\"duration_s\":185}\n"
                         "{\"file_name\":\"c.mp3\",\"duration_s\":3600}\n"));
-    QCOMPARE(desktop_.save_requests[1].file_name, label + ".csv");
+    // Named after the searched folder (no volume label here), in the folder
+    // the first list went to.
+    const QString name = label.isEmpty() ? QFileInfo(dir_.path()).fileName() : label;
+    QCOMPARE(desktop_.save_requests[1].file_name, QDir(dir_.path()).filePath(name + ".csv"));
     QCOMPARE(desktop_.filters_offered[1], QString("CSV (*.csv)"));
     // Saved beside the files: paths from the playlist's folder.
     QCOMPARE(save_as("M3U8 playlist (*.m3u8)", "all.m3u8"),
              QByteArray("#EXTM3U\n#EXTINF:61,Alpha\na.mp3\n#EXTINF:185,Beta\nb.mp3\n"
                         "#EXTINF:3600,Gamma\nRock/c.mp3\n"));
-    QCOMPARE(desktop_.save_requests[2].file_name, label + ".jsonl");
+    QCOMPARE(desktop_.save_requests[2].file_name, QDir(dir_.path()).filePath(name + ".jsonl"));
     // A playlist needs no columns; the other lists do.
     controls().columns->setEditText("abc");
     QVERIFY(save_as("M3U8 playlist (*.m3u8)", "again.m3u8").startsWith("#EXTM3U\n"));
