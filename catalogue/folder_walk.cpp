@@ -61,20 +61,24 @@ bool id_of(int fd, FolderId& id) {
 // descriptors still free when the walk starts, so that the workers always
 // find one for their file. Never fewer than a folder, its parent and one
 // more.
-int folder_budget() {
+int folder_budget() { return std::max(3, free_descriptors() / 2); }
+
+}  // namespace
+
+int free_descriptors() {
   struct rlimit limit {};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
   int open_now = 16;  // a guess, where /proc is missing
   if (DIR* d = opendir("/proc/self/fd")) {
     open_now = 0;
+    // ".", ".." and the listing's own descriptor are no descriptors of ours.
     while (readdir(d)) ++open_now;
     closedir(d);
+    open_now -= 3;
   }
   const long free_now = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - open_now;
-  return static_cast<int>(std::max(3L, free_now / 2));
+  return static_cast<int>(std::max(0L, free_now));
 }
-
-}  // namespace
 
 OpenFolder::OpenFolder(int descriptor) : fd(descriptor) { g_open_folders.fetch_add(1); }
 
@@ -89,7 +93,9 @@ struct FolderWalk::State {
   RootProblem problem = RootProblem::none;
   std::vector<Frame> stack;
   std::set<FolderId> entered;
-  int budget = folder_budget();
+  // Worked out when the walk starts, not when the root is opened: what the
+  // search opens in between (the cache's files) is no longer free.
+  int budget = 3;
   WalkSink* sink = nullptr;  // while run() runs
 
   // Folders open only for steps already handed on.
@@ -254,6 +260,7 @@ void FolderWalk::run(WalkSink& sink) {
   State& s = *state_;
   if (s.problem != RootProblem::none || s.stack.empty()) return;
   s.sink = &sink;
+  s.budget = folder_budget();
   if (!sink.take({WalkStep::Kind::enter, s.stack[0].name, {}})) return;
   while (!s.stack.empty()) {
     Frame& frame = s.stack.back();

@@ -38,6 +38,13 @@ struct WalkStep {
 // descriptor that another file or folder of the search holds.
 inline constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
 
+// Descriptors this process may still open: its limit less those open now.
+int free_descriptors();
+
+// Fewest descriptors a search needs free once its root is open: a folder
+// below it, a file, and a look at why a file would not open.
+inline constexpr int kSearchDescriptors = 3;
+
 // A root that can be listed but not entered (read without search
 // permission) is unreadable: none of its files could be opened.
 enum class RootProblem { none, missing, not_folder, unreadable };

@@ -152,7 +152,16 @@ std::unique_ptr<CacheSession> start_cache(const ScanRequest& request, const Anal
   if (!real) return nullptr;
   const std::string root = real;
   std::free(real);
-  return CacheSession::start(control.cache_file, root, analyzer.result_version(), problem);
+  std::unique_ptr<CacheSession> cache =
+      CacheSession::start(control.cache_file, root, analyzer.result_version(), problem);
+  // Under a low limit on open files the cache's own could leave none for the
+  // files themselves, each of which would then wait in vain: the search goes
+  // on without the cache, as fast as it would without one.
+  if (cache && free_descriptors() < kSearchDescriptors) {
+    cache.reset();
+    problem = control.cache_file + ": too few files may be open (ulimit -n) for the cache and the search";
+  }
+  return cache;
 }
 
 // The files a search of this request meets, by the walk's own rules.

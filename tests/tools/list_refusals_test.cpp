@@ -118,5 +118,37 @@ TEST(Refusals, LowLimitOnOpenFilesLosesNothing) {
   }
 }
 
+// Under a limit of open files so low that the cache's own would leave none
+// for the files, the search goes on without the cache: every file listed,
+// none refused, the cache said once (before, each file waited ten seconds
+// for a descriptor in vain and none was listed).
+TEST(Refusals, LowLimitLeavesTheCacheOutRatherThanTheFiles) {
+  test::TempTree tree;
+  test::StreamShape shape;
+  shape.frames = 60;
+  const test::Bytes stream = test::make_stream(shape);
+  tree.folder("music");
+  for (int i = 0; i < 30; ++i) test::write_file(tree.path("music/x" + std::to_string(10 + i) + ".mp3"), stream);
+  const std::vector<std::string> args = {tree.path("music"), "--columns", "1", "--jobs", "4"};
+  const ToolRun plain = run_tool(tree.root(), {tree.path("music"), "--columns", "1", "--no-cache"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (rlim_t n = 9; n <= 16; ++n) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(n));
+    test::ToolCall call;
+    call.program = KAVELMUND_LIST;
+    call.args = args;
+    call.cwd = tree.root();
+    call.environment = {"XDG_CACHE_HOME=" + tree.path("cache" + std::to_string(n))};
+    call.prepare = [n] {
+      const struct rlimit limit = {n, n};
+      return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    };
+    const ToolRun limited = test::run_tool(call);
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.out, plain.out);
+    EXPECT_EQ(limited.err.find("cannot read"), std::string::npos) << limited.err;
+  }
+}
+
 }  // namespace
 }  // namespace kav
