@@ -214,5 +214,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   take(xan::analyze_source(a, tail, r4), r4);
   if (head.bytes_read > kReadBudget) fail("more than 16 MiB read of a giant with this head");
   if (tail.bytes_read > kReadBudget) fail("more than 16 MiB read of a giant with this tail");
+
+  // The check reads the whole of what it is given and keeps its promises:
+  // its counts fit the input, no more problems kept than counted, a status
+  // that follows from them.
+  xan::MemorySource whole({data, size});
+  const xan::CheckResult c = xan::check_source(whole, xan::locate_tags(whole), a.chunk);
+  if (c.audio_bytes > size || c.unidentified_bytes > size) fail("check counts more bytes than the input has");
+  if (c.problems.size() > xan::kMaxProblems || c.problems.size() > c.problem_count)
+    fail("check keeps more problems than it counts");
+  for (const xan::Problem& p : c.problems)
+    if (p.offset > size) fail("check places a problem past the input");
+  if ((c.frames == 0) != (c.status == xan::CheckStatus::unreadable)) fail("check status and frames disagree");
   return 0;
 }

@@ -106,30 +106,30 @@ struct Walk {
   }
 
   // A stretch of bytes that are no frames of the stream, at `offset`; inside
-  // the audio when more frames follow it.
+  // the audio when more frames follow it. ID3v1 tags in it are said one by
+  // one (a loop: a stretch of nothing but such tags must not go deep).
   void unidentified(uint64_t offset, uint64_t bytes, bool inside) {
     out.unidentified_bytes += bytes;
-    const uint8_t* p = r.at(offset, std::min<uint64_t>(bytes, 10));
-    if (p && bytes >= 128 && std::memcmp(p, "TAG", 3) == 0) {
-      say(ProblemKind::tag, offset, 128, inside,
-          inside ? "ID3v1 tag inside the audio" : "ID3v1 tag not at the end");
-      if (bytes > 128) unidentified(offset + 128, bytes - 128, inside);
+    for (;;) {
+      const uint8_t* p = r.at(offset, static_cast<size_t>(std::min<uint64_t>(bytes, 10)));
+      if (p && bytes >= 128 && std::memcmp(p, "TAG", 3) == 0) {
+        say(ProblemKind::tag, offset, 128, inside,
+            inside ? "ID3v1 tag inside the audio" : "ID3v1 tag not at the end");
+        offset += 128;
+        bytes -= 128;
+        if (bytes == 0) return;
+        continue;
+      }
+      if (p && bytes >= 10 && std::memcmp(p, "ID3", 3) == 0) {
+        say(ProblemKind::tag, offset, bytes, inside,
+            inside ? "ID3v2 tag inside the audio" : "ID3v2 tag after the audio");
+      } else if (p && bytes >= 8 && std::memcmp(p, "APETAGEX", 8) == 0) {
+        say(ProblemKind::tag, offset, bytes, inside, inside ? "APE tag inside the audio" : "APE tag out of place");
+      } else {
+        say(inside ? ProblemKind::lost_sync : ProblemKind::junk_after, offset, bytes, inside);
+      }
       return;
     }
-    if (p && bytes >= 10 && std::memcmp(p, "ID3", 3) == 0) {
-      say(ProblemKind::tag, offset, bytes, inside,
-          inside ? "ID3v2 tag inside the audio" : "ID3v2 tag after the audio");
-      return;
-    }
-    if (p && bytes >= 8 && std::memcmp(p, "APETAGEX", std::min<uint64_t>(bytes, 8)) == 0) {
-      say(ProblemKind::tag, offset, bytes, inside,
-          inside ? "APE tag inside the audio" : "APE tag out of place");
-      return;
-    }
-    if (inside)
-      say(ProblemKind::lost_sync, offset, bytes, true);
-    else
-      say(ProblemKind::junk_after, offset, bytes, false);
   }
 
   bool read_failed(uint64_t offset, size_t n) {
@@ -223,12 +223,12 @@ void walk_frames(Walk& w) {
         w.unidentified(pos, next.offset - pos, true);
         lost_sync = true;
       }
-      if (!same_stream(like, next.header)) {
+      if (!same_stream(like, next.header))
         w.say(ProblemKind::mixed, next.offset, 0, true,
               "MPEG " + std::to_string(next.header.version) + " layer " + std::to_string(next.header.layer) +
                   ", " + std::to_string(next.header.sample_rate) + " Hz from here");
-        free = next.free;
-      }
+      // The frame length the search measured where the stream took up again.
+      if (next.free.base != 0 || !same_stream(like, next.header)) free = next.free;
       like = next.header;
       pos = next.offset;
       continue;
