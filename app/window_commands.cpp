@@ -39,7 +39,7 @@ struct Keys {
   Qt::Key other_key = Qt::Key_unknown;
 };
 
-struct CommandSpec {
+struct CommandLine {
   Command command;
   const char* name;  // the action's object name, after "command "
   int button;        // the control that triggers it, whose caption is the text
@@ -53,7 +53,7 @@ constexpr QKeySequence::StandardKey kNone = QKeySequence::UnknownKey;
 constexpr int kNoButton = 0;
 
 // In the order of Command.
-constexpr CommandSpec kCommands[] = {
+constexpr CommandLine kCommands[] = {
     {Command::Search, "search", kSearchButton, "", When::Idle, {}},
     {Command::Browse, "browse", kBrowseButton, "", When::Idle, {}},
     {Command::Help, "help", kHelpButton, "", When::Always, {}},
@@ -131,11 +131,11 @@ void bind_button(QAbstractButton& button, QAction& action) {
 
 WindowCommands create_commands(QWidget& window, const std::function<void(Command)>& run) {
   WindowCommands commands;
-  for (const CommandSpec& spec : kCommands) {
-    auto* action = new QAction(QString::fromLatin1(spec.text), &window);
-    action->setObjectName(QStringLiteral("command ") + QLatin1String(spec.name));
-    action->setCheckable(spec.checkable);
-    const Keys& keys = spec.keys;
+  for (const CommandLine& line : kCommands) {
+    auto* action = new QAction(QString::fromLatin1(line.text), &window);
+    action->setObjectName(QStringLiteral("command ") + QLatin1String(line.name));
+    action->setCheckable(line.checkable);
+    const Keys& keys = line.keys;
     if (keys.reach == Reach::Shortcut) {
       action->setShortcuts(keys.standard);
       window.addAction(action);
@@ -144,7 +144,7 @@ WindowCommands create_commands(QWidget& window, const std::function<void(Command
       action->setShortcut(keys.standard != kNone ? QKeySequence(keys.standard) : QKeySequence(keys.key));
       action->setShortcutVisibleInContextMenu(true);
     }
-    const Command command = spec.command;
+    const Command command = line.command;
     QObject::connect(action, &QAction::triggered, &window, [run, command] { run(command); });
     commands.actions[static_cast<std::size_t>(command)] = action;
   }
@@ -152,22 +152,22 @@ WindowCommands create_commands(QWidget& window, const std::function<void(Command
 }
 
 void update_commands(const WindowCommands& commands, const CommandState& state) {
-  for (const CommandSpec& spec : kCommands)
-    commands[spec.command]->setEnabled(enabled_when(spec.when, state));
+  for (const CommandLine& line : kCommands)
+    commands[line.command]->setEnabled(enabled_when(line.when, state));
   for (QWidget* waiting : commands.waiting) waiting->setEnabled(!state.searching);
 }
 
 void bind_buttons(const WindowCommands& commands, const QWidget& window) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.button == kNoButton) continue;
-    auto* button = window.findChild<QAbstractButton*>(QString::number(spec.button), Qt::FindDirectChildrenOnly);
-    if (button) bind_button(*button, *commands[spec.command]);
+  for (const CommandLine& line : kCommands) {
+    if (line.button == kNoButton) continue;
+    auto* button = window.findChild<QAbstractButton*>(QString::number(line.button), Qt::FindDirectChildrenOnly);
+    if (button) bind_button(*button, *commands[line.command]);
   }
 }
 
 QAction* command_of_key(const WindowCommands& commands, KeyPlace place, const QKeyEvent& key) {
-  for (const CommandSpec& spec : kCommands)
-    if (spec.keys.reach == reach_of(place) && matches(spec.keys, key)) return commands[spec.command];
+  for (const CommandLine& line : kCommands)
+    if (line.keys.reach == reach_of(place) && matches(line.keys, key)) return commands[line.command];
   return nullptr;
 }
 
