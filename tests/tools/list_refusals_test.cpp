@@ -123,6 +123,11 @@ TEST(Refusals, LowLimitOnOpenFilesLosesNothing) {
 // none refused, the cache said once (before, each file waited ten seconds
 // for a descriptor in vain and none was listed).
 TEST(Refusals, LowLimitLeavesTheCacheOutRatherThanTheFiles) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' runtime opens files of its own (/proc/self/maps) when it
+  // checks a call, and with none left it reports errors of its own.
+  GTEST_SKIP() << "a sanitizer's runtime needs descriptors of its own at these limits";
+#endif
   test::TempTree tree;
   test::StreamShape shape;
   shape.frames = 60;
@@ -132,22 +137,32 @@ TEST(Refusals, LowLimitLeavesTheCacheOutRatherThanTheFiles) {
   const std::vector<std::string> args = {tree.path("music"), "--columns", "1", "--jobs", "4"};
   const ToolRun plain = run_tool(tree.root(), {tree.path("music"), "--columns", "1", "--no-cache"});
   ASSERT_EQ(plain.status, 0) << plain.err;
-  for (rlim_t n = 9; n <= 16; ++n) {
+  int limits_tried = 0;
+  for (rlim_t n = 9; n <= 24; ++n) {
     SCOPED_TRACE("ulimit -n " + std::to_string(n));
     test::ToolCall call;
     call.program = KAVELMUND_LIST;
-    call.args = args;
     call.cwd = tree.root();
     call.environment = {"XDG_CACHE_HOME=" + tree.path("cache" + std::to_string(n))};
     call.prepare = [n] {
       const struct rlimit limit = {n, n};
       return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
     };
+    // Only limits at which the program lists everything without the cache
+    // count: below them (lower still under a sanitizer's runtime) no search
+    // can work.
+    call.args = args;
+    call.args.push_back("--no-cache");
+    const ToolRun without = test::run_tool(call);
+    if (without.status != 0 || without.out != plain.out) continue;
+    ++limits_tried;
+    call.args = args;
     const ToolRun limited = test::run_tool(call);
     EXPECT_EQ(limited.status, 0) << limited.err;
     EXPECT_EQ(limited.out, plain.out);
     EXPECT_EQ(limited.err.find("cannot read"), std::string::npos) << limited.err;
   }
+  EXPECT_GE(limits_tried, 8);
 }
 
 }  // namespace
