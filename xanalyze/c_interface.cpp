@@ -117,6 +117,15 @@ int32_t check(xanalyzer_handle handle, int dirfd, const char* name, xanalyze_che
   }
 }
 
+// The size rule of the structs that grow: filled whole here, then only the
+// part the caller's struct has is copied (a caller built with an older header
+// owns no more than that), and the size filled is written back.
+template <class Sized>
+void hand_back(Sized& mine, Sized& callers) {
+  mine.size = static_cast<uint32_t>(std::min<size_t>(callers.size, sizeof mine));
+  std::memcpy(&callers, &mine, mine.size);
+}
+
 static_assert(sizeof(xanalyze_check) == XANALYZE_CHECK_SIZE_1, "xanalyze_check must end with its last field");
 
 // A version that ended in padding would leave bytes that a later field
@@ -151,24 +160,19 @@ extern "C" XANALYZE_EXPORT int32_t xanalyzer_describe_file_at(xanalyzer_handle h
                                                               const char* name,
                                                               xanalyze_facts* facts) {
   if (!facts || facts->size < XANALYZE_FACTS_SIZE_1) return XANALYZE_ERR_ARGUMENT;
-  // Filled whole here, then only the part the caller's struct has is
-  // copied: a caller built with an older header owns no more than that.
   xanalyze_facts mine{};
   const int32_t status = name ? describe(handle, dirfd, name, mine) : XANALYZE_ERR_ARGUMENT;
-  mine.size = static_cast<uint32_t>(std::min<size_t>(facts->size, sizeof mine));
-  std::memcpy(facts, &mine, mine.size);
+  hand_back(mine, *facts);
   return status;
 }
 
 extern "C" XANALYZE_EXPORT int32_t xanalyzer_check_file_at(xanalyzer_handle handle, int dirfd,
                                                            const char* name, xanalyze_check* out) {
   if (!out || out->size < XANALYZE_CHECK_SIZE_1) return XANALYZE_ERR_ARGUMENT;
-  // Whole here, then only the part the caller's struct has, as with the facts.
   xanalyze_check mine{};
   const int32_t status = name ? check(handle, dirfd, name, mine) : XANALYZE_ERR_ARGUMENT;
   if (status == XANALYZE_ERR_ARGUMENT || status == XANALYZE_ERR_HANDLE) mine.status = XANALYZE_CHECK_UNREADABLE;
-  mine.size = static_cast<uint32_t>(std::min<size_t>(out->size, sizeof mine));
-  std::memcpy(out, &mine, mine.size);
+  hand_back(mine, *out);
   return status;
 }
 
