@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/analysis.h"
+#include "common/check_report.h"
 
 namespace kav {
 
@@ -34,6 +35,7 @@ struct CacheEntry {
   uint32_t result_version = 0;  // the analyzer's, when it analysed the file
   int64_t written_ns = 0;       // no later than the moment the file was looked at
   std::optional<Analysis> analysis;  // none: the analyzer refused the file
+  CheckRef checked;  // the check of every frame, when one was made of this very file
 };
 
 // A file whose times fall less than this before the entry's moment, or after

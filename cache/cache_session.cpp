@@ -110,13 +110,14 @@ std::shared_ptr<const CachedFolder> CacheSession::enter(const std::string& folde
 }
 
 void CacheSession::store(const std::string& folder, std::string name, const FileCheck& check,
-                         std::optional<Analysis> analysis) {
+                         std::optional<Analysis> analysis, CheckRef checked) {
   if (!writing_.load(std::memory_order_relaxed)) return;
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     if (pending_.size() >= kMostPending) return;
-    pending_.push_back({folder, {std::move(name), check, result_version_, started_ns_, std::move(analysis)}});
+    pending_.push_back({folder, {std::move(name), check, result_version_, started_ns_, std::move(analysis),
+                                 std::move(checked)}});
     wake = pending_.size() == kBatchEntries;
   }
   if (wake) wake_.notify_one();

@@ -73,10 +73,11 @@ class CacheSession {
   // On entering a folder, by absolute path; on the walk's thread.
   std::shared_ptr<const CachedFolder> enter(const std::string& folder);
 
-  // A file's new analysis (none: refused), looked at no earlier than the
-  // search's start. Never waits for the disk. Any thread.
+  // A file's new analysis (none: refused) and the check of its frames, when
+  // one was made, looked at no earlier than the search's start. Never waits
+  // for the disk. Any thread.
   void store(const std::string& folder, std::string name, const FileCheck& check,
-             std::optional<Analysis> analysis);
+             std::optional<Analysis> analysis, CheckRef checked = nullptr);
 
   // After the last file: writes what is left and, for a complete search,
   // prunes; then closes. Every CachedFolder must be gone by now.

@@ -1,5 +1,6 @@
 #include "cache/entry_bytes.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -87,6 +88,62 @@ struct Reader {
 void put_field(std::string& out, uint64_t number) { put_number(out, number); }
 void put_field(std::string& out, const std::optional<std::string>& text) { put_text(out, text); }
 
+// A check follows the analysis it was made with: its numbers, the
+// fingerprint's sixteen bytes as they are, then the problems kept.
+void put_check(std::string& out, const CheckReport& c) {
+  put_number(out, static_cast<uint64_t>(c.status));
+  put_number(out, c.frames);
+  put_number(out, c.audio_bytes);
+  put_number(out, c.unidentified_bytes);
+  put_number(out, c.problem_count);
+  out.append(reinterpret_cast<const char*>(c.fingerprint.data()), c.fingerprint.size());
+  put_number(out, c.problems.size());
+  for (const CheckProblem& p : c.problems) {
+    put_text(out, p.kind);
+    put_number(out, p.damages ? 1 : 0);
+    put_number(out, p.offset);
+    put_number(out, p.frame);
+    put_number(out, p.ms);
+    put_number(out, p.bytes);
+    put_text(out, p.detail);
+  }
+}
+
+// What no check this program keeps could hold: a longer list is not ours.
+constexpr uint64_t kMostProblemsKept = 1024;
+
+CheckRef read_check(Reader& r) {
+  auto c = std::make_shared<CheckReport>();
+  const uint64_t status = r.number();
+  if (status > static_cast<uint64_t>(CheckStatus::sound)) r.ok = false;
+  c->status = static_cast<CheckStatus>(status);
+  c->frames = r.number();
+  c->audio_bytes = r.number();
+  c->unidentified_bytes = r.number();
+  c->problem_count = r.number();
+  if (r.rest.size() < c->fingerprint.size()) r.ok = false;
+  if (!r.ok) return nullptr;
+  std::copy_n(r.rest.begin(), c->fingerprint.size(), c->fingerprint.begin());
+  r.rest.remove_prefix(c->fingerprint.size());
+  const uint64_t kept = r.number();
+  if (kept > kMostProblemsKept) r.ok = false;
+  for (uint64_t i = 0; r.ok && i < kept; ++i) {
+    CheckProblem p;
+    p.kind = r.text().value_or("");
+    const uint64_t damages = r.number();
+    if (damages > 1) r.ok = false;
+    p.damages = damages == 1;
+    p.offset = r.number();
+    p.frame = r.number();
+    p.ms = r.number();
+    p.bytes = r.number();
+    p.detail = r.text().value_or("");
+    c->problems.push_back(std::move(p));
+  }
+  if (!r.ok) return nullptr;
+  return c;
+}
+
 template <std::unsigned_integral N>
 void read_field(Reader& r, N& number) {
   number = r.number_of<N>();
@@ -109,6 +166,8 @@ std::string entry_bytes(const CacheEntry& entry) {
   if (!entry.analysis) return out;
   const Analysis& a = *entry.analysis;
   for_each_analysis_field([&](auto member, auto) { put_field(out, a.*member); });
+  put_number(out, entry.checked ? 1 : 0);
+  if (entry.checked) put_check(out, *entry.checked);
   return out;
 }
 
@@ -122,11 +181,15 @@ bool read_entry_bytes(std::string_view bytes, CacheEntry& entry) {
   entry.result_version = r.number_of<uint32_t>();
   entry.written_ns = unzigzag(r.number());
   entry.analysis.reset();
+  entry.checked.reset();
   const uint64_t accepted = r.number();
   if (accepted > 1) return false;
   if (accepted == 1) {
     Analysis& a = entry.analysis.emplace();
     for_each_analysis_field([&](auto member, auto) { read_field(r, a.*member); });
+    const uint64_t checked = r.number();
+    if (checked > 1) return false;
+    entry.checked = checked == 1 ? read_check(r) : nullptr;
   }
   return r.ok && r.rest.empty();
 }

@@ -17,6 +17,12 @@ struct AnalyzerApi {
   // The number the analyzer raises whenever a result could change; records
   // kept under another number are not believed. Null: keep none.
   uint32_t (*result_version)();
+  // The check of every frame of the file; null where checks are not offered
+  // (then no file is checked). Same threads as describe_file_at.
+  int32_t (*check_file_at)(xanalyzer_handle handle, int dirfd, const char* name,
+                           xanalyze_check* check) = nullptr;
+  // The stable name of a problem kind; null with check_file_at.
+  const char* (*problem_kind_name)(uint32_t kind) = nullptr;
 };
 
 // The real library.

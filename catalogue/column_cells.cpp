@@ -3,6 +3,7 @@
 #include <array>
 
 #include "catalogue/cell_formats.h"
+#include "catalogue/check_cells.h"
 #include "catalogue/record_cells.h"
 #include "common/paths.h"
 
@@ -38,6 +39,9 @@ std::string year(const FileFacts& f) { return tag_cell(f.analysis.year); }
 std::string comment(const FileFacts& f) { return tag_cell(f.analysis.comment); }
 std::string genre(const FileFacts& f) { return genre_cell(f.analysis); }
 std::string label(const FileFacts& f) { return f.catalogue.scan.label; }
+std::string check(const FileFacts& f) { return check_cell(f.check); }
+// A folder's files are not checked one by one in its row.
+std::string no_check(const FileFacts&) { return {}; }
 
 std::string sum_bytes(const FolderSums& s, const DisplayOptions& o) { return bytes_text(s.bytes, o); }
 std::string sum_duration(const FolderSums& s, const DisplayOptions& o) {
@@ -66,6 +70,7 @@ constexpr std::array<ColumnCells, kColumnCount> kCells = {{
     {Column::Genre,     genre,          genre,          nullptr},
     {Column::Path,      shown_folder,   nullptr,        sum_mbytes},
     {Column::Label,     label,          label,          nullptr},
+    {Column::Check,     check,          no_check,       nullptr},
     // clang-format on
 }};
 

@@ -8,6 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "common/analysis.h"
+#include "common/check_report.h"
 
 namespace kav {
 
@@ -19,6 +20,7 @@ struct FileFacts {
   const std::string& name;
   uint64_t size;
   uint64_t seconds;
+  const CheckReport* check = nullptr;  // none: not checked
 };
 
 // A folder's accepted files, counted while it is walked (folder mode).

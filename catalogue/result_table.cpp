@@ -236,6 +236,26 @@ void ResultTable::set_cell(int index, Column column, std::string_view text) {
   compact_if_wasteful();
 }
 
+void ResultTable::set_report(int index, CheckRef report) {
+  if (!valid(index)) return;
+  Row& row = rows_[static_cast<size_t>(index)];
+  if (row.report == 0) {
+    if (!report) return;
+    reports_.push_back(nullptr);
+    row.report = static_cast<uint32_t>(reports_.size());
+  }
+  CheckRef& slot = reports_[row.report - 1];
+  reports_held_ += (report != nullptr) - (slot != nullptr);
+  slot = std::move(report);
+}
+
+const CheckRef& ResultTable::report(int index) const {
+  static const CheckRef none;
+  if (!valid(index)) return none;
+  const uint32_t slot = rows_[static_cast<size_t>(index)].report;
+  return slot == 0 ? none : reports_[slot - 1];
+}
+
 std::string_view ResultTable::cell(int index, Column column) const {
   if (!valid(index)) return {};
   const Row& row = rows_[static_cast<size_t>(index)];
@@ -253,6 +273,9 @@ void ResultTable::remove_all() {
   shared_ids_.clear();
   shared_.clear();
   shared_bytes_ = 0;
+  reports_.clear();
+  reports_.shrink_to_fit();
+  reports_held_ = 0;
 }
 
 void ResultTable::remove_rows(std::span<const int> rows) {
@@ -261,6 +284,12 @@ void ResultTable::remove_rows(std::span<const int> rows) {
   size_t next = 0;
   for_each_listed_row(rows, row_count(), [&](int removed) {
     for (; next < static_cast<size_t>(removed); ++next) rows_[kept++] = rows_[next];
+    // A removed row's report goes with it (an undo gives it back); its
+    // slot stays empty.
+    if (const uint32_t slot = rows_[next].report; slot != 0 && reports_[slot - 1]) {
+      reports_[slot - 1].reset();
+      --reports_held_;
+    }
     note_dropped(rows_[next++]);
   });
   if (next == 0) return;

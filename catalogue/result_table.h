@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/check_report.h"
 #include "common/types.h"
 
 namespace kav {
@@ -35,6 +36,14 @@ class ResultTable {
   int add_row(std::span<const std::string_view, kColumnCount> cells);
 
   void set_cell(int index, Column column, std::string_view text);
+
+  // The check of the row's file, kept beside its cells for what a text
+  // cannot hold (every problem, the fingerprint); it moves with its row.
+  // Null: not checked.
+  void set_report(int index, CheckRef report);
+  const CheckRef& report(int index) const;
+  // Whether any row holds a check.
+  bool has_reports() const { return reports_held_ > 0; }
   // Valid until the table is next changed.
   std::string_view cell(int index, Column column) const;
 
@@ -58,7 +67,7 @@ class ResultTable {
  private:
   // (private layout is result_table.cpp's own business and may change)
   //
-  // A row is a small struct so that removing and reordering move 8 bytes
+  // A row is a small struct so that removing and reordering move 12 bytes
   // per row, never texts. Its fifteen texts are one block in a chunk of the
   // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
   // the texts back to back. Changing a cell writes a new block; the old one
@@ -68,6 +77,7 @@ class ResultTable {
   struct Row {
     uint32_t chunk;
     uint32_t offset;
+    uint32_t report = 0;  // 1 + its index in reports_; 0: none
   };
   struct Chunk {
     std::unique_ptr<char[]> bytes;
@@ -98,6 +108,8 @@ class ResultTable {
 
   std::vector<Row> rows_;
   std::vector<Chunk> chunks_;
+  std::vector<CheckRef> reports_;  // a slot per row that was ever given one
+  size_t reports_held_ = 0;        // slots that hold a report
   size_t arena_used_ = 0;   // block bytes written, live or not
   size_t arena_live_ = 0;   // block bytes the rows still point at
   // Texts many rows hold, each once until the table is emptied; a deque so

@@ -10,6 +10,7 @@
 
 #include "cache/cache_session.h"
 #include "catalogue/cell_formats.h"
+#include "catalogue/check_cells.h"
 #include "catalogue/folder_walk.h"
 #include "catalogue/column_cells.h"
 #include "catalogue/scan_pipeline.h"
@@ -65,11 +66,13 @@ struct Assembly {
     Catalogue& cat = catalogue;
     const Analysis& r = *file.analysis;
     const std::string& folder = path_of_top();
-    const FileFacts facts{cat, r, folder, name, file.size, file.seconds()};
-    add_row_of([&](Column column) { return file_cell(column, facts); });
+    const FileFacts facts{cat, r, folder, name, file.size, file.seconds(), file.check.get()};
+    const int row = add_row_of([&](Column column) { return file_cell(column, facts); });
+    cat.table.set_report(row, file.check);
     cat.totals.files += 1;
     cat.totals.bytes += file.size;
     cat.totals.seconds += file.seconds();
+    count_check(cat.totals, file.check.get());
   }
 
   int add_folder_row(const std::string& name, const FileResult& file) {
@@ -109,6 +112,10 @@ struct Assembly {
     }
     counts.looked_at += 1;
     counts.listed = catalogue.totals.files;
+    if (file.checked_now) {
+      counts.checked += 1;
+      counts.checked_bytes += file.size;
+    }
     if (control.progress) control.progress(counts);
   }
 
@@ -202,7 +209,9 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   Assembly assembly{catalogue, request, control, {}, {}};
   bool stopped = false;
   {
-    ScanPipeline pipeline(walk, analyzer, workers, control.stop, cache.get());
+    // A folder's row shows no check of its files.
+    const bool check = request.check && !request.folder_mode;
+    ScanPipeline pipeline(walk, analyzer, workers, control.stop, cache.get(), check);
     ScanItem item;
     while (pipeline.next(item)) assembly.take(item);
     stopped = control.stop && control.stop->load();
@@ -232,7 +241,13 @@ std::string totals_text(const Totals& t, bool folder_mode, const DisplayOptions&
     std::snprintf(line, sizeof line,
                   "%" PRIu64 " Mp3 files detected. Total: %s bytes (%s Mb)  Duration: %s",
                   t.files, bytes.c_str(), mbytes.c_str(), duration.c_str());
-  return line;
+  std::string text = line;
+  // Said only once files were checked: an unchecked library is not sound.
+  if (t.checked > 0) {
+    std::snprintf(line, sizeof line, "  %" PRIu64 " damaged, %" PRIu64 " with notes", t.damaged, t.noted);
+    text += line;
+  }
+  return text;
 }
 
 std::string totals_text(const Catalogue& catalogue) {

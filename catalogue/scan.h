@@ -15,11 +15,16 @@ struct ScanRequest {
   bool subfolders = true;
   bool only_mp3 = true;
   bool folder_mode = false;
+  // Every accepted file also checked whole (file mode only), unless the
+  // cache holds its check; a cached check is shown either way.
+  bool check = false;
 };
 
 struct ScanProgress {
   uint64_t looked_at = 0;  // candidate files offered to the analyzer so far
   uint64_t listed = 0;     // files accepted so far
+  uint64_t checked = 0;        // files checked whole by this search so far
+  uint64_t checked_bytes = 0;  // their sizes
 };
 
 // Called on the scan's thread after each candidate file; it must return quickly.

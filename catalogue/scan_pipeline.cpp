@@ -10,6 +10,7 @@
 #include <concepts>
 #include <thread>
 
+#include "catalogue/check_call.h"
 #include "catalogue/default_workers.h"
 #include "common/paths.h"
 
@@ -68,8 +69,17 @@ Analysis analysis_of(const xanalyze_facts& facts) {
 // not open (no descriptor left, a passing I/O error) is asked again next time.
 bool lasting(int32_t status) { return status == XANALYZE_OK || status == XANALYZE_ERR_NOT_MPEG; }
 
+// The check of an accepted file, when one is wanted; true when it may be kept.
+bool check_accepted(const AnalyzerApi& analyzer, xanalyzer_handle handle, const WalkStep& step,
+                    FileResult& out) {
+  const CheckAnswer answer = check_file(analyzer, handle, step.folder->fd, step.name.c_str());
+  out.check = answer.report;
+  out.checked_now = answer.report != nullptr;
+  return answer.lasting;
+}
+
 void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& item,
-             CacheSession* cache, const std::atomic<bool>* stop) {
+             CacheSession* cache, const std::atomic<bool>* stop, bool check) {
   const WalkStep& step = item.step;
   FileResult& out = item.result;
   const int dirfd = step.folder->fd;
@@ -80,11 +90,16 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
   out.size = static_cast<uint64_t>(st.st_size);
   // Taken before the file is read: a change while it is read shows in the
   // next search's check.
-  const FileCheck check = check_of(st);
+  const FileCheck file_check = check_of(st);
   if (item.cached) {
     const CacheEntry* entry = item.cached->meet(step.name);
-    if (entry && believed(*entry, check, cache->result_version())) {
+    if (entry && believed(*entry, file_check, cache->result_version())) {
       out.analysis = entry->analysis;
+      out.check = entry->checked;
+      if (!check || out.check || !out.analysis) return;
+      // Known, but never checked: the check goes with the kept analysis.
+      if (check_accepted(analyzer, handle, step, out))
+        cache->store(item.cached->path(), step.name, file_check, out.analysis, out.check);
       return;
     }
   }
@@ -106,7 +121,11 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
   }
   const xanalyze_record& r = facts.record;
   if (status == XANALYZE_OK && r.valid != 0 && r.duration_ms > 1000) out.analysis = analysis_of(facts);
-  if (item.cached && lasting(status)) cache->store(item.cached->path(), step.name, check, out.analysis);
+  const bool check_lasts = check && out.analysis && !(stop && stop->load()) &&
+                           check_accepted(analyzer, handle, step, out);
+  if (item.cached && lasting(status))
+    cache->store(item.cached->path(), step.name, file_check, out.analysis,
+                 check_lasts ? out.check : nullptr);
 }
 
 }  // namespace
@@ -124,8 +143,12 @@ class ScanPipeline::Walker final : public WalkSink {
 
 ScanPipeline::ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
                            std::span<const xanalyzer_handle> workers,
-                           const std::atomic<bool>* stop, CacheSession* cache)
-    : analyzer_(analyzer), stop_(stop), cache_(cache), workers_(static_cast<int>(workers.size())) {
+                           const std::atomic<bool>* stop, CacheSession* cache, bool check)
+    : analyzer_(analyzer),
+      stop_(stop),
+      check_(check),
+      cache_(cache),
+      workers_(static_cast<int>(workers.size())) {
   threads_.reserve(workers.size() + 1);
   threads_.emplace_back([this, &walk] { walk_thread(walk); });
   for (xanalyzer_handle h : workers) threads_.emplace_back([this, h] { work_thread(h); });
@@ -248,7 +271,7 @@ void ScanPipeline::work_thread(xanalyzer_handle handle) {
     if (more_than_awake_workers_take()) work_.notify_one();
     guard.unlock();
     // The caller does not take an item before it is done, so it stays put.
-    if (!stop_asked()) analyse(analyzer_, handle, *item, cache_, stop_);
+    if (!stop_asked()) analyse(analyzer_, handle, *item, cache_, stop_, check_);
     guard.lock();
     item->done = true;
     if (item == &items_.front()) ready_.notify_one();

@@ -31,6 +31,8 @@ struct FileResult {
   int error = 0;         // the errno that kept a regular file from being opened
   uint64_t size = 0;
   std::optional<Analysis> analysis;  // none: refused
+  CheckRef check;        // the check of its frames: made now, or kept with the cache's entry
+  bool checked_now = false;  // the check was made by this search (it read the whole file)
 
   uint64_t seconds() const { return analysis ? analysis->seconds() : 0; }
 };
@@ -45,9 +47,11 @@ struct ScanItem {
 class ScanPipeline {
  public:
   // Starts the walk and one worker per handle; cache may be null.
+  // With check, every accepted file is also checked whole, unless the
+  // cache holds a check of it.
   ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
                std::span<const xanalyzer_handle> workers, const std::atomic<bool>* stop,
-               CacheSession* cache = nullptr);
+               CacheSession* cache = nullptr, bool check = false);
   // Stops and joins every thread.
   ~ScanPipeline();
   ScanPipeline(const ScanPipeline&) = delete;
@@ -84,6 +88,7 @@ class ScanPipeline {
 
   const AnalyzerApi& analyzer_;
   const std::atomic<bool>* stop_;
+  const bool check_;
   CacheSession* cache_;
   // The cache's entries of the folders the walk is in, innermost last;
   // the walk's thread only.

@@ -1,5 +1,5 @@
 #pragma once
-// The fifteen columns of the result table, named once. Everything the
+// The columns of the result table, named once. Everything the
 // program knows about a column that does not depend on a row is its line in
 // kColumns below: captions, alignment, how a sort compares it, its width,
 // its key in a record and whether its cells are numbers. The help texts are
@@ -37,9 +37,10 @@ enum class Column {
   Genre,
   Path,  // megabytes in folder mode
   Label,
+  Check,  // the check of every frame; empty until the file is checked
 };
 
-inline constexpr int kColumnCount = 15;
+inline constexpr int kColumnCount = 16;
 
 // Three columns carry something else in folder mode (one row per folder).
 inline constexpr Column kFolderPathColumn = Column::FileName;
@@ -58,8 +59,9 @@ constexpr std::optional<Column> column_at(int index) {
 enum class Alignment { Left, Right };
 
 // Whether a sort right-aligns the column's texts before comparing them, so
-// that numbers order as numbers.
-enum class SortAlign { Never, Always, InFolderMode };
+// that numbers order as numbers; CheckRank: by the check's status first
+// (damage, then notes, then sound files; catalogue/check_cells.h).
+enum class SortAlign { Never, Always, InFolderMode, CheckRank };
 
 // How a column's cells are written as plain numbers in CSV and JSON Lines
 // (export/cell_values.h reads them back).
@@ -110,6 +112,7 @@ inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = [] {
       {Column::Genre,     {"Genre",      Left,  "genre",      None},    {"Genre",      Left,  "genre",      None},    Always,        80},
       {Column::Path,      {"Path",       Left,  "path",       None},    {"MBytes",     Right, "mbytes",     Decimal}, InFolderMode, 100},
       {Column::Label,     {"Label",      Left,  "label",      None},    {"Label",      Left,  "label",      None},    Never,         80},
+      {Column::Check,     {"Check",      Left,  "check",      None},    {"Check",      Left,  "check",      None},    CheckRank,    160},
       // clang-format on
   }};
 }();
@@ -146,6 +149,7 @@ constexpr bool column_sorts_aligned(Column column, bool folder_mode) {
     case SortAlign::Never: return false;
     case SortAlign::Always: return true;
     case SortAlign::InFolderMode: return folder_mode;
+    case SortAlign::CheckRank: return false;
   }
   return false;
 }
@@ -165,6 +169,6 @@ static_assert([] {
     if (index_of(kColumns[static_cast<size_t>(i)].column) != i) return false;
   return true;
 }());
-static_assert(index_of(Column::Label) + 1 == kColumnCount);
+static_assert(index_of(Column::Check) + 1 == kColumnCount);
 
 }  // namespace kav

@@ -57,6 +57,11 @@ struct Totals {
   uint64_t folders = 0;
   uint64_t bytes = 0;
   uint64_t seconds = 0;
+  // Files whose every frame was checked, and of those the damaged (or
+  // unreadable) and the sound ones with notes.
+  uint64_t checked = 0;
+  uint64_t damaged = 0;
+  uint64_t noted = 0;
 };
 
 }  // namespace kav

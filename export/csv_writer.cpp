@@ -3,6 +3,7 @@
 
 #include "common/control_chars.h"
 #include "export/cell_values.h"
+#include "export/check_values.h"
 #include "export/formats.h"
 
 namespace kav {
@@ -59,13 +60,25 @@ bool write_csv_chunks(const Catalogue& catalogue, const ListLayout& layout,
   if (options.bom) out.text += kBom;
   if (layout.header) {
     for (size_t i = 0; i < layout.entries.size(); ++i) {
-      if (const ListEntry column = layout.entries[i]) append_field(out.text, table.caption(*column));
+      if (const ListEntry column = layout.entries[i]) {
+        append_field(out.text, table.caption(*column));
+        if (*column == Column::Check) {
+          out.text.push_back(',');
+          out.text += kProblemsCaption;
+        }
+      }
       end_line(i);
     }
   }
   for (const int r : rows) {
     for (size_t i = 0; i < layout.entries.size(); ++i) {
-      if (const ListEntry column = layout.entries[i]) {
+      if (const ListEntry column = layout.entries[i]; column == Column::Check) {
+        // The status as a word, then its problems in a field of their own.
+        const CheckReport* report = table.report(r).get();
+        if (report) out.text += check_status_name(report->status);
+        out.text.push_back(',');
+        append_field(out.text, problems_field(report));
+      } else if (column) {
         const std::string_view cell = table.cell(r, *column);
         const NumberForm form = number_form(*column, folder_mode);
         if (!append_number(out.text, form, cell, catalogue.options)) {

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "export/cell_values.h"
+#include "export/check_values.h"
 #include "export/formats.h"
 #include "export/json_text.h"
 
@@ -40,9 +41,15 @@ bool write_json_lines_chunks(const Catalogue& catalogue, const ListLayout& layou
     out.text.push_back('{');
     for (size_t i = 0; i < columns.size(); ++i) {
       const Column column = columns[i];
+      if (i > 0) out.text.push_back(',');
+      // The check is its status as a word and its problems, not the
+      // shown text.
+      if (column == Column::Check) {
+        append_check_members(out.text, table.report(r).get());
+        continue;
+      }
       const std::string_view key = record_key(column, folder_mode);
       const std::string_view cell = table.cell(r, column);
-      if (i > 0) out.text.push_back(',');
       append_key(out.text, key);
       const NumberForm form = number_form(column, folder_mode);
       if (form != NumberForm::None && cell.empty()) {

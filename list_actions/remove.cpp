@@ -20,7 +20,8 @@ Removal remove_rows(Catalogue& catalogue, std::span<const int> rows) {
   for_each_listed_row(rows, table.row_count(), [&](int row) {
     removal.rows.push_back(row);
     for (const Column column : kAllColumns) cells[static_cast<size_t>(index_of(column))] = table.cell(row, column);
-    removal.cells.add_row(cells);
+    const int kept = removal.cells.add_row(cells);
+    removal.cells.set_report(kept, table.report(row));
   });
   if (removal.rows.empty()) return removal;
   removal.totals_before = catalogue.totals;
@@ -32,6 +33,9 @@ Removal remove_rows(Catalogue& catalogue, std::span<const int> rows) {
   totals.folders = sub_floor(totals.folders, share.folders);
   totals.bytes = sub_floor(totals.bytes, share.bytes);
   totals.seconds = sub_floor(totals.seconds, share.seconds);
+  totals.checked = sub_floor(totals.checked, share.checked);
+  totals.damaged = sub_floor(totals.damaged, share.damaged);
+  totals.noted = sub_floor(totals.noted, share.noted);
   table.remove_rows(rows);
   return removal;
 }
@@ -48,7 +52,7 @@ bool restore_rows(Catalogue& catalogue, const Removal& removal) {
   for (int i = 0; i < back; ++i) {
     for (const Column column : kAllColumns)
       cells[static_cast<size_t>(index_of(column))] = removal.cells.cell(i, column);
-    table.add_row(cells);
+    table.set_report(table.add_row(cells), removal.cells.report(i));
   }
   std::vector<int> order(static_cast<size_t>(kept + back));
   int next_kept = 0;

@@ -4,6 +4,7 @@
 
 #include "common/number_reader.h"
 #include "catalogue/cell_formats.h"
+#include "catalogue/check_cells.h"
 
 namespace kav {
 namespace {
@@ -22,6 +23,7 @@ Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows) {
       sum.files = add_capped(sum.files, read_number64(table.cell(i, kFolderFilesColumn)));
     } else {
       sum.files = add_capped(sum.files, 1);
+      count_check(sum, table.report(i).get());
     }
     sum.bytes = add_capped(sum.bytes, read_bytes(table.cell(i, Column::Bytes), catalogue.options));
     sum.seconds =

@@ -1,5 +1,7 @@
 #include "list_actions/sort.h"
 
+#include "catalogue/check_cells.h"
+
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
@@ -106,6 +108,7 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   const int rows = table.row_count();
   if (rows < 2) return {};
   const bool aligned = column_sorts_aligned(column, catalogue.scan.folder_mode);
+  const bool by_check = column_info(column).sort_align == SortAlign::CheckRank;
 
   // Many columns repeat their texts (genres, rates, years, albums): there each
   // distinct text gets one collation key. The distinct texts are sorted by
@@ -142,7 +145,10 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   std::vector<QCollatorSortKey> keys;
   keys.reserve(distinct.size());
   for (std::string_view text : distinct) {
-    keys.push_back(aligned ? maker.key(aligned_text(text, width)) : maker.key(text));
+    if (by_check)
+      keys.push_back(maker.key(std::string(1, static_cast<char>('0' + check_sort_rank(text))) += text));
+    else
+      keys.push_back(aligned ? maker.key(aligned_text(text, width)) : maker.key(text));
   }
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);

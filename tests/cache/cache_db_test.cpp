@@ -42,6 +42,14 @@ CacheEntry accepted_entry() {
   a.artist = "";
   a.year = "1999";
   a.genre_text = "Synthwave";
+  auto check = std::make_shared<CheckReport>();
+  check->status = CheckStatus::damaged;
+  check->frames = 9000;
+  check->problem_count = 70;  // more than are kept
+  check->fingerprint.fill(0xAB);
+  check->problems.push_back({"lost_sync", true, 1 << 20, 400, 10448, 16384, ""});
+  check->problems.push_back({"tag", false, 0, 0, 0, 0, std::string("v\0\xff", 3)});
+  e.checked = check;
   return e;
 }
 
@@ -63,6 +71,8 @@ TEST(EntryBytes, RoundTrip) {
     EXPECT_EQ(back.result_version, entry.result_version);
     EXPECT_EQ(back.written_ns, entry.written_ns);
     EXPECT_EQ(back.analysis, entry.analysis) << entry.name;
+    ASSERT_EQ(!back.checked, !entry.checked) << entry.name;
+    if (entry.checked) { EXPECT_EQ(*back.checked, *entry.checked); }
   }
 }
 
@@ -101,6 +111,14 @@ TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
   a.artist = "";
   a.year = "1999";
   a.genre_text = "Synthwave";
+  auto check = std::make_shared<CheckReport>();
+  check->status = CheckStatus::note;
+  check->frames = 1500;
+  check->audio_bytes = 600000;
+  check->problem_count = 1;
+  check->fingerprint = {0xF0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0x80};
+  check->problems.push_back({"count_mismatch", false, 417, 0, 0, 0, "1200 frames instead of 1500"});
+  e.checked = check;
   std::string hex;
   for (unsigned char c : entry_bytes(e)) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -109,7 +127,10 @@ TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
   }
   EXPECT_EQ(hex,
             "81104dddef1609aab4aed8c7bfce972f0380c8ff82ecbfce972f01190380c413c4d80201001187ad4b"
-            "025401000531393939000a53796e746877617665");
+            "025401000531393939000a53796e746877617665"
+            // the check: status, counts, fingerprint, one problem
+            "0102dc0bc0cf240001f00102030405060708090a0b0c0d0e80010f636f756e745f6d69736d617463680"
+            "0a1030000001c31323030206672616d657320696e7374656164206f662031353030");
 }
 
 // The one flag of an entry, whether the analyzer accepted the file, comes back
@@ -142,7 +163,7 @@ TEST(EntryBytes, TheAcceptedFlagRoundTripsAndNoOtherValueIsRead) {
     EXPECT_FALSE(read_entry_bytes(refused.substr(0, flag_at) + u.flag, e));
   }
   // The same flag values before an accepted entry's fields.
-  const std::string head = entry_bytes(CacheEntry{"", accepted_entry().check, 3, INT64_MIN, {}});
+  const std::string head = entry_bytes(CacheEntry{"", accepted_entry().check, 3, INT64_MIN, {}, nullptr});
   const std::string fields = accepted.substr(head.size());
   for (const auto& u : unknown) {
     SCOPED_TRACE(u.name);

@@ -55,13 +55,18 @@ struct CommandOptions {
                               "folder) instead of absolute ones."};
   QCommandLineOption no_cache{"no-cache", "Neither read nor write the cache of analyses."};
   QCommandLineOption cache{"cache", "Use FILE as the cache of analyses.", "FILE"};
+  QCommandLineOption check{"check",
+                           "Check every frame of every listed file (the Check column, 16); "
+                           "exit status 3 when one is damaged."};
+  QCommandLineOption problems_only{
+      "problems-only", "List only the files whose check found damage or a note."};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
                           &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
-                          &no_cache, &cache}) {
+                          &no_cache, &cache, &check, &problems_only}) {
       parser.addOption(*o);
     }
   }
@@ -223,6 +228,8 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   read_jobs(parser, options, parsed);
   read_format(parser, options, parsed);
   read_cache(parser, options, parsed);
+  parsed.request.check = parser.isSet(options.check);
+  parsed.request.problems_only = parser.isSet(options.problems_only);
   return parsed;
 }
 

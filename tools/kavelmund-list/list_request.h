@@ -29,6 +29,8 @@ struct ListRequest {
   bool csv_raw = false;   // CSV only
   bool relative = false;  // M3U8 only
   bool no_cache = false;         // --no-cache: neither read nor write the cache
+  bool check = false;            // --check: every frame of every listed file
+  bool problems_only = false;    // --problems-only: the files with a note or damage
   std::optional<std::string> cache_file;  // --cache FILE
 };
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "export/export.h"
 #include "export/formats.h"
 #include "export/save_file.h"
+#include "list_actions/remove.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
 
@@ -125,6 +127,7 @@ ScanRequest scan_of(const ListRequest& request, const Settings& settings) {
   scan.subfolders = request.subdirectories.value_or(settings.subdirectories);
   scan.only_mp3 = request.only_mp3.value_or(settings.only_mp3);
   scan.folder_mode = request.folder_mode.value_or(settings.folder_mode);
+  scan.check = request.check;
   return scan;
 }
 
@@ -160,11 +163,41 @@ bool list_can_be_made(const ListOptions& list, const ScanRequest& scan) {
   return true;
 }
 
-SearchOptions search_options(const ListRequest& request, const Settings& settings) {
+// A terminal watching a check sees how far it is: a line rewritten at most
+// a few times a second, erased when the search ends.
+class CheckProgress {
+ public:
+  void show(const ScanProgress& p) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double mb = static_cast<double>(p.checked_bytes) / 1e6;
+    std::fprintf(stderr, "\rkavelmund-list: %llu of %llu files checked, %.0f MB, %.0f MB/s\33[K",
+                 static_cast<unsigned long long>(p.checked),
+                 static_cast<unsigned long long>(p.listed), mb, seconds > 0 ? mb / seconds : 0.0);
+    shown_ = true;
+  }
+  void erase() {
+    if (shown_) std::fputs("\r\33[K", stderr);
+    shown_ = false;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_ = start_;
+  bool shown_ = false;
+};
+
+SearchOptions search_options(const ListRequest& request, const Settings& settings,
+                             CheckProgress& progress) {
   SearchOptions options;
+  if (request.check && isatty(STDERR_FILENO))
+    options.control.progress = [&progress](const ScanProgress& p) { progress.show(p); };
   options.workers = request.jobs.value_or(0);
   options.control.stop = &g_stop;
-  options.control.unreadable = [](const std::string& path, int error) {
+  options.control.unreadable = [&progress](const std::string& path, int error) {
+    progress.erase();
     tell("cannot read " + path + ": " + std::strerror(error));
   };
   options.control.cache_file = cache_file_for(request, settings);
@@ -212,6 +245,27 @@ int write_list(const Catalogue& catalogue, const ListOptions& list, const std::s
   return kExitOk;
 }
 
+// Only the rows whose check found damage or a note.
+void keep_problems(Catalogue& catalogue) {
+  std::vector<int> sound_or_unchecked;
+  for (int row = 0; row < catalogue.table.row_count(); ++row) {
+    const CheckReport* report = catalogue.table.report(row).get();
+    if (!report || report->status == CheckStatus::sound) sound_or_unchecked.push_back(row);
+  }
+  remove_rows(catalogue, sound_or_unchecked);
+}
+
+// A check made now or kept in the cache shows in its column, unless the
+// command line named the columns itself.
+ListOptions with_checks(ListOptions list, const ListRequest& request, const Catalogue& catalogue) {
+  if (request.columns || !catalogue.table.has_reports()) return list;
+  const ListLayout layout = make_layout(list);
+  for (const ListEntry entry : layout.entries)
+    if (entry == Column::Check) return list;
+  list.columns += "," + std::to_string(column_number(Column::Check));
+  return list;
+}
+
 }  // namespace
 
 int run_list(const ListRequest& request) {
@@ -222,14 +276,17 @@ int run_list(const ListRequest& request) {
   if (!list_can_be_made(list, scan)) return kExitUsage;
 
   Catalogue catalogue(settings->widths, settings->display);
-  const SearchOptions options = search_options(request, *settings);
+  CheckProgress progress;
+  const SearchOptions options = search_options(request, *settings, progress);
   catch_stop_signals();
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
+  progress.erase();
   if (g_signal != 0) return stopped_exit();
   if (!search.ok) {
     tell(search_failure(search, scan.folder));
     return kExitFailed;
   }
+  if (request.problems_only) keep_problems(catalogue);
   tell(totals_text(catalogue));
 
   SortState sort;
@@ -237,7 +294,10 @@ int run_list(const ListRequest& request) {
     on_header_click(catalogue, sort, column);
     if (g_signal != 0) return stopped_exit();
   }
-  return write_list(catalogue, list, request.output.value_or("-"));
+  const int written = write_list(catalogue, with_checks(list, request, catalogue),
+                                 request.output.value_or("-"));
+  if (written == kExitOk && request.check && catalogue.totals.damaged > 0) return kExitDamaged;
+  return written;
 }
 
 }  // namespace kav
