@@ -21,6 +21,7 @@
 #include "app/table_selection.h"
 #include "app/window_save.h"
 #include "app/window_state.h"
+#include "list_actions/send.h"
 #include "platform/qt_paths.h"
 
 namespace kav {
@@ -38,7 +39,8 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
                     services.progress_interval_ms, std::move(services.cache_file)},
       enqueue_command_(settings.enqueue_command),
       state_file_(std::move(services.state_file)),
-      widths_(settings.widths) {
+      widths_(settings.widths),
+      check_on_search_(settings.check_on_search) {
   set_up_dialog(*this);
   controls_ = create_controls(*this);
   status_.field = controls_.status;
@@ -100,6 +102,7 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
 }
 
 MainWindow::~MainWindow() {
+  check_.reset();  // stops and waits
   if (search_) {
     search_->stop = true;
     wait_for(*search_);
@@ -119,7 +122,12 @@ void MainWindow::run(Command command) {
     case Command::Exit: close(); return;
     case Command::OnTop: set_on_top(*this, commands_[Command::OnTop]->isChecked()); return;
     case Command::Save: save_list(); return;
-    case Command::StopSearch: stop_search(); return;
+    case Command::StopSearch:
+      if (check_)
+        check_->stop();
+      else
+        stop_search();
+      return;
     case Command::Filter: open_filter(); return;
     case Command::CloseFilter: close_filter(); return;
     case Command::Undo: undo_removal(); return;
@@ -136,6 +144,7 @@ void MainWindow::run(Command command) {
       show_column_menu(*header, header->mapToGlobal(QPoint(0, header->height())));
       return;
     }
+    case Command::CheckFiles: check_files(); return;
   }
 }
 
@@ -146,6 +155,7 @@ void MainWindow::tell(const std::string& text) {
 void MainWindow::refresh_commands() {
   CommandState state;
   state.searching = searching();
+  state.checking = check_ != nullptr;
   state.rows_selected = view_->selectionModel()->hasSelection();
   state.current_row = view_->currentIndex().isValid();
   update_commands(commands_, state);
@@ -154,7 +164,9 @@ void MainWindow::refresh_commands() {
 void MainWindow::search() {
   if (search_) return;
   focus_before_search_ = focusWidget();
-  search_ = start_search(search_request(controls_, given_.folder), search_setup_, widths_,
+  ScanRequest request = search_request(controls_, given_.folder);
+  request.check = check_on_search_;
+  search_ = start_search(request, search_setup_, widths_,
                          catalogue().options, *controls_.status, *this, [this] { finish_search(); });
   search_->selection = selected_rows(*view_->selectionModel());
   model_->hide_rows();
@@ -176,6 +188,7 @@ void MainWindow::finish_search() {
   if (result.ok) {
     model_->replace(std::move(end.catalogue));  // in the walk's order: no arrow
     show_sort_arrow(*model_, *view_);
+    show_check_column(catalogue().table.has_reports());
   } else {
     // A search that could not start leaves the rows as they were, selected
     // as they were.
@@ -233,9 +246,58 @@ void MainWindow::undo_removal() {
   select_and_show(*view_, back);
 }
 
+void MainWindow::check_files() {
+  if (search_ || check_) return;
+  const Catalogue& listed = catalogue();
+  if (listed.scan.folder_mode) {
+    tell(check_of_folders_status());
+    return;
+  }
+  const std::vector<int> selected = selected_rows(*view_->selectionModel());
+  std::vector<int> rows = selected.empty() ? model_->shown_table_rows() : model_->table_rows(selected);
+  if (rows.empty()) return;
+  std::vector<CheckTarget> targets;
+  targets.reserve(rows.size());
+  for (const int row : rows)
+    targets.push_back({row_folder(listed, row), std::string(listed.table.cell(row, Column::FileName))});
+  CheckSetup setup;
+  setup.analyzer = search_setup_.analyzer;
+  setup.workers = search_setup_.workers;
+  setup.progress_interval_ms = search_setup_.progress_interval_ms;
+  if (search_setup_.cache_file) setup.cache_file = search_setup_.cache_file();
+  setup.root = listed.scan.root;
+  const std::size_t files = rows.size();
+  check_ = std::make_unique<RunningCheck>(
+      std::move(rows), std::move(targets), setup,
+      [this](CheckNews news) {
+        model_->set_reports(news.reports);
+        set_status(status_, check_progress_text(news.progress, news.seconds));
+      },
+      [this, files](const CheckFilesResult& result) {
+        // Not from inside the check's own call.
+        QMetaObject::invokeMethod(this, [this, result, files] { finish_check(result, files); },
+                                  Qt::QueuedConnection);
+      });
+  show_check_column(true);
+  refresh_commands();
+}
+
+void MainWindow::finish_check(const CheckFilesResult& result, std::size_t files) {
+  check_.reset();
+  refresh_commands();
+  show_check_column(catalogue().table.has_reports());
+  set_status(status_, check_status(result, files, catalogue().totals));
+}
+
+void MainWindow::show_check_column(bool shown) {
+  view_->header()->setSectionHidden(index_of(Column::Check), !shown);
+}
+
 void MainWindow::on_table_event(const TableEvent& event) {
   switch (event.kind) {
     case TableEvent::Kind::HeaderClick:
+      // A check hands its reports to rows by place.
+      if (check_) return;
       sort_by(*model_, *view_, event.value);
       return;
     case TableEvent::Kind::KeyDown:
@@ -306,7 +368,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // Closing stops a running search; its files in flight end within moments.
+  // Closing stops a running search or check; its files in flight end
+  // within moments.
+  check_.reset();
   if (search_) {
     stop_search();
     wait_for(*search_);

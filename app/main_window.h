@@ -14,6 +14,7 @@
 #include "app/filter_bar.h"
 #include "app/status_line.h"
 #include "app/window_commands.h"
+#include "app/window_check.h"
 #include "app/window_controls.h"
 #include "app/window_save.h"
 #include "app/window_search.h"
@@ -101,6 +102,11 @@ class MainWindow : public QDialog {
   void open_help();
   void save_list();
   void undo_removal();
+  // F7: the selected rows' files checked, or every shown row's.
+  void check_files();
+  void finish_check(const CheckFilesResult& result, std::size_t files);
+  // The Check column shows once rows hold checks, and hides while none does.
+  void show_check_column(bool shown);
   // Escape in the filter's field: every row shown again, the field hidden.
   void close_filter();
   // The rows' menu (right click, the Menu key, Shift+F10), opened at a
@@ -125,6 +131,8 @@ class MainWindow : public QDialog {
   QPointer<QWidget> focus_before_search_;
   WidthList widths_;     // for the catalogue each search fills
   std::unique_ptr<RunningSearch> search_;
+  std::unique_ptr<RunningCheck> check_;
+  bool check_on_search_ = false;
 };
 
 }  // namespace kav

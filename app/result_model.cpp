@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue/check_cells.h"
 #include "list_actions/remove.h"
 
 namespace kav {
@@ -83,8 +84,14 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
   const std::optional<Column> column = column_at(index.column());
   if (!index.isValid() || hidden_ || index.row() >= rowCount() || !column) return {};
   switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
+      // The cell has room for the first problem; the tooltip lists them all.
+      if (*column == Column::Check) {
+        const std::string problems = problems_text(table.report(table_row(index.row())).get());
+        if (!problems.empty()) return to_qstring(problems);
+      }
+      return to_qstring(table.cell(table_row(index.row()), *column));
+    case Qt::DisplayRole:
       return to_qstring(table.cell(table_row(index.row()), *column));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(to_qt(table.alignment(*column)));
@@ -214,6 +221,39 @@ void ResultModel::show_rows() {
   beginResetModel();
   hidden_ = false;
   endResetModel();
+}
+
+void ResultModel::set_reports(std::span<const std::pair<int, CheckRef>> reports) {
+  if (reports.empty() || catalogue_.scan.folder_mode) return;
+  ResultTable& table = catalogue_.table;
+  Totals& totals = catalogue_.totals;
+  int first = table.row_count();
+  int last = -1;
+  for (const auto& [row, report] : reports) {
+    if (row < 0 || row >= table.row_count()) continue;
+    // A row checked again counts once, as its last check says.
+    Totals before;
+    count_check(before, table.report(row).get());
+    totals.checked -= std::min(totals.checked, before.checked);
+    totals.damaged -= std::min(totals.damaged, before.damaged);
+    totals.noted -= std::min(totals.noted, before.noted);
+    count_check(totals, report.get());
+    table.set_cell(row, Column::Check, check_cell(report.get()));
+    table.set_report(row, report);
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  if (last < 0 || hidden_) return;
+  // The view's rows of the changed table rows lie between these two.
+  int top = first;
+  int bottom = last;
+  if (filtering()) {
+    top = static_cast<int>(std::lower_bound(shown_.begin(), shown_.end(), first) - shown_.begin());
+    bottom = static_cast<int>(std::upper_bound(shown_.begin(), shown_.end(), last) - shown_.begin()) - 1;
+  }
+  if (top > bottom) return;
+  const int check = index_of(Column::Check);
+  emit dataChanged(index(top, check), index(bottom, check), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 }  // namespace kav

@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <span>
 
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -55,6 +56,10 @@ class ResultModel : public QAbstractTableModel {
   // undone. Returns the table's rows that came back (none: nothing to undo).
   std::vector<int> undo_removal();
   bool can_undo_removal() const { return !last_removal_.rows.empty(); }
+
+  // The checks of some table rows: their Check cells, their reports and the
+  // totals' counts; told as a change of those cells. Rows keep their places.
+  void set_reports(std::span<const std::pair<int, CheckRef>> reports);
 
   // Shows the rows the filter keeps, in the table's order; an empty text
   // shows them all again. One reset.

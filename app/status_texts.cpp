@@ -75,4 +75,20 @@ std::string send_status(const EnqueueResult& result) {
   return {};
 }
 
+std::string check_status(const CheckFilesResult& result, std::size_t files, const Totals& totals) {
+  if (!result.ran) {
+    if (result.analyzer_error != XANALYZE_OK)
+      return " Files not checked: error " + std::to_string(result.analyzer_error) + " calling xAnalyzer";
+    return " Files not checked: the analyzer cannot check files";
+  }
+  std::string text = result.stopped ? " Check stopped: " : " Checked ";
+  text += std::to_string(result.checked) + " of " + std::to_string(files) + " files. Listed: " +
+          std::to_string(totals.damaged) + " damaged, " + std::to_string(totals.noted) + " with notes";
+  return text;
+}
+
+std::string check_of_folders_status() {
+  return " Files are checked in file mode: the rows here are folders";
+}
+
 }  // namespace kav

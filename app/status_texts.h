@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "catalogue/check_files.h"
 #include "catalogue/search.h"
 #include "export/export.h"
 #include "platform/player.h"
@@ -39,6 +40,13 @@ std::string selected_rows_status(std::size_t selected, int shown, const Totals& 
 // A filter on: how many of the rows are shown, and their totals.
 std::string shown_rows_status(int shown, int rows, const Totals& totals, bool folder_mode,
                               const DisplayOptions& options);
+
+// The end of a Check Files command: how many files were checked, of how
+// many, and what was found among them; or why it could not run.
+std::string check_status(const CheckFilesResult& result, std::size_t files, const Totals& totals);
+
+// Check Files in folder mode, whose rows are folders.
+std::string check_of_folders_status();
 
 // A row's folder that no program could show.
 std::string folder_not_shown_status(const std::string& folder);

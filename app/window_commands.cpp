@@ -15,9 +15,10 @@ namespace {
 // When a command can run.
 enum class When {
   Always,
-  Idle,          // no search runs
-  Searching,
+  Idle,          // no search and no check runs
+  Searching,     // or a check
   RowsSelected,  // and no search runs
+  RowsToChange,  // selected, and no search or check runs
   CurrentRow,    // and no search runs
 };
 
@@ -68,12 +69,14 @@ constexpr CommandLine kCommands[] = {
      {Reach::FilterField, kNone, Qt::Key_Escape}},
     {Command::Undo, "undo", kNoButton, "&Undo removal", When::Idle, {Reach::Shortcut, QKeySequence::Undo}},
     {Command::Send, "send", kNoButton, "Send to &player", When::RowsSelected, {Reach::Table, kNone, Qt::Key_F12}},
-    {Command::Remove, "remove", kNoButton, "&Remove", When::RowsSelected,
+    {Command::Remove, "remove", kNoButton, "&Remove", When::RowsToChange,
      {Reach::Table, kNone, Qt::Key_Delete, Qt::Key_Backspace}},
     {Command::Copy, "copy", kNoButton, "&Copy", When::RowsSelected, {Reach::Table, QKeySequence::Copy}},
     {Command::OpenFolder, "open folder", kNoButton, "&Open containing folder", When::CurrentRow, {}},
     {Command::CopyPath, "copy path", kNoButton, "Copy p&ath", When::RowsSelected, {}},
     {Command::Columns, "columns", kNoButton, "Co&lumns...", When::Always, {}},
+    {Command::CheckFiles, "check files", kNoButton, "Chec&k files", When::Idle,
+     {Reach::Window, kNone, Qt::Key_F7}},
 };
 
 constexpr bool in_command_order() {
@@ -87,14 +90,22 @@ static_assert(in_command_order(), "kCommands: one line per command, in the order
 constexpr std::optional<Command> kRowMenu[] = {Command::Send,       Command::Remove,
                                                Command::Copy,       Command::OpenFolder,
                                                Command::CopyPath,   std::nullopt,
+                                               Command::CheckFiles, std::nullopt,
                                                Command::Columns};
+
+constexpr bool in_row_menu(Command command) {
+  for (const std::optional<Command>& entry : kRowMenu)
+    if (entry == command) return true;
+  return false;
+}
 
 bool enabled_when(When when, const CommandState& state) {
   switch (when) {
     case When::Always: return true;
-    case When::Idle: return !state.searching;
-    case When::Searching: return state.searching;
+    case When::Idle: return !state.searching && !state.checking;
+    case When::Searching: return state.searching || state.checking;
     case When::RowsSelected: return !state.searching && state.rows_selected;
+    case When::RowsToChange: return !state.searching && !state.checking && state.rows_selected;
     case When::CurrentRow: return !state.searching && state.current_row;
   }
   return false;
@@ -139,8 +150,9 @@ WindowCommands create_commands(QWidget& window, const std::function<void(Command
     if (keys.reach == Reach::Shortcut) {
       action->setShortcuts(keys.standard);
       window.addAction(action);
-    } else if (keys.reach == Reach::Table) {
-      // The keys shown are the table's own; the menu only names them.
+    } else if (keys.reach != Reach::None && in_row_menu(line.command)) {
+      // The keys shown are the table's or the window's own; the menu only
+      // names them.
       action->setShortcut(keys.standard != kNone ? QKeySequence(keys.standard) : QKeySequence(keys.key));
       action->setShortcutVisibleInContextMenu(true);
     }

@@ -32,8 +32,9 @@ enum class Command {
   OpenFolder,   // the current row's folder in the file manager
   CopyPath,     // the selected rows' paths
   Columns,      // the header's menu of columns
+  CheckFiles,   // F7: every frame of the selected rows' files, or of all rows shown
 };
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::Columns) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::CheckFiles) + 1;
 
 // Where a command's key is taken.
 enum class KeyPlace {
@@ -45,6 +46,7 @@ enum class KeyPlace {
 // What decides which commands can run now.
 struct CommandState {
   bool searching = false;
+  bool checking = false;  // the rows keep their places meanwhile: no sort, removal or search
   bool rows_selected = false;
   bool current_row = false;
 };

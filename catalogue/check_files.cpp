@@ -57,7 +57,7 @@ std::string cache_folder(const std::string& folder, const std::string& root,
     below.remove_prefix(root.size());
   }
   while (below.starts_with('/')) below.remove_prefix(1);
-  return path_join(real_root, below);
+  return below.empty() ? real_root : path_join(real_root, below);
 }
 
 // Puts each lasting check beside the analysis its file's entry holds, when

@@ -66,6 +66,8 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     s.enqueue_command = value;
   } else if (is("Cache")) {
     s.cache = is_one(value);
+  } else if (is("CheckOnSearch")) {
+    s.check_on_search = is_one(value);
   }
 }
 

@@ -32,6 +32,7 @@ struct Settings {
   WidthList widths = kDefaultWidths;
   std::string enqueue_command;    // "" when the key is absent: look for a player
   bool cache = true;              // Cache: keep analyses between searches
+  bool check_on_search = false;   // CheckOnSearch: every frame of every file checked while searched
 };
 
 // The defaults of a start, with the process's current folder as starting folder.

@@ -18,6 +18,7 @@
 
 #include "cache/cache_db.h"
 #include "catalogue/search.h"
+#include "tests/support/cache_age.h"
 #include "tests/support/fake_analyzer.h"
 #include "tests/support/permission_guard.h"
 #include "tests/support/search_outcome.h"
@@ -64,28 +65,7 @@ Searched search(const std::string& root, const std::string& cache, const How& ho
   return s;
 }
 
-// Entries are believed only for files whose times are 2 s older than the
-// search that wrote them. A file's status-change time cannot be set back, so
-// rather than wait, every entry of the cache is dated 3 s later: as if the
-// search that wrote it had run 3 s after the files were last changed.
-void age_entries(const std::string& cache) {
-  CacheFault fault;
-  std::string problem;
-  auto db = CacheDb::open(cache, fault, problem);
-  ASSERT_TRUE(db) << problem;
-  std::vector<std::string> folders;
-  ASSERT_TRUE(db->folders_under("/", folders));
-  ASSERT_TRUE(db->begin());
-  for (const std::string& folder : folders) {
-    std::vector<CacheEntry> entries;
-    ASSERT_TRUE(db->read_folder(folder, entries));
-    for (CacheEntry& e : entries) {
-      e.written_ns += kRacyNs + 1'000'000'000;
-      ASSERT_TRUE(db->put(folder, e));
-    }
-  }
-  ASSERT_TRUE(db->commit());
-}
+using test::age_entries;
 
 std::string real(const std::string& path) {
   char* r = realpath(path.c_str(), nullptr);
