@@ -51,7 +51,8 @@ const Way kWays[] = {
     {"copy", "", 2, Pressed::InTable, Qt::CTRL | Qt::Key_C},
     {"open folder", "", 3, Pressed::Nowhere, {}},
     {"copy path", "", 4, Pressed::Nowhere, {}},
-    {"columns", "", 6, Pressed::Nowhere, {}},
+    {"check files", "", 6, Pressed::OnWindow, Qt::Key_F7},
+    {"columns", "", 8, Pressed::Nowhere, {}},
 };
 
 const Way& way_of(const std::string& command) {
@@ -61,7 +62,7 @@ const Way& way_of(const std::string& command) {
 
 using Names = std::set<std::string>;
 const Names kIdle = {"search", "browse", "help", "exit", "on top", "save",
-                     "filter", "close filter", "undo", "columns"};
+                     "filter", "close filter", "undo", "columns", "check files"};
 
 Names with(Names names, const Names& more) {
   names.insert(more.begin(), more.end());

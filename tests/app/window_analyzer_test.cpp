@@ -1,6 +1,8 @@
 // The window with the real analyzer over generated MP3 files: what the user
-// sees after a search, in file mode and in folder mode.
+// sees after a search, in file mode and in folder mode, and after a check.
+#include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -64,7 +66,8 @@ class WindowAnalyzerTest : public QObject {
     QCOMPARE(row_texts(window, 0).mid(2),
              QStringList({"0m10s", "MPEG1 layer 3", "128", "Joint Stereo", "44,100", "First",
                           "Band", "Record", "2001", "fine", "", root,
-                          QString::fromStdString(window.catalogue().scan.label)}));
+                          QString::fromStdString(window.catalogue().scan.label), ""}));
+    QVERIFY(window.result_view()->header()->isSectionHidden(index_of(Column::Check)));
     QCOMPARE(row_texts(window, 1)[0], QString("two.mp3"));
     QCOMPARE(row_texts(window, 1).mid(2, 5),
              QStringList({"0m05s", "MPEG2 layer 3", "64", "Mono", "22,050"}));
@@ -85,6 +88,43 @@ class WindowAnalyzerTest : public QObject {
     QVERIFY2(window.controls().status->text().startsWith(
                  " 2 folders with 2 Mp3 files. Total: "),
              qPrintable(window.controls().status->text()));
+  }
+
+  // F7 checks the shown rows' files: the Check column appears with each
+  // file's first problem, its tooltip lists them all, a sort puts damage
+  // first and the totals count it.
+  void check_files_shows_each_files_check() {
+    const QString cut = dir_.path() + "/cut";
+    QDir(dir_.path()).mkdir("cut");
+    const test::Bytes whole = test::make_stream(test::StreamShape{});
+    QVERIFY(test::write_file((cut + "/a_sound.mp3").toStdString(), whole));
+    QVERIFY(test::write_file((cut + "/b_cut.mp3").toStdString(),
+                             test::Bytes(whole.begin(), whole.end() - 100)));
+    Settings settings;
+    settings.columns = {std::string(kDefaultColumns)};
+    settings.starting_folder = cut.toStdString();
+    MainWindow window(settings);
+    window.show();
+    window.controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
+    QCOMPARE(window.result_view()->model()->rowCount(), 2);
+
+    QTest::keyClick(&window, Qt::Key_F7);
+    QVERIFY(!window.findChild<QAction*>("command search")->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return window.findChild<QAction*>("command search")->isEnabled(); }, 20000));
+    const int check = index_of(Column::Check);
+    QVERIFY(!window.result_view()->header()->isSectionHidden(check));
+    QCOMPARE(row_texts(window, 0)[check], QString("OK"));
+    QVERIFY2(row_texts(window, 1)[check].startsWith("Damaged: truncated at 0:"), qPrintable(row_texts(window, 1)[check]));
+    const QAbstractItemModel* model = window.result_view()->model();
+    const QString tip = model->data(model->index(1, check), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains("truncated") && tip.contains("(damage)"), qPrintable(tip));
+    QVERIFY2(window.controls().status->text().startsWith(" Checked 2 of 2 files. Listed: 1 damaged, 0 with notes"),
+             qPrintable(window.controls().status->text()));
+
+    window.on_table_event({TableEvent::Kind::HeaderClick, check});
+    QCOMPARE(row_texts(window, 0)[0], QString("b_cut.mp3"));
+    QVERIFY(window.catalogue().totals.damaged == 1);
   }
 };
 

@@ -443,7 +443,7 @@ class WindowCommandsTest : public QObject {
     header->resizeSection(0, 211);
     QMenu menu;
     add_column_actions(menu, *header);
-    QCOMPARE(menu.actions().size(), 15);
+    QCOMPARE(menu.actions().size(), kColumnCount);
     QCOMPARE(menu.actions()[7]->text(), QString("Title"));
     QVERIFY(menu.actions()[0]->isChecked());
     menu.actions()[2]->trigger();  // Duration off
@@ -758,7 +758,7 @@ class WindowCommandsTest : public QObject {
     QStringList texts;
     for (QAction* action : menu->actions()) texts << action->text();
     QCOMPARE(texts, QStringList({"Send to &player", "&Remove", "&Copy", "&Open containing folder",
-                                 "Copy p&ath", "", "Co&lumns..."}));
+                                 "Copy p&ath", "", "Chec&k files", "", "Co&lumns..."}));
     QCOMPARE(entry(menu, "Send to &player")->shortcut(), QKeySequence(Qt::Key_F12));
     QVERIFY(!entry(menu, "&Remove")->isEnabled());  // nothing selected
     entry(menu, "&Open containing folder")->trigger();
