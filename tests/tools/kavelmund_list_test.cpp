@@ -424,3 +424,47 @@ TEST_F(KavelmundList, HelpSaysEveryOption) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// --check: the Check column joins the list, scripts read the status and the
+// problems, --problems-only keeps the files with any, and a damaged file is
+// exit status 3; a later run without --check shows what the cache kept.
+TEST(KavelmundListCheck, ChecksShowInEachFormatAndDamageIsStatusThree) {
+  test::TempTree tree;
+  const fs::path music = tree.path("music");
+  fs::create_directories(music);
+  const test::Bytes whole = test::make_stream(StreamShape{});
+  test::write_file((music / "a.mp3").string(), whole);
+  test::write_file((music / "b.mp3").string(), test::Bytes(whole.begin(), whole.end() - 100));
+  const std::string cache = tree.path("cache.sqlite");
+  const std::vector<std::string> base = {music.string(), "--cache", cache, "--columns", "1"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), more.begin(), more.end());
+    return run_tool(args, tree.root());
+  };
+
+  const ToolRun text = with({"--check"});
+  EXPECT_EQ(text.status, 3) << text.err;
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "a.mp3\r");  // --columns holds: no Check column
+  const ToolRun jsonl = with({"--check", "--columns", "1,16", "--format", "jsonl"});
+  EXPECT_EQ(jsonl.status, 3);
+  EXPECT_TRUE(has_line(jsonl.out, R"({"file_name":"a.mp3","check":"sound","problems":[]})")) << jsonl.out;
+  EXPECT_NE(jsonl.out.find(R"({"file_name":"b.mp3","check":"damaged","problems":[{"kind":"truncated","offset":)"),
+            std::string::npos) << jsonl.out;
+  const ToolRun csv = with({"--check", "--problems-only", "--columns", "1,16", "--format", "csv", "--header"});
+  EXPECT_EQ(csv.status, 3);
+  EXPECT_TRUE(csv.out.starts_with("File Name,Check,Problems\r\nb.mp3,damaged,truncated@")) << csv.out;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2) << csv.out;
+
+  // Without --check: no status 3, and the Check column shows only what the
+  // cache kept of files unchanged for long enough to be believed.
+  const ToolRun unchecked = run_tool({music.string(), "--no-cache", "--problems-only"}, tree.root());
+  EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+  EXPECT_EQ(unchecked.out, "");
+}
+
+}  // namespace
+}  // namespace kav

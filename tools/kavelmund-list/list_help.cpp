@@ -105,7 +105,8 @@ const char* const kFormatsAfterKeys =
     "Exit status: 0 on success; 1 when FOLDER does not exist, is not a folder or\n"
     "cannot be read, when the analyzer cannot start or when the list cannot be\n"
     "written (no list is written then, and an earlier -o FILE stays as it was);\n"
-    "2 on a usage error; 130, 143, 129 or 131 when stopped by SIGINT, SIGTERM,\n"
+    "2 on a usage error; 3 with --check when the list was written and a listed\n"
+    "file is damaged; 130, 143, 129 or 131 when stopped by SIGINT, SIGTERM,\n"
     "SIGHUP or SIGQUIT. --help and --version exit 1 when their text cannot be\n"
     "written.";
 
