@@ -6,9 +6,11 @@
 namespace xan {
 namespace {
 
-// Free-format streams run at up to 640 kbit/s, in every layer and version;
-// their frames are at most as long as that rate's.
-constexpr uint32_t kMaxFreeBitrate = 640000;
+// The standard's highest rate is 640 kbit/s, but free format is where
+// encoders go past it (some write 800 or 960 kbit/s): frames up to twice
+// that rate's length are looked for. The budgets below keep the search
+// as cheap in garbage as before.
+constexpr uint32_t kMaxFreeBitrate = 1280000;
 constexpr uint32_t kMinFrame = 21;
 // Measuring a free-format candidate may look at some thousand bytes; garbage
 // full of such candidates must not make the search quadratic.

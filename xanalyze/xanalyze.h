@@ -102,7 +102,7 @@ typedef struct xanalyze_record {
  * xanalyze_result_version() gives the number of the library in use, which
  * may differ from the header a program was built with.
  */
-#define XANALYZE_RESULT_VERSION 3u  /* 3: free-format lengths and rates from a chain of frames */
+#define XANALYZE_RESULT_VERSION 4u  /* 4: free-format frames beyond 640 kbit/s */
 uint32_t xanalyze_result_version(void);
 
 /* Makes an instance and stores its handle. Returns 0 or an error number;

@@ -193,6 +193,9 @@ TEST(Check, WholeStreamsAreSound) {
       constant_stream(2, 3, 64, 22050, 3, 200, Info::info),
       constant_stream(25, 3, 32, 11025, 3, 200),
       kav::test::free_format_stream(1, 3, 200, 44100, 1, 200),
+      // Beyond the 640 kbit/s of the standard's highest rate, as some
+      // encoders write free format.
+      kav::test::free_format_stream(1, 3, 960, 48000, 1, 200),
   };
   for (const StreamShape& s : shapes) {
     const xan::CheckResult r =

@@ -117,6 +117,8 @@ const Case kCases[] = {
      14400, 12000, 0, 40000, Method::constant_bytes},
     {"free_mpeg25_layer2", [] { return stream(free_format_stream(25, 2, 64, 11025, 1, 200)); }, 20897,
      11025, 1, 64000, Method::constant_bytes},
+    {"free_mpeg1_layer3_past_640k", [] { return stream(free_format_stream(1, 3, 960, 48000, 1, 200)); },
+     4800, 48000, 1, 960000, Method::constant_bytes},
     {"free_mpeg25_layer2_long_frames", [] { return stream(free_format_stream(25, 2, 448, 8000, 0, 100)); },
      14400, 8000, 0, 448000, Method::frame_walk},  // 8064-byte frames: the end probe holds none whole
     // Free MPEG 2.5 Layer III at 12 kHz in the modes the mono and stereo
