@@ -58,8 +58,10 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model) {
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setMinimumSectionSize(0);  // a width of 0 hides a column
   for (Column column : kAllColumns) header->resizeSection(index_of(column), table.width(column));
-  // Shown once a check has something to show (the window's business).
+  // Shown once a check, or a search for duplicates, has something to show
+  // (the window's business).
   header->hideSection(index_of(Column::Check));
+  header->hideSection(index_of(Column::Group));
   // A right click on the header offers every column to show or hide.
   header->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(header, &QHeaderView::customContextMenuRequested, header,

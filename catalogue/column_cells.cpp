@@ -40,8 +40,9 @@ std::string comment(const FileFacts& f) { return tag_cell(f.analysis.comment); }
 std::string genre(const FileFacts& f) { return genre_cell(f.analysis); }
 std::string label(const FileFacts& f) { return f.catalogue.scan.label; }
 std::string check(const FileFacts& f) { return check_cell(f.check); }
-// A folder's files are not checked one by one in its row.
-std::string no_check(const FileFacts&) { return {}; }
+// A folder's files are not checked one by one in its row; a row's group
+// of duplicates is given only by a search for them.
+std::string none(const FileFacts&) { return {}; }
 
 std::string sum_bytes(const FolderSums& s, const DisplayOptions& o) { return bytes_text(s.bytes, o); }
 std::string sum_duration(const FolderSums& s, const DisplayOptions& o) {
@@ -70,7 +71,8 @@ constexpr std::array<ColumnCells, kColumnCount> kCells = {{
     {Column::Genre,     genre,          genre,          nullptr},
     {Column::Path,      shown_folder,   nullptr,        sum_mbytes},
     {Column::Label,     label,          label,          nullptr},
-    {Column::Check,     check,          no_check,       nullptr},
+    {Column::Check,     check,          none,           nullptr},
+    {Column::Group,     none,           none,           nullptr},
     // clang-format on
 }};
 

@@ -256,6 +256,14 @@ const CheckRef& ResultTable::report(int index) const {
   return slot == 0 ? none : reports_[slot - 1];
 }
 
+void ResultTable::set_duration_ms(int index, uint32_t ms) {
+  if (valid(index)) rows_[static_cast<size_t>(index)].duration_ms = ms;
+}
+
+uint32_t ResultTable::duration_ms(int index) const {
+  return valid(index) ? rows_[static_cast<size_t>(index)].duration_ms : 0;
+}
+
 std::string_view ResultTable::cell(int index, Column column) const {
   if (!valid(index)) return {};
   const Row& row = rows_[static_cast<size_t>(index)];

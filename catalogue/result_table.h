@@ -44,6 +44,12 @@ class ResultTable {
   const CheckRef& report(int index) const;
   // Whether any row holds a check.
   bool has_reports() const { return reports_held_ > 0; }
+
+  // A file row's playing time in milliseconds, finer than its Duration
+  // cell, for comparing lengths; 0 where unknown (folder rows). It moves
+  // with its row.
+  void set_duration_ms(int index, uint32_t ms);
+  uint32_t duration_ms(int index) const;
   // Valid until the table is next changed.
   std::string_view cell(int index, Column column) const;
 
@@ -67,7 +73,7 @@ class ResultTable {
  private:
   // (private layout is result_table.cpp's own business and may change)
   //
-  // A row is a small struct so that removing and reordering move 12 bytes
+  // A row is a small struct so that removing and reordering move 16 bytes
   // per row, never texts. Its fifteen texts are one block in a chunk of the
   // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
   // the texts back to back. Changing a cell writes a new block; the old one
@@ -78,6 +84,7 @@ class ResultTable {
     uint32_t chunk;
     uint32_t offset;
     uint32_t report = 0;  // 1 + its index in reports_; 0: none
+    uint32_t duration_ms = 0;
   };
   struct Chunk {
     std::unique_ptr<char[]> bytes;

@@ -69,6 +69,7 @@ struct Assembly {
     const FileFacts facts{cat, r, folder, name, file.size, file.seconds(), file.check.get()};
     const int row = add_row_of([&](Column column) { return file_cell(column, facts); });
     cat.table.set_report(row, file.check);
+    cat.table.set_duration_ms(row, r.duration_ms);
     cat.totals.files += 1;
     cat.totals.bytes += file.size;
     cat.totals.seconds += file.seconds();

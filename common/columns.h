@@ -38,9 +38,10 @@ enum class Column {
   Path,  // megabytes in folder mode
   Label,
   Check,  // the check of every frame; empty until the file is checked
+  Group,  // "3 (2)": the group of duplicates and its size; empty outside a search for them
 };
 
-inline constexpr int kColumnCount = 16;
+inline constexpr int kColumnCount = 17;
 
 // Three columns carry something else in folder mode (one row per folder).
 inline constexpr Column kFolderPathColumn = Column::FileName;
@@ -60,8 +61,9 @@ enum class Alignment { Left, Right };
 
 // Whether a sort right-aligns the column's texts before comparing them, so
 // that numbers order as numbers; CheckRank: by the check's status first
-// (damage, then notes, then sound files; catalogue/check_cells.h).
-enum class SortAlign { Never, Always, InFolderMode, CheckRank };
+// (damage, then notes, then sound files; catalogue/check_cells.h);
+// LeadingNumber: by the number the text starts with, then the rest.
+enum class SortAlign { Never, Always, InFolderMode, CheckRank, LeadingNumber };
 
 // How a column's cells are written as plain numbers in CSV and JSON Lines
 // (export/cell_values.h reads them back).
@@ -113,6 +115,7 @@ inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = [] {
       {Column::Path,      {"Path",       Left,  "path",       None},    {"MBytes",     Right, "mbytes",     Decimal}, InFolderMode, 100},
       {Column::Label,     {"Label",      Left,  "label",      None},    {"Label",      Left,  "label",      None},    Never,         80},
       {Column::Check,     {"Check",      Left,  "check",      None},    {"Check",      Left,  "check",      None},    CheckRank,    160},
+      {Column::Group,     {"Group",      Right, "group",      None},    {"Group",      Right, "group",      None},    LeadingNumber, 60},
       // clang-format on
   }};
 }();
@@ -149,7 +152,8 @@ constexpr bool column_sorts_aligned(Column column, bool folder_mode) {
     case SortAlign::Never: return false;
     case SortAlign::Always: return true;
     case SortAlign::InFolderMode: return folder_mode;
-    case SortAlign::CheckRank: return false;
+    case SortAlign::CheckRank:
+    case SortAlign::LeadingNumber: return false;
   }
   return false;
 }
@@ -169,6 +173,6 @@ static_assert([] {
     if (index_of(kColumns[static_cast<size_t>(i)].column) != i) return false;
   return true;
 }());
-static_assert(index_of(Column::Check) + 1 == kColumnCount);
+static_assert(index_of(Column::Group) + 1 == kColumnCount);
 
 }  // namespace kav

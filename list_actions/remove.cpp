@@ -22,6 +22,7 @@ Removal remove_rows(Catalogue& catalogue, std::span<const int> rows) {
     for (const Column column : kAllColumns) cells[static_cast<size_t>(index_of(column))] = table.cell(row, column);
     const int kept = removal.cells.add_row(cells);
     removal.cells.set_report(kept, table.report(row));
+    removal.cells.set_duration_ms(kept, table.duration_ms(row));
   });
   if (removal.rows.empty()) return removal;
   removal.totals_before = catalogue.totals;
@@ -52,7 +53,9 @@ bool restore_rows(Catalogue& catalogue, const Removal& removal) {
   for (int i = 0; i < back; ++i) {
     for (const Column column : kAllColumns)
       cells[static_cast<size_t>(index_of(column))] = removal.cells.cell(i, column);
-    table.set_report(table.add_row(cells), removal.cells.report(i));
+    const int back_row = table.add_row(cells);
+    table.set_report(back_row, removal.cells.report(i));
+    table.set_duration_ms(back_row, removal.cells.duration_ms(i));
   }
   std::vector<int> order(static_cast<size_t>(kept + back));
   int next_kept = 0;

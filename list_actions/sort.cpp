@@ -95,6 +95,18 @@ std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
 
 }  // namespace
 
+namespace {
+
+// "12 (3)" compares as its number, aligned, then the rest: after "9 (40)".
+std::string leading_number_first(std::string_view text) {
+  const size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+  std::string key = aligned_text(text.substr(0, digits), 2 * kAlignWidth);
+  key.append(text.substr(digits));
+  return key;
+}
+
+}  // namespace
+
 std::string aligned_text(std::string_view text, size_t width) {
   const size_t n = characters(text);
   std::string out;
@@ -109,6 +121,7 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   if (rows < 2) return {};
   const bool aligned = column_sorts_aligned(column, catalogue.scan.folder_mode);
   const bool by_check = column_info(column).sort_align == SortAlign::CheckRank;
+  const bool by_number = column_info(column).sort_align == SortAlign::LeadingNumber;
 
   // Many columns repeat their texts (genres, rates, years, albums): there each
   // distinct text gets one collation key. The distinct texts are sorted by
@@ -147,6 +160,8 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   for (std::string_view text : distinct) {
     if (by_check)
       keys.push_back(maker.key(std::string(1, static_cast<char>('0' + check_sort_rank(text))) += text));
+    else if (by_number)
+      keys.push_back(maker.key(leading_number_first(text)));
     else
       keys.push_back(aligned ? maker.key(aligned_text(text, width)) : maker.key(text));
   }

@@ -66,7 +66,7 @@ class WindowAnalyzerTest : public QObject {
     QCOMPARE(row_texts(window, 0).mid(2),
              QStringList({"0m10s", "MPEG1 layer 3", "128", "Joint Stereo", "44,100", "First",
                           "Band", "Record", "2001", "fine", "", root,
-                          QString::fromStdString(window.catalogue().scan.label), ""}));
+                          QString::fromStdString(window.catalogue().scan.label), "", ""}));
     QVERIFY(window.result_view()->header()->isSectionHidden(index_of(Column::Check)));
     QCOMPARE(row_texts(window, 1)[0], QString("two.mp3"));
     QCOMPARE(row_texts(window, 1).mid(2, 5),

@@ -30,14 +30,14 @@ TEST(ColumnList, RunsOfDigitsBecomeEntries) {
   } cases[] = {
       {"1,2,3,5,6,8,9,10,11,15", {0, 1, 2, 4, 5, 7, 8, 9, 10, 14}},
       {"1,2,0,3", {0, 1, B, 2}},
-      {"17 1", {0}},
+      {"18 1", {0}},
       {"x15y;007-1", {14, 6, 0}},  // any non-digit separates; '-' is no sign here
       {"1,1,00", {0, 0, B}},
       {"99999999999999999999999,4294967297,2", {1}},  // never wrapped into a column
       {"", {}},
       {"no digits, at all", {}},
       {repeat("2,", 30) + "1", std::vector<int>(30, 1)},  // the 31st is passed over
-      {repeat("17,", 40) + "3", {2}},                      // passed over: take no place
+      {repeat("18,", 40) + "3", {2}},                      // passed over: take no place
   };
   for (const auto& c : cases) {
     EXPECT_EQ(indexes(read_column_list(c.text)), c.entries) << c.text;

@@ -49,7 +49,7 @@ std::string thirty_bytes_then_name() {
 const Case kCases[] = {
     {"BlankEntryIsEmptyField", false, {"1,2,0,3", ";", false, false},
      "b.mp3;1.234;;3m05s\r\na.mp3;999;;0m59s\r\n"},
-    {"NumberPastTheLastColumnTakesNoPlace", false, {"17,1", ";", false, false}, "b.mp3\r\na.mp3\r\n"},
+    {"NumberPastTheLastColumnTakesNoPlace", false, {"18,1", ";", false, false}, "b.mp3\r\na.mp3\r\n"},
     {"RepeatedColumns", false, {"3 1 3", ",", false, false},
      "3m05s,b.mp3,3m05s\r\n0m59s,a.mp3,0m59s\r\n"},
     {"EmptySeparatorRunsFieldsTogether", false, {"1,2", "", false, false},

@@ -111,7 +111,7 @@ const Case kCases[] = {
        s.widths[1] = 1000;
        s.widths[2] = 7;
      }},
-    {"AtMostFifteenWidths", "ColumnsSize=1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", [](Settings& s) {
+    {"AtMostAWidthPerColumn", "ColumnsSize=1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18", [](Settings& s) {
        for (int i = 0; i < kColumnCount; ++i) s.widths[i] = i + 1;
      }},
     {"LaterWidthLineKeepsUntouchedColumns", "ColumnsSize=1,2,3\rColumnsSize=9", [](Settings& s) {

@@ -205,7 +205,7 @@ TEST_F(KavelmundList, SettingsFileNamedOnTheCommandLine) {
 TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
   const std::string root = root_.string();
   const std::string sort = usage_error(
-      "--sort takes column numbers from 1 to 16, or -16 to -1, separated by commas");
+      "--sort takes column numbers from 1 to 17, or -17 to -1, separated by commas");
   const std::string unsaved = (base_ / "no-folder" / "list.txt").string();
   const struct {
     std::vector<std::string> args;
@@ -214,13 +214,13 @@ TEST_F(KavelmundList, UsageErrorsAndFailuresHaveTheirStatus) {
   } cases[] = {
       {{"--bogus"}, 2, usage_error("Unknown option 'bogus'.")},
       {{root, root}, 2, usage_error("give at most one FOLDER")},
-      {{"--sort", "17", root}, 2, sort},
+      {{"--sort", "18", root}, 2, sort},
       {{"--sort", "0", root}, 2, sort},
-      {{"--sort", "-17", root}, 2, sort},
+      {{"--sort", "-18", root}, 2, sort},
       {{"--sort", "1,x", root}, 2, sort},
       {{"--header", "--no-header", root}, 2,
        usage_error("--header and --no-header contradict each other")},
-      {{"--columns", "17,x", root}, 2, "kavelmund-list: the column list \"17,x\" names no column\n"},
+      {{"--columns", "18,x", root}, 2, "kavelmund-list: the column list \"18,x\" names no column\n"},
       {{"--settings", (base_ / "missing.ini").string(), root}, 2,
        "kavelmund-list: cannot read the settings: " + (base_ / "missing.ini").string() +
            ": No such file or directory\n"},

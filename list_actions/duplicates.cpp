@@ -1,0 +1,177 @@
+#include "list_actions/duplicates.h"
+
+#include <QString>
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "catalogue/cell_formats.h"
+#include "common/number_reader.h"
+
+namespace kav {
+namespace {
+
+// Whole audio comes first: a sound file (or one with notes only) over one
+// not yet checked over a damaged one.
+int soundness(const CheckReport* report) {
+  if (!report) return 1;
+  switch (report->status) {
+    case CheckStatus::sound:
+    case CheckStatus::note: return 0;
+    case CheckStatus::damaged:
+    case CheckStatus::unreadable: return 2;
+  }
+  return 2;
+}
+
+struct Candidate {
+  int row;
+  int sound;
+  uint64_t kbps;
+  uint32_t ms;
+  uint64_t bytes;
+};
+
+// The copy to keep first: sound over damaged, then the higher bit rate, the
+// longer duration, the larger file; equal ones in table order.
+bool keep_first_before(const Candidate& a, const Candidate& b) {
+  return std::make_tuple(a.sound, -static_cast<int64_t>(a.kbps), -static_cast<int64_t>(a.ms),
+                         -static_cast<int64_t>(a.bytes), a.row) <
+         std::make_tuple(b.sound, -static_cast<int64_t>(b.kbps), -static_cast<int64_t>(b.ms),
+                         -static_cast<int64_t>(b.bytes), b.row);
+}
+
+Candidate candidate(const Catalogue& catalogue, int row) {
+  const ResultTable& table = catalogue.table;
+  return {row, soundness(table.report(row).get()), read_number64(table.cell(row, Column::Kbps)),
+          table.duration_ms(row), read_bytes(table.cell(row, Column::Bytes), catalogue.options)};
+}
+
+// The groups of rows that share a key, each group as its candidates.
+template <class Key, class Hash = std::hash<Key>>
+std::vector<std::vector<Candidate>> groups_by(const Catalogue& catalogue, std::span<const int> rows,
+                                              const std::function<std::optional<Key>(int)>& key_of) {
+  std::unordered_map<Key, size_t, Hash> index;
+  std::vector<std::vector<Candidate>> groups;
+  for (const int row : rows) {
+    std::optional<Key> key = key_of(row);
+    if (!key) continue;
+    const auto [it, added] = index.try_emplace(std::move(*key), groups.size());
+    if (added) groups.emplace_back();
+    groups[it->second].push_back(candidate(catalogue, row));
+  }
+  return groups;
+}
+
+struct FingerprintHash {
+  size_t operator()(const std::array<uint8_t, 16>& f) const {
+    size_t h = 0;
+    for (size_t i = 0; i < sizeof h; ++i) h = (h << 8) | f[i];
+    return h;  // already a hash
+  }
+};
+
+// Songs of one artist and title: runs of durations each within tolerance
+// of the one before.
+std::vector<std::vector<Candidate>> by_duration(std::vector<Candidate> same_words, uint32_t tolerance_ms) {
+  std::sort(same_words.begin(), same_words.end(),
+            [](const Candidate& a, const Candidate& b) { return std::tie(a.ms, a.row) < std::tie(b.ms, b.row); });
+  std::vector<std::vector<Candidate>> runs;
+  for (size_t i = 0; i < same_words.size(); ++i) {
+    if (i == 0 || same_words[i].ms - same_words[i - 1].ms > tolerance_ms) runs.emplace_back();
+    runs.back().push_back(same_words[i]);
+  }
+  return runs;
+}
+
+}  // namespace
+
+std::optional<DuplicateWay> duplicate_way_named(std::string_view word) {
+  if (word == "audio") return DuplicateWay::audio;
+  if (word == "song") return DuplicateWay::song;
+  return std::nullopt;
+}
+
+std::string folded_words(std::string_view text) {
+  const QString decomposed =
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_KD);
+  QString out;
+  bool space = false;
+  for (const QChar c : decomposed) {
+    if (c.category() == QChar::Mark_NonSpacing) continue;  // the accents NFKD split off
+    if (c.isLetterOrNumber()) {
+      if (space && !out.isEmpty()) out += QLatin1Char(' ');
+      space = false;
+      out += c;
+    } else {
+      space = true;
+    }
+  }
+  return out.toCaseFolded().toStdString();
+}
+
+std::string group_cell(uint32_t group, uint32_t size) {
+  return std::to_string(group) + " (" + std::to_string(size) + ")";
+}
+
+DuplicateGroups find_duplicates(const Catalogue& catalogue, std::span<const int> rows, DuplicateWay way,
+                                uint32_t tolerance_ms) {
+  const ResultTable& table = catalogue.table;
+  std::vector<std::vector<Candidate>> groups;
+  if (!catalogue.scan.folder_mode && way == DuplicateWay::audio) {
+    groups = groups_by<std::array<uint8_t, 16>, FingerprintHash>(
+        catalogue, rows, [&](int row) -> std::optional<std::array<uint8_t, 16>> {
+          const CheckReport* report = table.report(row).get();
+          // A file without audio frames has no fingerprint to share.
+          if (!report || report->fingerprint == std::array<uint8_t, 16>{}) return std::nullopt;
+          return report->fingerprint;
+        });
+  } else if (!catalogue.scan.folder_mode) {
+    for (std::vector<Candidate>& same_words :
+         groups_by<std::string>(catalogue, rows, [&](int row) -> std::optional<std::string> {
+           const std::string artist = folded_words(table.cell(row, Column::Artist));
+           const std::string title = folded_words(table.cell(row, Column::Title));
+           if (artist.empty() || title.empty()) return std::nullopt;
+           return artist + '\0' + title;
+         })) {
+      for (std::vector<Candidate>& run : by_duration(std::move(same_words), tolerance_ms))
+        groups.push_back(std::move(run));
+    }
+  }
+  std::erase_if(groups, [](const std::vector<Candidate>& g) { return g.size() < 2; });
+  for (std::vector<Candidate>& g : groups) std::sort(g.begin(), g.end(), keep_first_before);
+  // In the order of each group's first row in the table.
+  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    const auto first = [](const std::vector<Candidate>& g) {
+      return std::min_element(g.begin(), g.end(), [](auto& x, auto& y) { return x.row < y.row; })->row;
+    };
+    return first(a) < first(b);
+  });
+  DuplicateGroups out;
+  for (const std::vector<Candidate>& g : groups) {
+    out.sizes.push_back(static_cast<uint32_t>(g.size()));
+    for (size_t i = 0; i < g.size(); ++i) {
+      out.rows.push_back(g[i].row);
+      out.group.push_back(static_cast<uint32_t>(out.sizes.size()));
+      if (i > 0) out.extra_bytes += g[i].bytes;
+    }
+  }
+  return out;
+}
+
+void mark_groups(Catalogue& catalogue, const DuplicateGroups& groups) {
+  ResultTable& table = catalogue.table;
+  std::vector<bool> grouped(static_cast<size_t>(table.row_count()), false);
+  for (size_t i = 0; i < groups.rows.size(); ++i) {
+    const int row = groups.rows[i];
+    if (row < 0 || row >= table.row_count()) continue;
+    grouped[static_cast<size_t>(row)] = true;
+    table.set_cell(row, Column::Group, group_cell(groups.group[i], groups.sizes[groups.group[i] - 1]));
+  }
+  for (int row = 0; row < table.row_count(); ++row)
+    if (!grouped[static_cast<size_t>(row)] && !table.cell(row, Column::Group).empty())
+      table.set_cell(row, Column::Group, "");
+}
+
+}  // namespace kav
