@@ -138,7 +138,7 @@ TEST(Scan, FileRowCellsAndRowNumbers) {
   ASSERT_EQ(cat.table.row_count(), 3);
   const std::vector<std::string_view> first = {
       "one.mp3", "", "3m05s", "MPEG2.5 layer 3", "129", "Dual Channel", "22,050",
-      "Line one tab", "A", "B", "1999", "C", "Rock", "", "", ""};
+      "Line one tab", "A", "B", "1999", "C", "Rock", "", "", "", ""};
   for (Column col : kAllColumns) {
     if (col == Column::Bytes || col == Column::Path || col == Column::Label) continue;
     EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
@@ -167,7 +167,7 @@ TEST(Scan, FolderRowTakesFirstAcceptedFile) {
   const uint64_t bytes = 8 + 68 + 24 + 1572864;
   const std::vector<std::string> first = {
       "A", std::to_string(bytes), "1:01:01", "MPEG1 layer 3", "128", "Joint Stereo", "44,100",
-      "2", "Art", "Alb", "2001", "Com", "Metal", "2", "", ""};
+      "2", "Art", "Alb", "2001", "Com", "Metal", "2", "", "", ""};
   for (Column col : kAllColumns) {
     if (col == Column::Label) continue;
     EXPECT_EQ(cat.table.cell(0, col), first[index_of(col)]) << "column " << index_of(col);
