@@ -20,7 +20,7 @@ namespace {
 constexpr int kApplicationId = 0x4B61764D;
 // Raised with every change of the table below; an older file is rebuilt,
 // a newer one left alone.
-constexpr int kLayout = 2;
+constexpr int kLayout = 3;
 // An entry's bytes hold every field of an analysis (cache/entry_bytes.cpp
 // walks common/analysis.h's list), so a field added there is a new layout:
 // raise kLayout with the count.

@@ -80,7 +80,7 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
   out.size = static_cast<uint64_t>(st.st_size);
   // Taken before the file is read: a change while it is read shows in the
   // next search's check.
-  const FileCheck check = check_of(st);
+  const FileCheck check = check_of(st, item.cached ? item.cached->medium_of(st.st_dev) : 0);
   if (item.cached) {
     const CacheEntry* entry = item.cached->meet(step.name);
     if (entry && believed(*entry, check, cache->result_version())) {
@@ -106,7 +106,7 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
   }
   const xanalyze_record& r = facts.record;
   if (status == XANALYZE_OK && r.valid != 0 && r.duration_ms > 1000) out.analysis = analysis_of(facts);
-  if (item.cached && lasting(status)) cache->store(item.cached->path(), step.name, check, out.analysis);
+  if (item.cached && check.medium != 0 && lasting(status)) cache->store(item.cached->path(), step.name, check, out.analysis);
 }
 
 }  // namespace
