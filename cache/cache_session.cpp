@@ -113,7 +113,9 @@ std::shared_ptr<const CachedFolder> CacheSession::enter(const std::string& folde
     std::lock_guard<std::mutex> guard(lock_);
     entered_.push_back(folder);
   }
-  // The medium is found once per device and search: a search meets few.
+  // The medium is found once per device and search: a search meets few. A
+  // folder the system cannot stat by its path (longer than PATH_MAX) has
+  // none, and its files are read each time rather than believed blindly.
   struct stat st;
   dev_t device = 0;
   uint64_t medium = 0;

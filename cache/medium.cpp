@@ -47,11 +47,18 @@ std::string digits_of(std::string_view name) {
   return out;
 }
 
+// A UUID of zeros (made so by some image tools) names no medium: every such
+// file system has it.
+std::optional<std::string> named(std::string digits) {
+  if (digits.find_first_not_of('0') == std::string::npos) return std::nullopt;
+  return digits;
+}
+
 std::optional<std::string> kernel_uuid(int fd) {
   FsUuid u{};
   u.len = sizeof u.uuid;
   if (ioctl(fd, kGetFsUuid, &u) != 0 || u.len == 0 || u.len > sizeof u.uuid) return std::nullopt;
-  return hex_of(u.uuid, u.len);
+  return named(hex_of(u.uuid, u.len));
 }
 
 std::optional<std::string> fat_serial(int fd, const struct statfs& fs) {
@@ -60,7 +67,7 @@ std::optional<std::string> fat_serial(int fd, const struct statfs& fs) {
   if (ioctl(fd, FAT_IOCTL_GET_VOLUME_ID, &serial) != 0) return std::nullopt;
   char text[9];
   std::snprintf(text, sizeof text, "%08x", serial);
-  return text;
+  return named(text);
 }
 
 // The name udev gave the block device that holds the file system. Only
@@ -74,7 +81,7 @@ std::optional<std::string> udev_uuid(dev_t device) {
     if (e->d_name[0] == '.') continue;
     struct stat st;
     if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device) {
-      found = digits_of(e->d_name);
+      found = named(digits_of(e->d_name));
       break;
     }
   }
@@ -129,19 +136,22 @@ uint64_t medium_number(std::string_view words) {
 }
 
 uint64_t medium_identity(const std::string& folder, dev_t device) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
-    std::optional<std::string> uuid = kernel_uuid(fd);
+  // The kernel's answers first: udev's links may be stale where udev does
+  // not run. The folder is open only for these few calls (the search's
+  // descriptors are counted; failing to open one costs only a re-read).
+  std::optional<std::string> uuid, id;
+  if (const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); fd >= 0) {
+    uuid = kernel_uuid(fd);
     struct statfs fs{};
-    const bool have_fs = fstatfs(fd, &fs) == 0;
-    if (!uuid && have_fs) uuid = fat_serial(fd, fs);
-    if (!uuid) uuid = udev_uuid(device);
-    std::optional<std::string> id;
-    if (!uuid && have_fs) id = fs_id(fs, device);
+    if (fstatfs(fd, &fs) == 0) {
+      if (!uuid) uuid = fat_serial(fd, fs);
+      id = fs_id(fs, device);
+    }
     close(fd);
-    if (uuid) return medium_number("uuid:" + *uuid);
-    if (id) return medium_number("fsid:" + *id);
   }
+  if (!uuid) uuid = udev_uuid(device);
+  if (uuid) return medium_number("uuid:" + *uuid);
+  if (id) return medium_number("fsid:" + *id);
   if (const std::optional<std::string> mount = mount_id(folder)) return medium_number("mount:" + *mount);
   return 0;
 }

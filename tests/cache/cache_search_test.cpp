@@ -344,54 +344,63 @@ TEST(Medium, OneFileSystemIsOneMedium) {
 
 // The same with real media: two ext2 images whose one file has the same
 // inode, size and times (to the second, as 128-byte inodes keep them),
-// mounted in turn through the same loop device. Needs root and loop devices.
+// mounted in turn through the same loop device; their UUIDs random, or both
+// cleared to zeros as some image tools leave them (which name no medium).
+// Needs root and loop devices.
 TEST(Medium, TwoImagesMountedInTurnInTheSameSlot) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
-  test::TempTree tree;
-  const std::string src = tree.path("src"), mount_point = tree.path("slot");
-  tree.folder("slot");
   auto shell = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
-  for (const char* disc : {"A", "B"}) {
-    tree.file(std::string("src/a.mp3"), std::string("ms=2000\ntitle=Disc ") + disc + "\n");
-    set_mtime(src + "/a.mp3", {1577836800, 0});
-    const std::string image = tree.path(std::string(disc) + ".img");
-    if (!shell("truncate -s 4M '" + image + "' && mkfs.ext2 -q -I 128 -d '" + src + "' '" + image + "'"))
-      GTEST_SKIP() << "mkfs.ext2 -d cannot make an image here";
+  const struct {
+    const char* name;
+    const char* uuid_option;
+  } cases[] = {{"RandomUuids", ""}, {"ZeroUuids", "-U clear "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempTree tree;
+    const std::string src = tree.path("src"), mount_point = tree.path("slot");
+    tree.folder("slot");
+    for (const char* disc : {"A", "B"}) {
+      tree.file(std::string("src/a.mp3"), std::string("ms=2000\ntitle=Disc ") + disc + "\n");
+      set_mtime(src + "/a.mp3", {1577836800, 0});
+      const std::string image = tree.path(std::string(disc) + ".img");
+      if (!shell("truncate -s 4M '" + image + "' && mkfs.ext2 -q -I 128 " + c.uuid_option + "-d '" + src +
+                 "' '" + image + "'"))
+        GTEST_SKIP() << "mkfs.ext2 -d cannot make an image here";
+    }
+    char device[64] = {};
+    FILE* p = popen(("losetup --find --show '" + tree.path("A.img") + "' 2>/dev/null").c_str(), "r");
+    if (!p || !std::fgets(device, sizeof device, p)) {
+      if (p) pclose(p);
+      GTEST_SKIP() << "no loop device here";
+    }
+    pclose(p);
+    const std::string loop = std::string(device, strcspn(device, "\n"));
+    auto unmount = [&] {
+      umount2(mount_point.c_str(), 0);
+      shell("losetup -d '" + loop + "'");
+    };
+    const std::string cache = tree.path("cache.sqlite");
+    struct stat a{}, b{};
+    if (!shell("mount '" + loop + "' '" + mount_point + "'")) {
+      shell("losetup -d '" + loop + "'");
+      GTEST_SKIP() << "cannot mount a loop image here";
+    }
+    stat((mount_point + "/a.mp3").c_str(), &a);
+    const Searched first = search(mount_point, cache);
+    unmount();
+    age_entries(cache);
+    const bool again = shell("losetup '" + loop + "' '" + tree.path("B.img") + "'") &&
+                       shell("mount '" + loop + "' '" + mount_point + "'");
+    stat((mount_point + "/a.mp3").c_str(), &b);
+    const Searched second = again ? search(mount_point, cache) : Searched{};
+    unmount();
+    ASSERT_TRUE(again) << "the second image did not mount at " << loop;
+    EXPECT_NE(first.outcome.find("Disc A"), std::string::npos);
+    // The trap is there: the file's every number is as it was on disc A.
+    EXPECT_EQ(check_of(a, 1), check_of(b, 1));
+    EXPECT_NE(second.outcome.find("Disc B"), std::string::npos) << second.outcome;
+    EXPECT_EQ(second.offered.size(), 1u);
   }
-  char device[64] = {};
-  FILE* p = popen(("losetup --find --show '" + tree.path("A.img") + "' 2>/dev/null").c_str(), "r");
-  if (!p || !std::fgets(device, sizeof device, p)) {
-    if (p) pclose(p);
-    GTEST_SKIP() << "no loop device here";
-  }
-  pclose(p);
-  const std::string loop = std::string(device, strcspn(device, "\n"));
-  auto mounted = [&](const std::string& image) {
-    return shell("losetup '" + loop + "' '" + image + "'") && shell("mount '" + loop + "' '" + mount_point + "'");
-  };
-  auto unmount = [&] {
-    umount2(mount_point.c_str(), 0);
-    shell("losetup -d '" + loop + "'");
-  };
-  const std::string cache = tree.path("cache.sqlite");
-  struct stat a{}, b{};
-  if (!shell("mount '" + loop + "' '" + mount_point + "'")) {
-    shell("losetup -d '" + loop + "'");
-    GTEST_SKIP() << "cannot mount a loop image here";
-  }
-  stat((mount_point + "/a.mp3").c_str(), &a);
-  const Searched first = search(mount_point, cache);
-  unmount();
-  age_entries(cache);
-  ASSERT_TRUE(mounted(tree.path("B.img")));
-  stat((mount_point + "/a.mp3").c_str(), &b);
-  const Searched second = search(mount_point, cache);
-  unmount();
-  EXPECT_NE(first.outcome.find("Disc A"), std::string::npos);
-  // The trap is there: the file's every number is as it was on disc A.
-  EXPECT_EQ(check_of(a, 1), check_of(b, 1));
-  EXPECT_NE(second.outcome.find("Disc B"), std::string::npos) << second.outcome;
-  EXPECT_EQ(second.offered.size(), 1u);
 }
 
 // A stopped search keeps what it wrote and prunes nothing; the full search
