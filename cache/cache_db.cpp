@@ -23,7 +23,8 @@ constexpr int kApplicationId = 0x4B61764D;
 constexpr int kLayout = 3;
 // An entry's bytes hold every field of an analysis (cache/entry_bytes.cpp
 // walks common/analysis.h's list), so a field added there is a new layout:
-// raise kLayout with the count. Layout 3 added the check of a whole file
+// raise kLayout with the count. Layout 3 added the medium after the times,
+// and the check of a whole file
 // after the analysis.
 static_assert(kAnalysisFields == 14, "a new field of Analysis: raise kLayout and this count");
 

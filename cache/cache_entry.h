@@ -20,13 +20,17 @@ struct FileCheck {
   uint64_t size = 0;
   int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch
   int64_t ctime_ns = 0;  // status-change time
+  // The medium the file lies on (cache/medium.h): device and inode name the
+  // slot it is mounted in, and another disc in the same slot has the same.
+  // 0: unknown, and never believed.
+  uint64_t medium = 0;
   bool operator==(const FileCheck&) const = default;
 };
 
-inline FileCheck check_of(const struct stat& st) {
+inline FileCheck check_of(const struct stat& st, uint64_t medium) {
   auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-          static_cast<uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+          static_cast<uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim), medium};
 }
 
 struct CacheEntry {
@@ -44,10 +48,11 @@ struct CacheEntry {
 inline constexpr int64_t kRacyNs = 2'000'000'000;
 
 // The entry describes the file as it is now: every part of the check the
-// same, the same result version, and both times safely older than the entry.
+// same, on a known medium, the same result version, and both times safely
+// older than the entry.
 inline bool believed(const CacheEntry& entry, const FileCheck& now, uint32_t result_version) {
   const int64_t safe_before = entry.written_ns - kRacyNs;
-  return entry.result_version == result_version && entry.check == now &&
+  return entry.result_version == result_version && now.medium != 0 && entry.check == now &&
          entry.check.mtime_ns <= safe_before && entry.check.ctime_ns <= safe_before;
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "cache/cache_location.h"
 
 namespace kav {
@@ -28,11 +30,14 @@ bool by_name(const CacheEntry& e, std::string_view name) { return e.name < name;
 
 }  // namespace
 
-CachedFolder::CachedFolder(CacheSession& session, std::string path, std::vector<CacheEntry> entries)
+CachedFolder::CachedFolder(CacheSession& session, std::string path, std::vector<CacheEntry> entries,
+                           dev_t device, uint64_t medium)
     : session_(session),
       path_(std::move(path)),
       entries_(std::move(entries)),
-      met_(std::make_unique<std::atomic<bool>[]>(entries_.size())) {}
+      met_(std::make_unique<std::atomic<bool>[]>(entries_.size())),
+      device_(device),
+      medium_(medium) {}
 
 CachedFolder::~CachedFolder() {
   std::vector<std::string> names;
@@ -49,7 +54,8 @@ const CacheEntry* CachedFolder::meet(std::string_view name) const {
 }
 
 std::unique_ptr<CacheSession> CacheSession::start(const std::string& file, const std::string& root,
-                                                  uint32_t result_version, std::string& problem) {
+                                                  uint32_t result_version, std::string& problem,
+                                                  MediumOf medium_of) {
   problem.clear();
   CacheFault fault = CacheFault::none;
   std::string why;
@@ -67,15 +73,16 @@ std::unique_ptr<CacheSession> CacheSession::start(const std::string& file, const
     return nullptr;
   }
   return std::unique_ptr<CacheSession>(
-      new CacheSession(file, root, result_version, std::move(reader), std::move(writer)));
+      new CacheSession(file, root, result_version, medium_of, std::move(reader), std::move(writer)));
 }
 
-CacheSession::CacheSession(std::string file, std::string root, uint32_t version,
+CacheSession::CacheSession(std::string file, std::string root, uint32_t version, MediumOf medium_of,
                            std::unique_ptr<CacheDb> reader, std::unique_ptr<CacheDb> writer)
     : file_(std::move(file)),
       root_(std::move(root)),
       result_version_(version),
       started_ns_(now_ns()),
+      medium_of_(medium_of),
       reader_(std::move(reader)),
       writer_(std::move(writer)) {
   // A library searched for the first time has nothing stored under its
@@ -106,7 +113,24 @@ std::shared_ptr<const CachedFolder> CacheSession::enter(const std::string& folde
     std::lock_guard<std::mutex> guard(lock_);
     entered_.push_back(folder);
   }
-  return std::make_shared<const CachedFolder>(*this, folder, std::move(entries));
+  // The medium is found once per device and search: a search meets few. A
+  // folder the system cannot stat by its path (longer than PATH_MAX) has
+  // none, and its files are read each time rather than believed blindly.
+  struct stat st;
+  dev_t device = 0;
+  uint64_t medium = 0;
+  if (stat(folder.c_str(), &st) == 0) {
+    device = st.st_dev;
+    const auto known = std::find_if(media_.begin(), media_.end(),
+                                    [&](const auto& m) { return m.first == device; });
+    if (known != media_.end()) {
+      medium = known->second;
+    } else {
+      medium = medium_of_(folder, device);
+      media_.emplace_back(device, medium);
+    }
+  }
+  return std::make_shared<const CachedFolder>(*this, folder, std::move(entries), device, medium);
 }
 
 void CacheSession::store(const std::string& folder, std::string name, const FileCheck& check,

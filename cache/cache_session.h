@@ -23,6 +23,7 @@
 
 #include "cache/cache_db.h"
 #include "cache/cache_entry.h"
+#include "cache/medium.h"
 
 namespace kav {
 
@@ -31,7 +32,8 @@ class CacheSession;
 // One folder's entries as the walk found them on entering it.
 class CachedFolder {
  public:
-  CachedFolder(CacheSession& session, std::string path, std::vector<CacheEntry> entries);
+  CachedFolder(CacheSession& session, std::string path, std::vector<CacheEntry> entries,
+               dev_t device, uint64_t medium);
   // Hands the names no worker asked for to the session, for pruning.
   ~CachedFolder();
   CachedFolder(const CachedFolder&) = delete;
@@ -40,12 +42,17 @@ class CachedFolder {
   const std::string& path() const { return path_; }
   // The entry of `name`, if any; marks it as met. Any thread.
   const CacheEntry* meet(std::string_view name) const;
+  // The medium of a file of this folder, by the device its stat gave; 0
+  // for a file on another device than its folder (a file mounted over).
+  uint64_t medium_of(dev_t device) const { return device == device_ ? medium_ : 0; }
 
  private:
   CacheSession& session_;
   const std::string path_;
   const std::vector<CacheEntry> entries_;  // by name, byte order
   std::unique_ptr<std::atomic<bool>[]> met_;
+  const dev_t device_;
+  const uint64_t medium_;
 };
 
 // Which of the files below the root a search would have met: what it did
@@ -61,8 +68,10 @@ class CacheSession {
   // Null when the file cannot be used; problem then says why ("PATH: reason"),
   // or is empty when another program's lock was all that stood in the way.
   // root: the searched folder's absolute path without "." or ".." parts.
+  // medium_of: how the medium of a device is found, once per device.
   static std::unique_ptr<CacheSession> start(const std::string& file, const std::string& root,
-                                             uint32_t result_version, std::string& problem);
+                                             uint32_t result_version, std::string& problem,
+                                             MediumOf medium_of = medium_identity);
   ~CacheSession();  // finishes as a stopped search, if finish() was not called
   CacheSession(const CacheSession&) = delete;
   CacheSession& operator=(const CacheSession&) = delete;
@@ -92,7 +101,7 @@ class CacheSession {
     std::string folder;
     CacheEntry entry;
   };
-  CacheSession(std::string file, std::string root, uint32_t version,
+  CacheSession(std::string file, std::string root, uint32_t version, MediumOf medium_of,
                std::unique_ptr<CacheDb> reader, std::unique_ptr<CacheDb> writer);
   void unmet(const std::string& folder, std::vector<std::string> names);
   void note(const CacheDb& db);  // a failure of either connection
@@ -104,6 +113,8 @@ class CacheSession {
   const std::string root_;
   const uint32_t result_version_;
   const int64_t started_ns_;
+  const MediumOf medium_of_;
+  std::vector<std::pair<dev_t, uint64_t>> media_;  // each device's medium; the walk's thread
   std::unique_ptr<CacheDb> reader_;  // the walk's
   std::unique_ptr<CacheDb> writer_;  // the writing thread's
 

@@ -160,6 +160,7 @@ std::string entry_bytes(const CacheEntry& entry) {
   put_number(out, entry.check.size);
   put_number(out, zigzag(entry.check.mtime_ns));
   put_number(out, zigzag(entry.check.ctime_ns));
+  put_number(out, entry.check.medium);
   put_number(out, entry.result_version);
   put_number(out, zigzag(entry.written_ns));
   put_number(out, entry.analysis ? 1 : 0);
@@ -178,6 +179,7 @@ bool read_entry_bytes(std::string_view bytes, CacheEntry& entry) {
   entry.check.size = r.number();
   entry.check.mtime_ns = unzigzag(r.number());
   entry.check.ctime_ns = unzigzag(r.number());
+  entry.check.medium = r.number();
   entry.result_version = r.number_of<uint32_t>();
   entry.written_ns = unzigzag(r.number());
   entry.analysis.reset();

@@ -1,5 +1,6 @@
 #include "catalogue/cell_formats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <utility>
@@ -13,22 +14,36 @@ constexpr uint64_t kMebibyte = 1048576;
 
 // The decimal digits of value, at least `width` of them (zeros in front),
 // as printf's "%0*" PRIu64 writes them; by hand because every row of a
-// search formats several numbers.
-void append_decimal(std::string& out, uint64_t value, size_t width = 1) {
-  char digits[20];
-  const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  if (n < width) out.append(width - n, '0');
-  out.append(digits, n);
+// search formats several numbers. Sums of bytes may pass 64 bits: those are
+// written 19 digits at a time.
+void append_decimal(std::string& out, ByteCount value, size_t width = 1) {
+  constexpr uint64_t kNineteenDigits = 10'000'000'000'000'000'000u;
+  char digits[40];
+  char* end = digits + sizeof digits;
+  char* start = end;
+  while (value > UINT64_MAX) {
+    auto low = static_cast<uint64_t>(value % kNineteenDigits);
+    value /= kNineteenDigits;
+    for (int i = 0; i < 19; ++i, low /= 10) *--start = static_cast<char>('0' + low % 10);
+  }
+  char head[20];
+  const size_t n = static_cast<size_t>(
+      std::to_chars(head, head + sizeof head, static_cast<uint64_t>(value)).ptr - head);
+  start -= n;
+  std::copy(head, head + n, start);
+  const auto count = static_cast<size_t>(end - start);
+  if (count < width) out.append(width - count, '0');
+  out.append(start, count);
 }
 
-std::string decimal(uint64_t value) {
+std::string decimal(ByteCount value) {
   std::string text;
   append_decimal(text, value);
   return text;
 }
 
 // whole, then `separator`, then each part at its width: "3m05s", "44,100".
-std::string joined(uint64_t whole, std::initializer_list<std::pair<char, uint64_t>> parts,
+std::string joined(ByteCount whole, std::initializer_list<std::pair<char, uint64_t>> parts,
                    size_t width, char end = '\0') {
   std::string text;
   append_decimal(text, whole);
@@ -40,7 +55,7 @@ std::string joined(uint64_t whole, std::initializer_list<std::pair<char, uint64_
   return text;
 }
 
-std::string grouped(uint64_t value) {
+std::string grouped(ByteCount value) {
   const std::string digits = decimal(value);
   std::string text;
   text.reserve(digits.size() + digits.size() / 3);
@@ -93,7 +108,7 @@ uint64_t read_colons(std::string_view t) {
 
 }  // namespace
 
-std::string bytes_text(uint64_t bytes, const DisplayOptions& options) {
+std::string bytes_text(ByteCount bytes, const DisplayOptions& options) {
   switch (options.bytes) {
     case BytesFormat::Grouped: return grouped(bytes);
     case BytesFormat::Plain: return decimal(bytes);
@@ -101,21 +116,21 @@ std::string bytes_text(uint64_t bytes, const DisplayOptions& options) {
   return grouped(bytes);
 }
 
-uint64_t read_bytes(std::string_view text, const DisplayOptions& options) {
+ByteCount read_bytes(std::string_view text, const DisplayOptions& options) {
   switch (options.bytes) {
-    case BytesFormat::Plain: return number(text);
+    case BytesFormat::Plain: return read_number128(text);
     case BytesFormat::Grouped: break;
   }
   std::string digits;
   digits.reserve(text.size());
   for (char c : text)
     if (c != '.') digits.push_back(c);
-  return number(digits);
+  return read_number128(digits);
 }
 
-std::string megabytes_text(uint64_t bytes, const DisplayOptions& options) {
-  const uint64_t whole = bytes / kMebibyte;
-  const uint64_t rest = bytes % kMebibyte;
+std::string megabytes_text(ByteCount bytes, const DisplayOptions& options) {
+  const ByteCount whole = bytes / kMebibyte;
+  const auto rest = static_cast<uint64_t>(bytes % kMebibyte);
   switch (options.mbytes) {
     case MBytesFormat::Whole: return decimal(whole + (rest >= kMebibyte / 2 ? 1 : 0));
     case MBytesFormat::OneDecimal: return joined(whole, {{',', rest * 10 / kMebibyte}}, 1);

@@ -43,7 +43,7 @@ class HeldFolder {
 // A check to keep with its file's entry.
 struct Lasting {
   size_t target;
-  FileCheck file;
+  struct stat st;  // as the file was when it was checked
   CheckRef report;
 };
 
@@ -85,8 +85,9 @@ void keep_checks(const CheckFilesControl& control, const AnalyzerApi& analyzer,
       folder_of = key;
     }
     const CacheEntry* entry = folder->meet(t.name);
-    if (entry && entry->analysis && believed(*entry, l.file, analyzer.result_version()))
-      cache->store(key, t.name, l.file, entry->analysis, l.report);
+    const FileCheck file = check_of(l.st, folder->medium_of(l.st.st_dev));
+    if (entry && entry->analysis && believed(*entry, file, analyzer.result_version()))
+      cache->store(key, t.name, file, entry->analysis, l.report);
   }
   folder.reset();
   cache->finish(false, {});
@@ -154,7 +155,7 @@ CheckFilesResult check_files(std::span<const CheckTarget> targets, const Analyze
       std::lock_guard<std::mutex> guard(lock);
       if (answer.report) {
         ++result.checked;
-        if (answer.lasting) lasting.push_back({i, check_of(st), answer.report});
+        if (answer.lasting) lasting.push_back({i, st, answer.report});
       }
       progress.files_done += 1;
       if (answer.report) progress.bytes_done += static_cast<uint64_t>(st.st_size);

@@ -25,7 +25,7 @@ struct FileFacts {
 
 // A folder's accepted files, counted while it is walked (folder mode).
 struct FolderSums {
-  uint64_t bytes = 0;  // refused files count here too
+  ByteCount bytes = 0;  // refused files count here too
   uint64_t seconds = 0;
   uint64_t files = 0;
 };

@@ -161,7 +161,7 @@ std::unique_ptr<CacheSession> start_cache(const ScanRequest& request, const Anal
   const std::string root = real;
   std::free(real);
   std::unique_ptr<CacheSession> cache =
-      CacheSession::start(control.cache_file, root, analyzer.result_version(), problem);
+      CacheSession::start(control.cache_file, root, analyzer.result_version(), problem, control.medium_of);
   // Under a low limit on open files the cache's own could leave none for the
   // files themselves, each of which would then wait in vain: the search goes
   // on without the cache, as fast as it would without one.

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "cache/medium.h"
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
 
@@ -42,6 +43,9 @@ struct ScanControl {
   std::function<void(const std::string& path, int error)> unreadable;
   // The cache of analyses to consult and fill; "" for none.
   std::string cache_file;
+  // How the cache tells the medium a folder lies on (tests name media of
+  // their own).
+  MediumOf medium_of = medium_identity;
   // Told once, at the end, when the cache could not be used: "PATH: reason".
   // The search's outcome is the same either way.
   std::function<void(const std::string& problem)> cache_problem;

@@ -90,7 +90,7 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
   out.size = static_cast<uint64_t>(st.st_size);
   // Taken before the file is read: a change while it is read shows in the
   // next search's check.
-  const FileCheck file_check = check_of(st);
+  const FileCheck file_check = check_of(st, item.cached ? item.cached->medium_of(st.st_dev) : 0);
   if (item.cached) {
     const CacheEntry* entry = item.cached->meet(step.name);
     if (entry && believed(*entry, file_check, cache->result_version())) {
@@ -123,7 +123,7 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
   if (status == XANALYZE_OK && r.valid != 0 && r.duration_ms > 1000) out.analysis = analysis_of(facts);
   const bool check_lasts = check && out.analysis && !(stop && stop->load()) &&
                            check_accepted(analyzer, handle, step, out);
-  if (item.cached && lasting(status))
+  if (item.cached && file_check.medium != 0 && lasting(status))
     cache->store(item.cached->path(), step.name, file_check, out.analysis,
                  check_lasts ? out.check : nullptr);
 }

@@ -28,4 +28,6 @@ int32_t read_number(std::string_view text) {
 
 uint64_t read_number64(std::string_view text) { return read_lenient<uint64_t>(text); }
 
+unsigned __int128 read_number128(std::string_view text) { return read_lenient<unsigned __int128>(text); }
+
 }  // namespace kav

@@ -8,7 +8,8 @@
 namespace kav {
 
 int32_t read_number(std::string_view text);   // wraps at 32 bits
-uint64_t read_number64(std::string_view text);  // wraps at 64 bits; for byte cells
+uint64_t read_number64(std::string_view text);  // wraps at 64 bits
+unsigned __int128 read_number128(std::string_view text);  // wraps at 128 bits; for byte cells
 
 // Calls take(value) for each run of the digits 0-9 in text, in order; any
 // other character separates runs. Lists of widths and of columns are read

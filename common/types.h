@@ -51,11 +51,17 @@ struct ScanState {
   bool folder_mode = false;
 };
 
-// 64-bit so that neither sizes nor sums wrap on large libraries.
+// A sum of file sizes. One size is below 2^63 (off_t), but two sparse files
+// of 8 EiB already add up past 2^64: sums of bytes are kept in 128 bits,
+// where no table's sum can wrap, so every total shown is exact.
+using ByteCount = unsigned __int128;
+
+// Counts and seconds in 64 bits, bytes in 128, so that no sum wraps on
+// large libraries.
 struct Totals {
   uint64_t files = 0;
   uint64_t folders = 0;
-  uint64_t bytes = 0;
+  ByteCount bytes = 0;
   uint64_t seconds = 0;
   // Files whose every frame was checked, and of those the damaged (or
   // unreadable) and the sound ones with notes.

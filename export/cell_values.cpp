@@ -58,7 +58,8 @@ bool append_number(std::string& out, NumberForm form, std::string_view cell,
     case NumberForm::None: return false;
     case NumberForm::Bytes:
       if (!bytes_cell(cell)) return false;
-      append_uint(out, read_bytes(cell, options));
+      // A folder's sum may pass 64 bits: written by the cells' own digits.
+      out += bytes_text(read_bytes(cell, options), DisplayOptions{.bytes = BytesFormat::Plain});
       return true;
     case NumberForm::Seconds:
       // Every duration format has an exact inverse: these are the seconds

@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 #include <map>
+#include <array>
+#include <functional>
 #include <tuple>
 #include <unordered_map>
 
@@ -30,16 +32,17 @@ struct Candidate {
   int sound;
   uint64_t kbps;
   uint32_t ms;
-  uint64_t bytes;
+  ByteCount bytes;
 };
 
 // The copy to keep first: sound over damaged, then the higher bit rate, the
 // longer duration, the larger file; equal ones in table order.
 bool keep_first_before(const Candidate& a, const Candidate& b) {
-  return std::make_tuple(a.sound, -static_cast<int64_t>(a.kbps), -static_cast<int64_t>(a.ms),
-                         -static_cast<int64_t>(a.bytes), a.row) <
-         std::make_tuple(b.sound, -static_cast<int64_t>(b.kbps), -static_cast<int64_t>(b.ms),
-                         -static_cast<int64_t>(b.bytes), b.row);
+  if (a.sound != b.sound) return a.sound < b.sound;
+  if (a.kbps != b.kbps) return a.kbps > b.kbps;
+  if (a.ms != b.ms) return a.ms > b.ms;
+  if (a.bytes != b.bytes) return a.bytes > b.bytes;
+  return a.row < b.row;
 }
 
 Candidate candidate(const Catalogue& catalogue, int row) {

@@ -35,7 +35,7 @@ struct DuplicateGroups {
   std::vector<int> rows;
   std::vector<uint32_t> group;  // per entry of rows: its group's number, from 1
   std::vector<uint32_t> sizes;  // per group (index number - 1): its files
-  uint64_t extra_bytes = 0;     // what the copies after each group's first take
+  ByteCount extra_bytes = 0;    // what the copies after each group's first take
 };
 
 // The groups among rows (table rows, ascending; file mode only). tolerance_ms:

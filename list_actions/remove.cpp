@@ -9,7 +9,10 @@ namespace kav {
 
 namespace {
 
-uint64_t sub_floor(uint64_t a, uint64_t b) { return b > a ? 0 : a - b; }
+template <class N>
+N sub_floor(N a, N b) {
+  return b > a ? 0 : a - b;
+}
 
 }  // namespace
 

@@ -9,7 +9,13 @@
 namespace kav {
 namespace {
 
-uint64_t add_capped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+// Cells this program wrote never come near the cap (bytes add up in 128
+// bits); a cell changed by hand may, and stops there rather than wrapping.
+template <class N>
+N add_capped(N a, N b) {
+  const N most = static_cast<N>(~N{0});
+  return b > most - a ? most : a + b;
+}
 
 }  // namespace
 
@@ -19,10 +25,10 @@ Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows) {
   Totals sum;
   for_each_listed_row(rows, table.row_count(), [&](int i) {
     if (folder_mode) {
-      sum.folders = add_capped(sum.folders, 1);
+      sum.folders = add_capped(sum.folders, uint64_t{1});
       sum.files = add_capped(sum.files, read_number64(table.cell(i, kFolderFilesColumn)));
     } else {
-      sum.files = add_capped(sum.files, 1);
+      sum.files = add_capped(sum.files, uint64_t{1});
       count_check(sum, table.report(i).get());
     }
     sum.bytes = add_capped(sum.bytes, read_bytes(table.cell(i, Column::Bytes), catalogue.options));

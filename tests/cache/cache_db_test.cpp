@@ -26,7 +26,7 @@ namespace {
 CacheEntry accepted_entry() {
   CacheEntry e;
   e.name = "a.mp3";
-  e.check = {UINT64_MAX, 12345678901234ull, 1ull << 40, -5, INT64_MAX};
+  e.check = {UINT64_MAX, 12345678901234ull, 1ull << 40, -5, INT64_MAX, UINT64_MAX - 1};
   e.result_version = 3;
   e.written_ns = INT64_MIN;
   Analysis& a = e.analysis.emplace();
@@ -56,7 +56,7 @@ CacheEntry accepted_entry() {
 CacheEntry refused_entry() {
   CacheEntry e;
   e.name = "refused.mp3";
-  e.check = {1, 2, 3, 4, 5};
+  e.check = {1, 2, 3, 4, 5, 6};
   e.result_version = 3;
   e.written_ns = 6;
   return e;
@@ -96,7 +96,7 @@ TEST(EntryBytes, AnythingButAWholeEntryIsRefused) {
 // number must be raised (cache/cache_db.cpp) and these bytes with it.
 TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
   CacheEntry e;
-  e.check = {2049, 77, 374749, -5, 1700000000123456789};
+  e.check = {2049, 77, 374749, -5, 1700000000123456789, 0x8f3a6c1d2b4e5f60};
   e.result_version = 3;
   e.written_ns = 1700000005000000000;
   Analysis& a = e.analysis.emplace();
@@ -126,7 +126,8 @@ TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
     hex += kDigits[c & 15];
   }
   EXPECT_EQ(hex,
-            "81104dddef1609aab4aed8c7bfce972f0380c8ff82ecbfce972f01190380c413c4d80201001187ad4b"
+            "81104dddef1609aab4aed8c7bfce972fe0beb9dad2839b9d8f010380c8ff82ecbfce972f01190380c413c4d8"
+            "0201001187ad4b"
             "025401000531393939000a53796e746877617665"
             // the check: status, counts, fingerprint, one problem
             "0102dc0bc0cf240001f00102030405060708090a0b0c0d0e80010f636f756e745f6d69736d617463680"
@@ -142,9 +143,9 @@ TEST(EntryBytes, TheAcceptedFlagRoundTripsAndNoOtherValueIsRead) {
     ASSERT_TRUE(read_entry_bytes(entry_bytes(entry), back)) << entry.name;
     EXPECT_EQ(back.analysis.has_value(), entry.analysis.has_value()) << entry.name;
   }
-  // The flag follows the check (five numbers), the version and the moment.
+  // The flag follows the check (six numbers), the version and the moment.
   const std::string refused = entry_bytes(refused_entry());
-  ASSERT_EQ(refused, std::string("\x01\x02\x03\x08\x0a\x03\x0c\x00", 8));
+  ASSERT_EQ(refused, std::string("\x01\x02\x03\x08\x0a\x06\x03\x0c\x00", 9));
   const struct {
     const char* name;
     std::string flag;

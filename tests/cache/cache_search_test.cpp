@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
@@ -38,6 +40,7 @@ struct How {
   uint32_t version = 1;
   const std::atomic<bool>* stop = nullptr;
   std::function<void(const std::string&)> before_open;
+  MediumOf medium_of = medium_identity;
 };
 
 struct Searched {
@@ -57,6 +60,7 @@ Searched search(const std::string& root, const std::string& cache, const How& ho
   options.workers = how.workers;
   options.control.stop = how.stop;
   options.control.cache_file = cache;
+  options.control.medium_of = how.medium_of;
   options.control.cache_problem = [&](const std::string& p) { s.problems.push_back(p); };
   s.end = run_search(cat, {root, how.subfolders, how.only_mp3, how.folders}, api, options).end;
   s.outcome = test::search_outcome(cat);
@@ -248,6 +252,134 @@ TEST(CacheSearch, RacyEntriesAreNotBelieved) {
     const Searched s = search(root, cache);
     EXPECT_EQ(s.outcome.find("Planted") != std::string::npos, c.believed);
     EXPECT_EQ(s.offered.empty(), c.believed);
+  }
+}
+
+// Another disc or stick mounted in the same slot has the device and inode
+// numbers of the one before it, and files made in the same second have its
+// sizes and times too: its files are read, never listed with the other
+// medium's kept tags. A medium that cannot be told is never believed.
+TEST(CacheSearch, AnotherMediumInTheSameSlotIsReadAgain) {
+  test::TempTree tree;
+  tree.file("slot/a.mp3", "ms=2000\ntitle=Bee\n");
+  tree.file("slot/sub/b.mp3", "ms=3000\ntitle=Sea\n");
+  const std::string root = tree.path("slot");
+  const MediumOf disc_a = [](const std::string&, dev_t) { return medium_number("uuid:a"); };
+  const MediumOf disc_b = [](const std::string&, dev_t) { return medium_number("uuid:b"); };
+  const MediumOf unknown = [](const std::string&, dev_t) { return uint64_t{0}; };
+  const struct {
+    const char* name;
+    MediumOf then;
+    bool believed;
+  } cases[] = {{"SameMedium", disc_a, true}, {"OtherMedium", disc_b, false}, {"Unknown", unknown, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cache = tree.path(std::string(c.name) + ".sqlite");
+    How first;
+    first.medium_of = disc_a;
+    ASSERT_EQ(search(root, cache, first).offered.size(), 2u);
+    // Disc A's entries, as their tags said there.
+    CacheFault fault;
+    std::string problem;
+    auto db = CacheDb::open(cache, fault, problem);
+    ASSERT_TRUE(db) << problem;
+    ASSERT_TRUE(db->begin());
+    for (const std::string& folder : {real(root), real(root) + "/sub"}) {
+      std::vector<CacheEntry> entries;
+      ASSERT_TRUE(db->read_folder(folder, entries));
+      ASSERT_EQ(entries.size(), 1u);
+      entries[0].analysis->title = "Disc A";
+      entries[0].written_ns += kRacyNs + 1'000'000'000;
+      ASSERT_TRUE(db->put(folder, entries[0]));
+    }
+    ASSERT_TRUE(db->commit());
+    db.reset();
+
+    How then;
+    then.medium_of = c.then;
+    const Searched s = search(root, cache, then);
+    EXPECT_EQ(s.outcome.find("Disc A") != std::string::npos, c.believed);
+    EXPECT_EQ(s.offered.size(), c.believed ? 0u : 2u);
+    if (!c.believed) {
+      EXPECT_EQ(s.outcome, search(root, "").outcome);
+    }
+  }
+}
+
+// The file system's own identity: one for every folder of one file system,
+// another for another, and the same each time it is asked.
+TEST(Medium, OneFileSystemIsOneMedium) {
+  test::TempTree tree;
+  tree.file("x/y/z.mp3", "ms=2000\n");
+  struct stat here{}, there{};
+  ASSERT_EQ(stat(tree.path("x").c_str(), &here), 0);
+  const uint64_t medium = medium_identity(tree.path("x"), here.st_dev);
+  EXPECT_NE(medium, 0u);
+  EXPECT_EQ(medium_identity(tree.path("x/y"), here.st_dev), medium);
+  EXPECT_EQ(medium_identity(tree.path("x"), here.st_dev), medium);
+  ASSERT_EQ(stat("/proc/self", &there), 0);
+  ASSERT_NE(there.st_dev, here.st_dev);
+  EXPECT_NE(medium_identity("/proc/self", there.st_dev), medium);
+}
+
+// The same with real media: two ext2 images whose one file has the same
+// inode, size and times (to the second, as 128-byte inodes keep them),
+// mounted in turn through the same loop device; their UUIDs random, or both
+// cleared to zeros as some image tools leave them (which name no medium).
+// Needs root and loop devices.
+TEST(Medium, TwoImagesMountedInTurnInTheSameSlot) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+  auto shell = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+  const struct {
+    const char* name;
+    const char* uuid_option;
+  } cases[] = {{"RandomUuids", ""}, {"ZeroUuids", "-U clear "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempTree tree;
+    const std::string src = tree.path("src"), mount_point = tree.path("slot");
+    tree.folder("slot");
+    for (const char* disc : {"A", "B"}) {
+      tree.file(std::string("src/a.mp3"), std::string("ms=2000\ntitle=Disc ") + disc + "\n");
+      set_mtime(src + "/a.mp3", {1577836800, 0});
+      const std::string image = tree.path(std::string(disc) + ".img");
+      if (!shell("truncate -s 4M '" + image + "' && mkfs.ext2 -q -I 128 " + c.uuid_option + "-d '" + src +
+                 "' '" + image + "'"))
+        GTEST_SKIP() << "mkfs.ext2 -d cannot make an image here";
+    }
+    char device[64] = {};
+    FILE* p = popen(("losetup --find --show '" + tree.path("A.img") + "' 2>/dev/null").c_str(), "r");
+    if (!p || !std::fgets(device, sizeof device, p)) {
+      if (p) pclose(p);
+      GTEST_SKIP() << "no loop device here";
+    }
+    pclose(p);
+    const std::string loop = std::string(device, strcspn(device, "\n"));
+    auto unmount = [&] {
+      umount2(mount_point.c_str(), 0);
+      shell("losetup -d '" + loop + "'");
+    };
+    const std::string cache = tree.path("cache.sqlite");
+    struct stat a{}, b{};
+    if (!shell("mount '" + loop + "' '" + mount_point + "'")) {
+      shell("losetup -d '" + loop + "'");
+      GTEST_SKIP() << "cannot mount a loop image here";
+    }
+    stat((mount_point + "/a.mp3").c_str(), &a);
+    const Searched first = search(mount_point, cache);
+    unmount();
+    age_entries(cache);
+    const bool again = shell("losetup '" + loop + "' '" + tree.path("B.img") + "'") &&
+                       shell("mount '" + loop + "' '" + mount_point + "'");
+    stat((mount_point + "/a.mp3").c_str(), &b);
+    const Searched second = again ? search(mount_point, cache) : Searched{};
+    unmount();
+    ASSERT_TRUE(again) << "the second image did not mount at " << loop;
+    EXPECT_NE(first.outcome.find("Disc A"), std::string::npos);
+    // The trap is there: the file's every number is as it was on disc A.
+    EXPECT_EQ(check_of(a, 1), check_of(b, 1));
+    EXPECT_NE(second.outcome.find("Disc B"), std::string::npos) << second.outcome;
+    EXPECT_EQ(second.offered.size(), 1u);
   }
 }
 

@@ -112,6 +112,38 @@ TEST(CellFormats, GroupedBytesReadBackExactly) {
   }
 }
 
+// Sums of bytes pass 64 bits (three sparse files of 8 EiB): their texts are
+// exact, and read back to the sum, past every boundary of the writing.
+TEST(CellFormats, ByteSumsPast64BitsAreExact) {
+  const ByteCount two64 = ByteCount{1} << 64;
+  const ByteCount ten19 = 10'000'000'000'000'000'000u;
+  const struct {
+    ByteCount value;
+    const char* plain;
+    const char* grouped;
+    const char* mbytes;  // two decimals
+  } cases[] = {
+      {two64 - 1, "18446744073709551615", "18.446.744.073.709.551.615", "17592186044415,99"},
+      {two64, "18446744073709551616", "18.446.744.073.709.551.616", "17592186044416,00"},
+      {3 * (two64 / 2 - 1), "27670116110564327421", "27.670.116.110.564.327.421", "26388279066623,99"},
+      {ten19 * ten19, "100000000000000000000000000000000000000",
+       "100.000.000.000.000.000.000.000.000.000.000.000.000", "95367431640625000000000000000000,00"},
+      {ten19 * ten19 + 7, "100000000000000000000000000000000000007",
+       "100.000.000.000.000.000.000.000.000.000.000.000.007", "95367431640625000000000000000000,00"},
+      {~ByteCount{0}, "340282366920938463463374607431768211455",
+       "340.282.366.920.938.463.463.374.607.431.768.211.455", "324518553658426726783156020576255,99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plain);
+    const DisplayOptions plain{.bytes = BytesFormat::Plain};
+    EXPECT_EQ(bytes_text(c.value, plain), c.plain);
+    EXPECT_EQ(bytes_text(c.value, DisplayOptions{}), c.grouped);
+    EXPECT_TRUE(read_bytes(c.plain, plain) == c.value);
+    EXPECT_TRUE(read_bytes(c.grouped, DisplayOptions{}) == c.value);
+    EXPECT_EQ(megabytes_text(c.value, DisplayOptions{}), c.mbytes);
+  }
+}
+
 TEST(CellFormats, FrequencyKeepsThreeDigitsOfHertz) {
   const std::pair<uint32_t, const char*> cases[] = {
       {44100, "44,100"}, {22050, "22,050"}, {48000, "48,000"}, {11025, "11,025"},

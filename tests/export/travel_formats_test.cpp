@@ -211,8 +211,17 @@ TEST(AwkwardPlaylist, KeepsOneEntryPerRow) {
 // Durations and bytes in every display format leave as the numbers they
 // were made from, the numbers the totals add up.
 TEST(TravelNumbers, AreTheNumbersTheCellsWereMadeFrom) {
-  const uint64_t seconds[] = {0, 59, 185, 3725, 400000};
-  const uint64_t bytes[] = {0, 999, 13595822109ull, 18446744073709551615ull};
+  const uint64_t seconds[] = {0, 59, 185, 3725, 400000, 1, 2};
+  // A folder's bytes may pass 64 bits (files of 8 EiB, sparse).
+  const struct {
+    ByteCount value;
+    const char* number;
+  } bytes[] = {{0, "0"},
+               {999, "999"},
+               {13595822109ull, "13595822109"},
+               {18446744073709551615ull, "18446744073709551615"},
+               {ByteCount{1} << 64, "18446744073709551616"},
+               {~ByteCount{0}, "340282366920938463463374607431768211455"}};
   for (DurationFormat duration : test::kDurationFormats) {
     for (BytesFormat grouped : test::kBytesFormats) {
       DisplayOptions options;
@@ -222,10 +231,10 @@ TEST(TravelNumbers, AreTheNumbersTheCellsWereMadeFrom) {
       std::string expected = "Bytes,Duration\r\n";
       for (size_t i = 0; i < std::size(seconds); ++i) {
         const int r = test::add_empty_row(c.table);
-        const uint64_t b = bytes[i % std::size(bytes)];
-        c.table.set_cell(r, Column::Bytes, bytes_text(b, options));
+        const auto& b = bytes[i % std::size(bytes)];
+        c.table.set_cell(r, Column::Bytes, bytes_text(b.value, options));
         c.table.set_cell(r, Column::Duration, duration_text(seconds[i], options));
-        expected += std::to_string(b) + "," + std::to_string(seconds[i]) + "\r\n";
+        expected += std::string(b.number) + "," + std::to_string(seconds[i]) + "\r\n";
       }
       EXPECT_EQ(csv_of(c, {}, {"2,3", "", true, false}), expected)
           << "FormatDuration " << static_cast<int>(duration) << ", FormatBytes " << static_cast<int>(grouped);

@@ -76,6 +76,14 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ListLines, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Sparse files of 8 EiB add up past 2^64: the totals line says the exact sum.
+TEST(WriteList, TotalsPast64BitsAreExact) {
+  Catalogue c = folder_mode_catalogue();
+  c.totals.bytes = 3 * ((ByteCount{1} << 63) - 1);
+  EXPECT_EQ(list_of(c, {"8,14,2", ";", false, true}),
+            "2;2,00;2.097.152\r\n1;1,00;1.048.576\r\n3;26388279066623,99;27.670.116.110.564.327.421\r\n");
+}
+
 TEST(WriteList, RowsInTheTablesCurrentOrder) {
   Catalogue c = file_mode_catalogue();
   const int order[] = {1, 0};

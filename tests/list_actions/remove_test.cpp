@@ -4,6 +4,7 @@
 
 #include "catalogue/cell_formats.h"
 #include "catalogue/scan.h"
+#include "list_actions/row_totals.h"
 #include "list_actions/sort.h"
 #include "table_rows.h"
 #include "tests/support/display_formats.h"
@@ -13,7 +14,7 @@ namespace {
 
 struct Item {
   uint64_t files;  // folder mode only
-  uint64_t bytes;
+  ByteCount bytes;
   uint64_t seconds;
 };
 
@@ -86,6 +87,37 @@ TEST(Remove, TotalsDoNotDependOnTheOrderOfRows) {
   EXPECT_EQ(sorted.totals.files, plain.totals.files);
   EXPECT_EQ(sorted.totals.bytes, plain.totals.bytes);
   EXPECT_EQ(sorted.totals.seconds, plain.totals.seconds);
+}
+
+// Files of 8 EiB (sparse) add up past 2^64, and a folder's cell holds such a
+// sum: the totals, a selection's sums and what a removal leaves stay exact.
+TEST(Remove, SumsPast64BitsStayExact) {
+  const ByteCount giant = (ByteCount{1} << 63) - 1;
+  const struct {
+    const char* name;
+    bool folder_mode;
+    std::vector<Item> items;
+    const char* all;          // the status line of every row
+    const char* first_taken;  // after the first row is removed
+  } cases[] = {
+      {"ThreeGiantFiles", false, {{0, giant, 1}, {0, giant, 2}, {0, giant, 3}},
+       " 3 Mp3 files detected. Total: 27.670.116.110.564.327.421 bytes (26388279066623,99 Mb)  Duration: 0m06s",
+       " 2 Mp3 files detected. Total: 18.446.744.073.709.551.614 bytes (17592186044415,99 Mb)  Duration: 0m05s"},
+      {"FoldersOfGiants", true, {{3, 3 * giant, 6}, {2, 2 * giant + 5, 60}},
+       " 2 folders with 5 Mp3 files. Total: 46.116.860.184.273.879.040 bytes (43980465111040,00 Mb)  Duration: 1m06s",
+       " 1 folders with 2 Mp3 files. Total: 18.446.744.073.709.551.619 bytes (17592186044416,00 Mb)  Duration: 1m00s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Catalogue cat = listed(c.folder_mode, c.items);
+    EXPECT_EQ(status_line(cat), c.all);
+    EXPECT_EQ(status_line(totals_of_rows(cat, all_rows(cat)), c.folder_mode, cat.options), c.all);
+    const int first[] = {0};
+    remove_rows(cat, first);
+    EXPECT_EQ(status_line(cat), c.first_taken);
+    remove_rows(cat, all_rows(cat));
+    EXPECT_TRUE(cat.totals.bytes == 0);
+  }
 }
 
 TEST(Remove, NoRowsChangeNothing) {
