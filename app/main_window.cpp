@@ -14,6 +14,7 @@
 #include "app/column_menu.h"
 #include "app/desktop.h"
 #include "app/dialog_units.h"
+#include "app/passed_over_list.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
 #include "app/status_texts.h"
@@ -136,6 +137,7 @@ void MainWindow::run(Command command) {
       show_column_menu(*header, header->mapToGlobal(QPoint(0, header->height())));
       return;
     }
+    case Command::PassedOver: show_passed_over(*this, catalogue().passed_over); return;
   }
 }
 
@@ -148,6 +150,7 @@ void MainWindow::refresh_commands() {
   state.searching = searching();
   state.rows_selected = view_->selectionModel()->hasSelection();
   state.current_row = view_->currentIndex().isValid();
+  state.passed_over = !catalogue().passed_over.empty();
   update_commands(commands_, state);
 }
 

@@ -19,6 +19,7 @@ enum class When {
   Searching,
   RowsSelected,  // and no search runs
   CurrentRow,    // and no search runs
+  PassedOver,    // the last search passed over something, and no search runs
 };
 
 // How a command's key reaches it.
@@ -74,6 +75,7 @@ constexpr CommandLine kCommands[] = {
     {Command::OpenFolder, "open folder", kNoButton, "&Open containing folder", When::CurrentRow, {}},
     {Command::CopyPath, "copy path", kNoButton, "Copy p&ath", When::RowsSelected, {}},
     {Command::Columns, "columns", kNoButton, "Co&lumns...", When::Always, {}},
+    {Command::PassedOver, "passed over", kNoButton, "Show &Passed Over...", When::PassedOver, {}},
 };
 
 constexpr bool in_command_order() {
@@ -87,7 +89,7 @@ static_assert(in_command_order(), "kCommands: one line per command, in the order
 constexpr std::optional<Command> kRowMenu[] = {Command::Send,       Command::Remove,
                                                Command::Copy,       Command::OpenFolder,
                                                Command::CopyPath,   std::nullopt,
-                                               Command::Columns};
+                                               Command::Columns,    Command::PassedOver};
 
 bool enabled_when(When when, const CommandState& state) {
   switch (when) {
@@ -96,6 +98,7 @@ bool enabled_when(When when, const CommandState& state) {
     case When::Searching: return state.searching;
     case When::RowsSelected: return !state.searching && state.rows_selected;
     case When::CurrentRow: return !state.searching && state.current_row;
+    case When::PassedOver: return !state.searching && state.passed_over;
   }
   return false;
 }

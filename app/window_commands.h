@@ -32,8 +32,9 @@ enum class Command {
   OpenFolder,   // the current row's folder in the file manager
   CopyPath,     // the selected rows' paths
   Columns,      // the header's menu of columns
+  PassedOver,   // the list of what the last search passed over
 };
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::Columns) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::PassedOver) + 1;
 
 // Where a command's key is taken.
 enum class KeyPlace {
@@ -47,6 +48,7 @@ struct CommandState {
   bool searching = false;
   bool rows_selected = false;
   bool current_row = false;
+  bool passed_over = false;  // the last search passed over something
 };
 
 struct WindowCommands {

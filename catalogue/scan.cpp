@@ -92,8 +92,14 @@ struct Assembly {
     cat.totals.seconds += sums.seconds;
   }
 
+  void pass_over(std::string path, PassedOver::Reason reason, int error) {
+    catalogue.passed_over.push_back({std::move(path), reason, error});
+  }
+
   void take_file(const std::string& name, const FileResult& file) {
     if (!file.regular) return;
+    if (!file.analysis && file.error == 0 && ends_in_mp3(name))
+      pass_over(path_join(path_of_top(), name), PassedOver::Reason::not_mpeg, 0);
     if (!request.folder_mode) {
       if (file.analysis) add_file_row(name, file);
     } else {
@@ -122,11 +128,14 @@ struct Assembly {
         levels.pop_back();
         return;
       case WalkStep::Kind::unreadable:
+        pass_over(item.step.name, PassedOver::Reason::unreadable, item.step.error);
         if (control.unreadable) control.unreadable(item.step.name, item.step.error);
         return;
       case WalkStep::Kind::file:
-        if (item.result.error != 0 && control.unreadable) {
-          control.unreadable(path_join(path_of_top(), item.step.name), item.result.error);
+        if (item.result.error != 0) {
+          std::string path = path_join(path_of_top(), item.step.name);
+          if (control.unreadable) control.unreadable(path, item.result.error);
+          pass_over(std::move(path), PassedOver::Reason::unreadable, item.result.error);
         }
         take_file(item.step.name, item.result);
         return;
@@ -196,6 +205,7 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   catalogue.table.set_folder_mode(request.folder_mode);
   catalogue.totals = {};
   catalogue.table.remove_all();
+  catalogue.passed_over.clear();
 
   std::string cache_problem;
   std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
@@ -216,6 +226,13 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   if (!stopped) return ScanEnd::complete;
   assembly.close_open_folders();
   return ScanEnd::stopped;
+}
+
+PassedCounts passed_counts(const std::vector<PassedOver>& passed) {
+  PassedCounts counts;
+  for (const PassedOver& entry : passed)
+    (entry.reason == PassedOver::Reason::not_mpeg ? counts.not_mpeg : counts.unreadable) += 1;
+  return counts;
 }
 
 std::string totals_text(const Totals& t, bool folder_mode, const DisplayOptions& options) {

@@ -33,7 +33,8 @@ struct ScanControl {
   const std::atomic<bool>* stop = nullptr;
   // Each subfolder that cannot be read and each candidate file that cannot
   // be opened, by its full path, with the errno that refused it, in walk
-  // order. The window passes over them in silence; kavelmund-list tells.
+  // order, as it is met (kavelmund-list tells them at once). They are also
+  // gathered, with the refused files, in the catalogue's passed_over.
   std::function<void(const std::string& path, int error)> unreadable;
   // The cache of analyses to consult and fill; "" for none.
   std::string cache_file;
@@ -50,7 +51,8 @@ inline bool root_failed(ScanEnd end) {
 
 // The whole search with analyzer instances the caller created, one per
 // worker thread: stores the scan state, reads the volume label, sets the
-// captions, zeroes the totals, empties the table, walks the folder and fills
+// captions, zeroes the totals, empties the table and the passed-over
+// entries, walks the folder and fills
 // the table in walk order, whatever the number of workers. A root that
 // cannot be walked changes nothing in the catalogue.
 ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,

@@ -47,6 +47,24 @@ TEST(StatusTexts, SearchEnds) {
     EXPECT_EQ(search_status(c.result, c.folder, listed(c.folder_mode)), c.text);
 }
 
+TEST(StatusTexts, PassedOverCounts) {
+  EXPECT_EQ(passed_over_status({0, 0}), "");
+  EXPECT_EQ(passed_over_status({3, 5}), " \u2014 3 not readable, 5 not MPEG audio");
+  EXPECT_EQ(passed_over_status({0, 5}), " \u2014 5 not MPEG audio");
+  EXPECT_EQ(passed_over_status({1, 0}), " \u2014 1 not readable");
+  // A stopped search says what it passed over until it stopped.
+  SearchResult stopped;
+  stopped.ok = true;
+  stopped.end = ScanEnd::stopped;
+  Catalogue c = listed(false);
+  c.passed_over = {{"/m/x", PassedOver::Reason::unreadable, EACCES}, {"/m/y.mp3", PassedOver::Reason::not_mpeg, 0}};
+  EXPECT_EQ(search_status(stopped, "/m", c),
+            " Search stopped: 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"
+            " \u2014 1 not readable, 1 not MPEG audio");
+  EXPECT_EQ(passed_over_reason(c.passed_over[0]), std::string("Not readable: ") + std::strerror(EACCES));
+  EXPECT_EQ(passed_over_reason(c.passed_over[1]), "Not MPEG audio");
+}
+
 TEST(StatusTexts, SaveAndSend) {
   ListOutcome saved;
   saved.saved = true;

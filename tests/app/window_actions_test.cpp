@@ -52,6 +52,7 @@ const Way kWays[] = {
     {"open folder", "", 3, Pressed::Nowhere, {}},
     {"copy path", "", 4, Pressed::Nowhere, {}},
     {"columns", "", 6, Pressed::Nowhere, {}},
+    {"passed over", "", 7, Pressed::Nowhere, {}},
 };
 
 const Way& way_of(const std::string& command) {

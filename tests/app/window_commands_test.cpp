@@ -12,11 +12,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "app/column_menu.h"
@@ -25,6 +27,7 @@
 #include "app/result_view.h"
 #include "tests/app/fake_services.h"
 #include "tests/support/fake_analyzer.h"
+#include "tests/support/permission_guard.h"
 
 using namespace kav;
 using test::fake_analyzer;
@@ -170,7 +173,9 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
     QCOMPARE(cell(window, 2, 13), dir_.path() + "/Rock");
     QCOMPARE(header_captions(window), QStringList({"File Name", "Title", "Path"}));
-    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    // The refused file is told after the totals.
+    QCOMPARE(status(), QString::fromUtf8(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: "
+                                         "1h04m06s \u2014 1 not MPEG audio"));
     QCOMPARE(fake_log().creates, 1);
     QCOMPARE(fake_log().destroyed.size(), size_t(1));
 
@@ -184,7 +189,8 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(window.result_view()->model()->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole)
                  .value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     QCOMPARE(status(),
-             QString(" 2 folders with 3 Mp3 files. Total: 70 bytes (0,00 Mb)  Duration: 1h04m06s"));
+             QString::fromUtf8(" 2 folders with 3 Mp3 files. Total: 70 bytes (0,00 Mb)  Duration: 1h04m06s"
+                               " \u2014 1 not MPEG audio"));
     // The widths stay those of the width list through the caption change.
     QCOMPARE(window.result_view()->header()->sectionSize(0), kDefaultWidths[0]);
 
@@ -194,6 +200,47 @@ class WindowCommandsTest : public QObject {
     controls().subfolders->click();
     search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "notes.txt"}));
+  }
+
+  // What a search passes over is counted after its totals, and listed with
+  // each reason by its command, which has nothing to show after a search
+  // that passed over nothing.
+  void what_a_search_passes_over_is_said_and_listed() {
+    QTemporaryDir other;
+    const QString root = other.path();
+    test::write_text(root, "a.mp3", song(61, "Alpha"));
+    test::write_text(root, "bad.mp3", "status=4");
+    test::write_text(root, "locked/b.mp3", song(61, "Beta"));
+    QVERIFY(::chmod(QFile::encodeName(root + "/locked").constData(), 0) == 0);
+    MainWindow& window = open_window();
+    controls().folder->setText(root);
+    {
+      test::WithoutPermissionOverride guard;
+      if (DIR* d = ::opendir(QFile::encodeName(root + "/locked").constData())) {
+        ::closedir(d);
+        QSKIP("this user reads folders without permission");
+      }
+      search_and_wait();
+    }
+    ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+    QVERIFY2(status().endsWith(QString::fromUtf8("Duration: 1m01s \u2014 1 not readable, 1 not MPEG audio")),
+             qPrintable(status()));
+    QAction* command = window.findChild<QAction*>("command passed over");
+    QVERIFY(command && command->isEnabled());
+    command->trigger();
+    auto* list = window.findChild<QTreeWidget*>("passed over list");
+    QVERIFY(list);
+    QStringList lines;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      lines << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(1);
+    QCOMPARE(lines, QStringList({root + "/bad.mp3 | Not MPEG audio",
+                                 root + "/locked | Not readable: " + QString::fromLocal8Bit(std::strerror(EACCES))}));
+    list->window()->close();
+
+    controls().folder->setText(dir_.path() + "/Rock");
+    search_and_wait();
+    QVERIFY(!command->isEnabled());
+    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 22 bytes (0,00 Mb)  Duration: 1h00m00s"));
   }
 
   void a_failed_analyzer_start_keeps_rows_selection_and_totals() {
@@ -582,14 +629,16 @@ class WindowCommandsTest : public QObject {
     select_rows(window, {0, 2});
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
-    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 20 bytes (0,00 Mb)  Duration: 3m05s"));
+    QCOMPARE(status(), QString::fromUtf8(" 1 Mp3 files detected. Total: 20 bytes (0,00 Mb)  Duration: 3m05s"
+                                         " \u2014 1 not MPEG audio"));
 
     // A held key's repeats act as well.
     select_rows(window, {0});
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(view, &repeat);
     QCOMPARE(window.result_view()->model()->rowCount(), 0);
-    QCOMPARE(status(), QString(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"));
+    QCOMPARE(status(), QString::fromUtf8(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"
+                                         " \u2014 1 not MPEG audio"));
   }
 
   // Ctrl+Z: the last removal's rows come back at their places, selected,
@@ -758,7 +807,7 @@ class WindowCommandsTest : public QObject {
     QStringList texts;
     for (QAction* action : menu->actions()) texts << action->text();
     QCOMPARE(texts, QStringList({"Send to &player", "&Remove", "&Copy", "&Open containing folder",
-                                 "Copy p&ath", "", "Co&lumns..."}));
+                                 "Copy p&ath", "", "Co&lumns...", "Show &Passed Over..."}));
     QCOMPARE(entry(menu, "Send to &player")->shortcut(), QKeySequence(Qt::Key_F12));
     QVERIFY(!entry(menu, "&Remove")->isEnabled());  // nothing selected
     entry(menu, "&Open containing folder")->trigger();

@@ -55,13 +55,16 @@ struct CommandOptions {
                               "folder) instead of absolute ones."};
   QCommandLineOption no_cache{"no-cache", "Neither read nor write the cache of analyses."};
   QCommandLineOption cache{"cache", "Use FILE as the cache of analyses.", "FILE"};
+  QCommandLineOption passed_over{"passed-over",
+                                 "Instead of the list, write what the search passed over: "
+                                 "one line each, the path, a tab and the reason."};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
                           &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
-                          &no_cache, &cache}) {
+                          &no_cache, &cache, &passed_over}) {
       parser.addOption(*o);
     }
   }
@@ -193,6 +196,7 @@ void read_cache(const QCommandLineParser& parser, const CommandOptions& o, Parse
     parsed.error = "--no-cache and --cache contradict each other";
   parsed.request.no_cache = parser.isSet(o.no_cache);
   if (parser.isSet(o.cache)) parsed.request.cache_file = bytes_of(parser.value(o.cache));
+  parsed.request.passed_over = parser.isSet(o.passed_over);
 }
 
 }  // namespace
