@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <sys/stat.h>
 
 #include "app/column_menu.h"
 #include "app/desktop.h"
@@ -97,7 +98,29 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   controls_.folder->setFocus();
   place_contents();
   restore_window_state(*this, state_file_);
+  restore_view_state();
   place_contents();  // a window not shown yet has its resize event only later
+}
+
+void MainWindow::restore_view_state() {
+  const ViewState view = read_view_state(state_file_);
+  apply_columns_state(*view_->header(), view.columns);
+  model_->restore_sort(view.sort);
+  show_sort_arrow(*model_, *view_);
+  // A folder that is gone (a disc taken out) leaves the settings' folder.
+  struct stat st;
+  if (view.folder && !view.folder->empty() && ::stat(view.folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    given_.folder = {shown_path(*view.folder), *view.folder};
+    controls_.folder->setText(given_.folder.shown);
+  }
+}
+
+void MainWindow::keep_view_state() {
+  if (state_file_.isEmpty()) return;
+  ViewState view{columns_state(*view_->header()), model_->sort_state(), std::nullopt};
+  const std::string folder = search_request(controls_, given_.folder).folder;
+  if (!folder.empty()) view.folder = folder;
+  write_view_state(state_file_, view);
 }
 
 MainWindow::~MainWindow() {
@@ -177,7 +200,7 @@ void MainWindow::finish_search() {
   const std::vector<int>& kept_selection = end.selection;
   refresh_commands();
   if (result.ok) {
-    model_->replace(std::move(end.catalogue));  // in the walk's order: no arrow
+    model_->replace(std::move(end.catalogue));
     show_sort_arrow(*model_, *view_);
   } else {
     // A search that could not start leaves the rows as they were, selected
@@ -274,6 +297,9 @@ void MainWindow::place_contents() { kav::place_contents(controls_, view_, filter
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  // Maximized, the table's width goes to its columns: the last one takes
+  // what they leave, rather than empty space beside elided paths.
+  view_->header()->setStretchLastSection(isMaximized());
   place_contents();
 }
 
@@ -316,6 +342,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     search_.reset();
   }
   keep_window_state(*this, state_file_);
+  keep_view_state();
   QDialog::closeEvent(event);
 }
 

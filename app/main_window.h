@@ -107,6 +107,10 @@ class MainWindow : public QDialog {
   // point of the screen.
   void show_row_menu(const QPoint& at);
   void place_contents();
+  // The table's columns, the sort and the folder from the state file, and
+  // back into it.
+  void restore_view_state();
+  void keep_view_state();
 
   Controls controls_;
   std::unique_ptr<ResultModel> model_;  // the catalogue listed, and its sort state

@@ -115,7 +115,9 @@ void ResultModel::replace(Catalogue next) {
   beginResetModel();
   catalogue_ = std::move(next);
   last_removal_ = Removal();
-  sort_.ordered_by.reset();
+  // The view keeps its sort: the new rows take the order the old ones were
+  // shown in.
+  if (sort_.ordered_by) sort_rows(catalogue_, *sort_.ordered_by, sort_.ascending);
   hidden_ = false;
   refilter();
   endResetModel();

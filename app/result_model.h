@@ -41,8 +41,11 @@ class ResultModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   // A search's result takes the place of the listed catalogue, and is shown.
-  // Its rows come in the walk's order; the sort state is kept otherwise.
+  // Its rows take the order of the view's sort, when the view is sorted;
+  // the walk's order otherwise.
   void replace(Catalogue next);
+  // The sort state kept from an earlier run, before any search.
+  void restore_sort(const SortState& sort) { sort_ = sort; }
 
   // A header click: sorts as the sort state says. Returns whether rows moved.
   bool click_header(Column column);

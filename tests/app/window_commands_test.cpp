@@ -616,9 +616,11 @@ class WindowCommandsTest : public QObject {
       QCOMPARE(selected_rows(window), selected);
       QCOMPARE(cell(window, window.result_view()->currentIndex().row(), 0), QString("b.mp3"));
     }
-    // A new search lists the rows in the walk's order: no arrow.
+    // A new search's rows keep the view's sort, and its arrow.
     search_and_wait();
-    QCOMPARE(header->sortIndicatorSection(), -1);
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    QCOMPARE(header->sortIndicatorSection(), 7);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   }
 
   void delete_and_backspace_remove_the_selected_rows() {
