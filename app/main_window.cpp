@@ -66,15 +66,17 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   QWidget::setTabOrder(filter_.text, filter_.column);
   filter_.text->installEventFilter(this);
   filter_.column->installEventFilter(this);
+  // Keys typed into the filter during a search apply when it ends.
   const auto filter_changed = [this] {
-    if (apply_filter(filter_, *model_, *view_)) show_totals(status_, *model_);
+    if (!searching() && apply_filter(filter_, *model_, *view_)) show_totals(status_, *model_);
   };
   connect(filter_.text, &QLineEdit::textChanged, this, filter_changed);
   connect(filter_.column, &QComboBox::currentIndexChanged, this, filter_changed);
 
   commands_ = create_commands(*this, [this](Command command) { run(command); });
-  commands_.waiting = {controls_.folder,      controls_.subfolders, controls_.only_mp3,
-                       controls_.folder_mode, view_,                filter_.bar};
+  // The table shows the rows found so far and may be read and scrolled
+  // meanwhile; what acts on its rows waits, as commands.
+  commands_.waiting = {controls_.folder, controls_.subfolders, controls_.only_mp3, controls_.folder_mode};
   bind_buttons(commands_, *this);
   // Enter in the folder box searches, and is taken there (eventFilter):
   // the search disables the box, and the key must not go on to the button
@@ -180,11 +182,19 @@ void MainWindow::refresh_commands() {
 void MainWindow::search() {
   if (search_) return;
   focus_before_search_ = focusWidget();
-  search_ = start_search(search_request(controls_, given_.folder), search_setup_, widths_,
-                         catalogue().options, *controls_.status, *this, [this] { finish_search(); });
+  const ScanRequest request = search_request(controls_, given_.folder);
+  search_ = start_search(request, search_setup_, widths_, catalogue().options, *controls_.status, *this,
+                         [this] { finish_search(); });
   search_->selection = selected_rows(*view_->selectionModel());
-  model_->hide_rows();
+  model_->show_search_rows(request.folder_mode);
+  search_->feedback->on_tick([this] { show_found_rows(); });
   refresh_commands();
+}
+
+void MainWindow::show_found_rows() {
+  if (!search_) return;
+  const std::vector<std::string> cells = search_->found.take();
+  if (!cells.empty()) model_->add_search_rows(cells);
 }
 
 void MainWindow::stop_search() {
@@ -211,6 +221,7 @@ void MainWindow::finish_search() {
     if (!kept_selection.empty())
       selection.setCurrentIndex(model_->index(kept_selection.front(), 0), QItemSelectionModel::NoUpdate);
   }
+  apply_filter(filter_, *model_, *view_);  // what was typed meanwhile
   set_status(status_, search_status(result, end.folder, catalogue()));
   // The filter's count is news of a complete search; a stop or a failure
   // says more.
@@ -262,7 +273,11 @@ void MainWindow::undo_removal() {
 void MainWindow::on_table_event(const TableEvent& event) {
   switch (event.kind) {
     case TableEvent::Kind::HeaderClick:
-      sort_by(*model_, *view_, event.value);
+      // The sort waits for the end of a search; the arrow stays as it was.
+      if (searching())
+        show_sort_arrow(*model_, *view_);
+      else
+        sort_by(*model_, *view_, event.value);
       return;
     case TableEvent::Kind::KeyDown:
       if (QAction* command = command_of_key(commands_, KeyPlace::Table,

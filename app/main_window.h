@@ -97,6 +97,8 @@ class MainWindow : public QDialog {
   void refresh_commands();
   // On the window's thread once the search's thread is done.
   void finish_search();
+  // The rows the search has found since the last look, into the view.
+  void show_found_rows();
   void browse_folder();
   void open_help();
   void save_list();

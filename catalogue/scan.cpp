@@ -34,6 +34,7 @@ struct Assembly {
   const ScanControl& control;
   ScanProgress counts;
   std::vector<Level> levels;
+  int settled = 0;  // rows told as settled
 
   // Paths only for the folders that get rows: a tree thousands of levels
   // deep would otherwise hold a path per level.
@@ -80,6 +81,25 @@ struct Assembly {
     return row;
   }
 
+  // Tells the rows that will not change any more: every row in file mode; in
+  // folder mode those before the row of the outermost folder still open
+  // (the rows come in walk order, so its row is the first that waits).
+  void settle() {
+    if (!control.rows_settled) return;
+    int rows = catalogue.table.row_count();
+    if (request.folder_mode) {
+      for (const Level& level : levels) {
+        if (level.row >= 0) {
+          rows = level.row;
+          break;
+        }
+      }
+    }
+    if (rows <= settled) return;
+    settled = rows;
+    control.rows_settled(catalogue.table, settled);
+  }
+
   void complete_folder_row(const Level& level) {
     Catalogue& cat = catalogue;
     const FolderSums& sums = level.sums;
@@ -101,7 +121,10 @@ struct Assembly {
     if (!file.analysis && file.error == 0 && ends_in_mp3(name))
       pass_over(path_join(path_of_top(), name), PassedOver::Reason::not_mpeg, 0);
     if (!request.folder_mode) {
-      if (file.analysis) add_file_row(name, file);
+      if (file.analysis) {
+        add_file_row(name, file);
+        settle();
+      }
     } else {
       Level& level = levels.back();
       FolderSums& sums = level.sums;
@@ -126,6 +149,7 @@ struct Assembly {
       case WalkStep::Kind::leave:
         complete_folder_row(levels.back());
         levels.pop_back();
+        if (request.folder_mode) settle();
         return;
       case WalkStep::Kind::unreadable:
         pass_over(item.step.name, PassedOver::Reason::unreadable, item.step.error);

@@ -36,6 +36,12 @@ struct ScanControl {
   // order, as it is met (kavelmund-list tells them at once). They are also
   // gathered, with the refused files, in the catalogue's passed_over.
   std::function<void(const std::string& path, int error)> unreadable;
+  // Called on the scan's thread as rows settle: the table being filled and
+  // how many of its first rows will not change any more before the scan
+  // ends (in folder mode a folder's row waits for its folder's sums). The
+  // count only grows; the callee may read those rows then, and must return
+  // quickly. What it saw is the scan's result so far, in walk order.
+  std::function<void(const ResultTable& table, int settled)> rows_settled;
   // The cache of analyses to consult and fill; "" for none.
   std::string cache_file;
   // Told once, at the end, when the cache could not be used: "PATH: reason".

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/search_feedback.h"
 #include "catalogue/scan.h"
 
 namespace kav {
@@ -63,6 +64,15 @@ TEST(StatusTexts, PassedOverCounts) {
             " \u2014 1 not readable, 1 not MPEG audio");
   EXPECT_EQ(passed_over_reason(c.passed_over[0]), std::string("Not readable: ") + std::strerror(EACCES));
   EXPECT_EQ(passed_over_reason(c.passed_over[1]), "Not MPEG audio");
+}
+
+// The rate appears once a second has passed: files looked at over the time.
+TEST(StatusTexts, SearchProgress) {
+  const ScanProgress progress{1200, 870};
+  EXPECT_EQ(progress_text(progress, 999).toStdString(),
+            " Searching... 1200 files looked at, 870 listed so far");
+  EXPECT_EQ(progress_text(progress, 4000).toStdString(),
+            " Searching... 1200 files looked at, 870 listed so far, 300 files a second");
 }
 
 TEST(StatusTexts, SaveAndSend) {

@@ -278,13 +278,15 @@ class WindowCommandsTest : public QObject {
     QVERIFY(window.searching());
     QVERIFY(QTest::qWaitFor([] { return test::held_count() == 1; }, 60000));
     QVERIFY(QTest::qWaitFor(
-        [&] { return status() == " Searching... 2 files looked at, 2 listed so far"; }, 60000));
+        [&] { return status().startsWith(" Searching... 2 files looked at, 2 listed so far"); }, 60000));
     QVERIFY(QApplication::overrideCursor() &&
             QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     QVERIFY(!controls().search->isEnabled());
     QVERIFY(!controls().save->isEnabled());
-    QVERIFY(!window.result_view()->isEnabled());
-    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    // The rows found so far are shown, in the walk's order, to be read.
+    QVERIFY(window.result_view()->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return window.result_view()->model()->rowCount() == 2; }, 60000));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
     window.move(window.pos() + QPoint(5, 5));  // the window answers meanwhile
     QTest::keyClick(&window, Qt::Key_Escape);
     test::open_gate();
@@ -301,6 +303,33 @@ class WindowCommandsTest : public QObject {
     // A search that runs to its end afterwards lists everything again.
     search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
+  // While a search runs its rows appear as they are found; a header click
+  // sorts nothing and keys typed into the filter wait for the end, when the
+  // search's rows take the filter and the view's sort.
+  void rows_show_as_found_and_the_sort_and_filter_wait_for_the_end() {
+    MainWindow& window = open_window(false, "", 10);
+    QHeaderView* header = window.result_view()->header();
+    search_and_wait();
+    click_header(window, 7);  // by title, ascending
+    click_header(window, 7);  // descending
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    test::close_gate(2);  // a.mp3 and b.mp3 pass; bad.mp3 waits
+    controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return window.result_view()->model()->rowCount() == 2; }, 60000));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));  // as found
+    click_header(window, 0);
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+    QCOMPARE(header->sortIndicatorSection(), 7);
+    window.open_filter();
+    QTest::keyClicks(window.filter_bar().text, "Gamm");  // c.mp3's title; not found yet
+    QCOMPARE(window.result_view()->model()->rowCount(), 2);
+    test::open_gate();
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 60000));
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3"}));
+    QCOMPARE(header->sortIndicatorSection(), 7);
+    QVERIFY2(status().startsWith(" Shown 1 of 3 rows:"), qPrintable(status()));
   }
 
   // The analyzer holds the second file and lets it go only once the window
