@@ -287,6 +287,25 @@ void MainWindow::on_table_event(const TableEvent& event) {
   }
 }
 
+bool MainWindow::act_on_shown_rows(bool in_text, const QKeyEvent& key) {
+  if (searching()) return false;
+  // Backspace is the field's alone; Delete and Ctrl+C are too while there is
+  // text for them to delete or copy.
+  QAction* command = command_of_key(commands_, KeyPlace::Table, key);
+  if (!command || key.key() == Qt::Key_Backspace) return false;
+  if (in_text) {
+    const QLineEdit& text = *filter_.text;
+    if (command == commands_[Command::Remove] &&
+        (text.hasSelectedText() || text.cursorPosition() < text.text().size()))
+      return false;
+    if (command == commands_[Command::Copy] && text.hasSelectedText()) return false;
+  }
+  if (model_->rowCount() == 0) return false;
+  if (!view_->selectionModel()->hasSelection()) view_->selectAll();
+  command->trigger();
+  return true;
+}
+
 void MainWindow::show_row_menu(const QPoint& at) {
   if (!searching()) popup_row_menu(*view_, commands_, at);
 }
@@ -377,6 +396,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (in_filter && act_on_shown_rows(watched == filter_.text, key)) return true;
   // The Menu key and Shift+F10 open the rows' menu at the current row.
   if (watched == view_ &&
       (key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier))) {

@@ -108,6 +108,10 @@ class MainWindow : public QDialog {
   // The rows' menu (right click, the Menu key, Shift+F10), opened at a
   // point of the screen.
   void show_row_menu(const QPoint& at);
+  // F12, Delete and Ctrl+C in the filter's field (in_text) or its column
+  // box: the table's command on the shown rows, the selected ones or, with
+  // none selected, all of them. False when the key is the field's own.
+  bool act_on_shown_rows(bool in_text, const QKeyEvent& key);
   void place_contents();
   // The table's columns, the sort and the folder from the state file, and
   // back into it.

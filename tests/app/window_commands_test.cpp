@@ -976,6 +976,56 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(status(), QString(" Could not start the audio player /nonexistent/player"));
   }
 
+  // F12, Delete and Ctrl+C in the filter's field act on the shown rows:
+  // the selected ones, or all of them when none is; Delete and Ctrl+C keep
+  // editing the field while it has text for them, and Backspace always.
+  void row_keys_in_the_filter_field_act_on_the_shown_rows() {
+    const QString record = dir_.filePath("filter-player-args");
+    test::write_text(dir_.path(), "filter-player.sh",
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                         record.toUtf8() + "'\n");
+    QFile::setPermissions(dir_.filePath("filter-player.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MainWindow& window = open_window(false, ("'" + dir_.filePath("filter-player.sh") + "'").toStdString());
+    search_and_wait();
+    window.open_filter();
+    QLineEdit* field = window.filter_bar().text;
+    window.filter_bar().column->setCurrentIndex(index_of(Column::Bytes) + 1);
+    QTest::keyClicks(field, "20");  // a.mp3 and b.mp3, of 20 bytes each
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+
+    QTest::keyClick(field, Qt::Key_F12);
+    const auto recorded = [&] {
+      QFile file(record);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_COMPARE(recorded(), (dir_.path() + "/a.mp3\n" + dir_.path() + "/b.mp3\n").toUtf8());
+
+    window.result_view()->selectionModel()->clear();
+    select_rows(window, {1});
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.startsWith("b.mp3\t") && copied.count('\n') == 1, qPrintable(copied));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("20"));  // the field's own copy
+
+    // Delete and Backspace with text to delete edit the field.
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCOMPARE(field->text(), QString("2"));
+    QTest::keyClick(field, Qt::Key_0);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QString("2"));
+    QTest::keyClick(field, Qt::Key_0);
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+    window.result_view()->selectionModel()->clear();
+    QTest::keyClick(field, Qt::Key_Delete);  // at the end: the rows
+    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    QCOMPARE(window.catalogue().table.row_count(), 1);
+    QCOMPARE(field->text(), QString("20"));
+  }
+
   void a_folder_and_separator_from_the_settings_keep_their_bytes() {
     QTemporaryDir base;
     const RemovedByBytes removed{QFile::encodeName(base.path()).toStdString()};
