@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace kav {
 
 QString progress_text(const ScanProgress& progress, int64_t elapsed_ms) {
-  QString text = QStringLiteral(" Searching... %1 files looked at, %2 listed so far")
+  QString share;
+  if (progress.expected > 0)
+    share = QStringLiteral(" (about %1%)").arg(std::min<uint64_t>(99, progress.looked_at * 100 / progress.expected));
+  QString text = QStringLiteral(" Searching... %1 files looked at%2, %3 listed so far")
                      .arg(progress.looked_at)
+                     .arg(share)
                      .arg(progress.listed);
   // A rate over a few moments says little.
   if (elapsed_ms >= 1000)
@@ -30,6 +35,7 @@ ProgressFn SearchFeedback::callback() {
   return [this](const ScanProgress& progress) {
     looked_at_.store(progress.looked_at, std::memory_order_relaxed);
     listed_.store(progress.listed, std::memory_order_relaxed);
+    expected_.store(progress.expected, std::memory_order_relaxed);
     started_.store(true, std::memory_order_relaxed);
   };
 }
@@ -41,6 +47,7 @@ void SearchFeedback::show_progress() {
   ScanProgress progress;
   progress.looked_at = looked_at_.load(std::memory_order_relaxed);
   progress.listed = listed_.load(std::memory_order_relaxed);
+  progress.expected = expected_.load(std::memory_order_relaxed);
   status_.setText(progress_text(progress, clock_.elapsed()));
   status_.repaint();
   ++repaints_;

@@ -41,13 +41,16 @@ class SearchFeedback : public QObject {
   std::function<void()> tick_;
   std::atomic<uint64_t> looked_at_{0};
   std::atomic<uint64_t> listed_{0};
+  std::atomic<uint64_t> expected_{0};
   std::atomic<bool> started_{false};
   int repaints_ = 0;
 };
 
 // " Searching... 120 files looked at, 87 listed so far", and after the
 // first second ", 350 files a second" (the files looked at, over the time
-// since the search began).
+// since the search began). When the cache knew how many files to expect,
+// the share looked at follows the count: "120 files looked at (about 40%)",
+// never above 99% while the search runs.
 QString progress_text(const ScanProgress& progress, int64_t elapsed_ms = 0);
 
 }  // namespace kav

@@ -1,6 +1,7 @@
 #include "catalogue/scan.h"
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cinttypes>
 #include <cstdio>
@@ -35,6 +36,7 @@ struct Assembly {
   ScanProgress counts;
   std::vector<Level> levels;
   int settled = 0;  // rows told as settled
+  const CacheSession* cache = nullptr;  // what it knows of the search's length
 
   // Paths only for the folders that get rows: a tree thousands of levels
   // deep would otherwise hold a path per level.
@@ -138,6 +140,7 @@ struct Assembly {
     }
     counts.looked_at += 1;
     counts.listed = catalogue.totals.files;
+    if (cache) counts.expected = cache->known();
     if (control.progress) control.progress(counts);
   }
 
@@ -174,6 +177,11 @@ struct Assembly {
     }
   }
 };
+
+// How long a search runs before the cache counts what it knows below the
+// root (about 30 ms for 100 000 entries, which a search of an unchanged
+// library of that size would feel).
+constexpr std::chrono::milliseconds kCountKnownAfter{1000};
 
 // The cache of the search, when it has one and the file can be used.
 std::unique_ptr<CacheSession> start_cache(const ScanRequest& request, const AnalyzerApi& analyzer,
@@ -234,6 +242,12 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   std::string cache_problem;
   std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
   Assembly assembly{catalogue, request, control, {}, {}};
+  // The share done is news only to whoever shows progress, and only in a
+  // search long enough to want it.
+  if (cache && control.progress) {
+    cache->count_known_after(kCountKnownAfter, request.subfolders, request.only_mp3);
+    assembly.cache = cache.get();
+  }
   bool stopped = false;
   {
     ScanPipeline pipeline(walk, analyzer, workers, control.stop, cache.get());

@@ -20,6 +20,9 @@ struct ScanRequest {
 struct ScanProgress {
   uint64_t looked_at = 0;  // candidate files offered to the analyzer so far
   uint64_t listed = 0;     // files accepted so far
+  // The files the cache knows below the root, for these options: what
+  // looked_at will about come to. 0: unknown.
+  uint64_t expected = 0;
 };
 
 // Called on the scan's thread after each candidate file; it must return quickly.

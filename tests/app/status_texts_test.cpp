@@ -73,6 +73,11 @@ TEST(StatusTexts, SearchProgress) {
             " Searching... 1200 files looked at, 870 listed so far");
   EXPECT_EQ(progress_text(progress, 4000).toStdString(),
             " Searching... 1200 files looked at, 870 listed so far, 300 files a second");
+  // The share of the files the cache expected, below 100% until the end.
+  EXPECT_EQ(progress_text({1200, 870, 3000}, 0).toStdString(),
+            " Searching... 1200 files looked at (about 40%), 870 listed so far");
+  EXPECT_EQ(progress_text({1200, 870, 1000}, 0).toStdString(),
+            " Searching... 1200 files looked at (about 99%), 870 listed so far");
 }
 
 TEST(StatusTexts, SaveAndSend) {
