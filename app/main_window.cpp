@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <sys/stat.h>
 
 #include "app/column_menu.h"
 #include "app/desktop.h"
 #include "app/dialog_units.h"
+#include "app/passed_over_list.h"
 #include "app/result_model.h"
 #include "app/result_view.h"
 #include "app/status_texts.h"
@@ -66,15 +68,17 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   QWidget::setTabOrder(filter_.text, filter_.column);
   filter_.text->installEventFilter(this);
   filter_.column->installEventFilter(this);
+  // Keys typed into the filter during a search apply when it ends.
   const auto filter_changed = [this] {
-    if (apply_filter(filter_, *model_, *view_)) show_totals(status_, *model_);
+    if (!searching() && apply_filter(filter_, *model_, *view_)) show_totals(status_, *model_);
   };
   connect(filter_.text, &QLineEdit::textChanged, this, filter_changed);
   connect(filter_.column, &QComboBox::currentIndexChanged, this, filter_changed);
 
   commands_ = create_commands(*this, [this](Command command) { run(command); });
-  commands_.waiting = {controls_.folder,      controls_.subfolders, controls_.only_mp3,
-                       controls_.folder_mode, view_,                filter_.bar};
+  // The table shows the rows found so far and may be read and scrolled
+  // meanwhile; what acts on its rows waits, as commands.
+  commands_.waiting = {controls_.folder, controls_.subfolders, controls_.only_mp3, controls_.folder_mode};
   bind_buttons(commands_, *this);
   // Enter in the folder box searches, and is taken there (eventFilter):
   // the search disables the box, and the key must not go on to the button
@@ -98,7 +102,29 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   controls_.folder->setFocus();
   place_contents();
   restore_window_state(*this, state_file_);
+  restore_view_state();
   place_contents();  // a window not shown yet has its resize event only later
+}
+
+void MainWindow::restore_view_state() {
+  const ViewState view = read_view_state(state_file_);
+  apply_columns_state(*view_->header(), view.columns);
+  model_->restore_sort(view.sort);
+  show_sort_arrow(*model_, *view_);
+  // A folder that is gone (a disc taken out) leaves the settings' folder.
+  struct stat st;
+  if (view.folder && !view.folder->empty() && ::stat(view.folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    given_.folder = {shown_path(*view.folder), *view.folder};
+    controls_.folder->setText(given_.folder.shown);
+  }
+}
+
+void MainWindow::keep_view_state() {
+  if (state_file_.isEmpty()) return;
+  ViewState view{columns_state(*view_->header()), model_->sort_state(), std::nullopt};
+  const std::string folder = search_request(controls_, given_.folder).folder;
+  if (!folder.empty()) view.folder = folder;
+  write_view_state(state_file_, view);
 }
 
 MainWindow::~MainWindow() {
@@ -145,6 +171,7 @@ void MainWindow::run(Command command) {
       return;
     }
     case Command::CheckFiles: check_files(); return;
+    case Command::PassedOver: show_passed_over(*this, catalogue().passed_over); return;
   }
 }
 
@@ -158,6 +185,7 @@ void MainWindow::refresh_commands() {
   state.checking = check_ != nullptr;
   state.rows_selected = view_->selectionModel()->hasSelection();
   state.current_row = view_->currentIndex().isValid();
+  state.passed_over = !catalogue().passed_over.empty();
   update_commands(commands_, state);
 }
 
@@ -166,11 +194,18 @@ void MainWindow::search() {
   focus_before_search_ = focusWidget();
   ScanRequest request = search_request(controls_, given_.folder);
   request.check = check_on_search_;
-  search_ = start_search(request, search_setup_, widths_,
-                         catalogue().options, *controls_.status, *this, [this] { finish_search(); });
+  search_ = start_search(request, search_setup_, widths_, catalogue().options, *controls_.status, *this,
+                         [this] { finish_search(); });
   search_->selection = selected_rows(*view_->selectionModel());
-  model_->hide_rows();
+  model_->show_search_rows(request.folder_mode);
+  search_->feedback->on_tick([this] { show_found_rows(); });
   refresh_commands();
+}
+
+void MainWindow::show_found_rows() {
+  if (!search_) return;
+  const std::vector<std::string> cells = search_->found.take();
+  if (!cells.empty()) model_->add_search_rows(cells);
 }
 
 void MainWindow::stop_search() {
@@ -186,7 +221,7 @@ void MainWindow::finish_search() {
   const std::vector<int>& kept_selection = end.selection;
   refresh_commands();
   if (result.ok) {
-    model_->replace(std::move(end.catalogue));  // in the walk's order: no arrow
+    model_->replace(std::move(end.catalogue));
     show_sort_arrow(*model_, *view_);
     show_check_column(catalogue().table.has_reports());
   } else {
@@ -198,6 +233,7 @@ void MainWindow::finish_search() {
     if (!kept_selection.empty())
       selection.setCurrentIndex(model_->index(kept_selection.front(), 0), QItemSelectionModel::NoUpdate);
   }
+  apply_filter(filter_, *model_, *view_);  // what was typed meanwhile
   set_status(status_, search_status(result, end.folder, catalogue()));
   // The filter's count is news of a complete search; a stop or a failure
   // says more.
@@ -296,9 +332,12 @@ void MainWindow::show_check_column(bool shown) {
 void MainWindow::on_table_event(const TableEvent& event) {
   switch (event.kind) {
     case TableEvent::Kind::HeaderClick:
-      // A check hands its reports to rows by place.
-      if (check_) return;
-      sort_by(*model_, *view_, event.value);
+      // The sort waits for the end of a search (the arrow stays as it was),
+      // and of a check, which hands its reports to rows by place.
+      if (searching() || check_)
+        show_sort_arrow(*model_, *view_);
+      else
+        sort_by(*model_, *view_, event.value);
       return;
     case TableEvent::Kind::KeyDown:
       if (QAction* command = command_of_key(commands_, KeyPlace::Table,
@@ -306,6 +345,25 @@ void MainWindow::on_table_event(const TableEvent& event) {
         command->trigger();
       return;
   }
+}
+
+bool MainWindow::act_on_shown_rows(bool in_text, const QKeyEvent& key) {
+  if (searching()) return false;
+  // Backspace is the field's alone; Delete and Ctrl+C are too while there is
+  // text for them to delete or copy.
+  QAction* command = command_of_key(commands_, KeyPlace::Table, key);
+  if (!command || key.key() == Qt::Key_Backspace) return false;
+  if (in_text) {
+    const QLineEdit& text = *filter_.text;
+    if (command == commands_[Command::Remove] &&
+        (text.hasSelectedText() || text.cursorPosition() < text.text().size()))
+      return false;
+    if (command == commands_[Command::Copy] && text.hasSelectedText()) return false;
+  }
+  if (model_->rowCount() == 0) return false;
+  if (!view_->selectionModel()->hasSelection()) view_->selectAll();
+  command->trigger();
+  return true;
 }
 
 void MainWindow::show_row_menu(const QPoint& at) {
@@ -333,6 +391,9 @@ void MainWindow::place_contents() { kav::place_contents(controls_, view_, filter
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  // Maximized, the table's width goes to its columns: the last one takes
+  // what they leave, rather than empty space beside elided paths.
+  view_->header()->setStretchLastSection(isMaximized());
   place_contents();
 }
 
@@ -377,6 +438,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     search_.reset();
   }
   keep_window_state(*this, state_file_);
+  keep_view_state();
   QDialog::closeEvent(event);
 }
 
@@ -396,6 +458,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (in_filter && act_on_shown_rows(watched == filter_.text, key)) return true;
   // The Menu key and Shift+F10 open the rows' menu at the current row.
   if (watched == view_ &&
       (key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier))) {

@@ -98,6 +98,8 @@ class MainWindow : public QDialog {
   void refresh_commands();
   // On the window's thread once the search's thread is done.
   void finish_search();
+  // The rows the search has found since the last look, into the view.
+  void show_found_rows();
   void browse_folder();
   void open_help();
   void save_list();
@@ -112,7 +114,15 @@ class MainWindow : public QDialog {
   // The rows' menu (right click, the Menu key, Shift+F10), opened at a
   // point of the screen.
   void show_row_menu(const QPoint& at);
+  // F12, Delete and Ctrl+C in the filter's field (in_text) or its column
+  // box: the table's command on the shown rows, the selected ones or, with
+  // none selected, all of them. False when the key is the field's own.
+  bool act_on_shown_rows(bool in_text, const QKeyEvent& key);
   void place_contents();
+  // The table's columns, the sort and the folder from the state file, and
+  // back into it.
+  void restore_view_state();
+  void keep_view_state();
 
   Controls controls_;
   std::unique_ptr<ResultModel> model_;  // the catalogue listed, and its sort state

@@ -1,6 +1,7 @@
 #include "app/result_model.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,8 @@ ResultModel::ResultModel(Catalogue catalogue, QObject* parent)
     : QAbstractTableModel(parent), catalogue_(std::move(catalogue)) {}
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || hidden_) return 0;
+  if (parent.isValid()) return 0;
+  if (found_) return found_->row_count();
   return filtering() ? static_cast<int>(shown_.size()) : catalogue_.table.row_count();
 }
 
@@ -80,19 +82,21 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-  const ResultTable& table = catalogue_.table;
+  const ResultTable& table = shown_table();
   const std::optional<Column> column = column_at(index.column());
-  if (!index.isValid() || hidden_ || index.row() >= rowCount() || !column) return {};
+  if (!index.isValid() || index.row() >= rowCount() || !column) return {};
+  // Rows found so far are shown as they come; the catalogue's through the filter.
+  const int row = found_ ? index.row() : table_row(index.row());
   switch (role) {
+    case Qt::DisplayRole:
+      return to_qstring(table.cell(row, *column));
     case Qt::ToolTipRole:
       // The cell has room for the first problem; the tooltip lists them all.
       if (*column == Column::Check) {
-        const std::string problems = problems_text(table.report(table_row(index.row())).get());
+        const std::string problems = problems_text(table.report(row).get());
         if (!problems.empty()) return to_qstring(problems);
       }
-      return to_qstring(table.cell(table_row(index.row()), *column));
-    case Qt::DisplayRole:
-      return to_qstring(table.cell(table_row(index.row()), *column));
+      return to_qstring(table.cell(row, *column));
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(to_qt(table.alignment(*column)));
     default:
@@ -105,9 +109,9 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
   if (orientation != Qt::Horizontal || !column) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return to_qstring(catalogue_.table.caption(*column));
+      return to_qstring(shown_table().caption(*column));
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(to_qt(catalogue_.table.alignment(*column)));
+      return QVariant::fromValue(to_qt(shown_table().alignment(*column)));
     default:
       return {};
   }
@@ -122,8 +126,10 @@ void ResultModel::replace(Catalogue next) {
   beginResetModel();
   catalogue_ = std::move(next);
   last_removal_ = Removal();
-  sort_.ordered_by.reset();
-  hidden_ = false;
+  // The view keeps its sort: the new rows take the order the old ones were
+  // shown in.
+  if (sort_.ordered_by) sort_rows(catalogue_, *sort_.ordered_by, sort_.ascending);
+  found_.reset();
   refilter();
   endResetModel();
 }
@@ -186,7 +192,7 @@ void ResultModel::remove_rows(std::span<const int> rows) {
 }
 
 std::vector<int> ResultModel::undo_removal() {
-  if (!can_undo_removal() || hidden_) return {};
+  if (!can_undo_removal() || found_) return {};
   beginResetModel();
   Removal removal = std::move(last_removal_);
   last_removal_ = Removal();
@@ -209,18 +215,33 @@ std::vector<int> ResultModel::undo_removal() {
   return back ? std::move(removal.rows) : std::vector<int>();
 }
 
-void ResultModel::hide_rows() {
-  if (hidden_) return;
+void ResultModel::show_search_rows(bool folder_mode) {
   beginResetModel();
-  hidden_ = true;
+  found_ = std::make_unique<ResultTable>();  // the view keeps its own widths
+  found_->set_folder_mode(folder_mode);
   endResetModel();
+  emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+}
+
+void ResultModel::add_search_rows(std::span<const std::string> cells) {
+  if (!found_ || cells.size() < kColumnCount) return;
+  const int rows = static_cast<int>(cells.size() / kColumnCount);
+  const int first = found_->row_count();
+  beginInsertRows({}, first, first + rows - 1);
+  std::array<std::string_view, kColumnCount> row;
+  for (size_t at = 0; at + kColumnCount <= cells.size(); at += kColumnCount) {
+    for (size_t c = 0; c < kColumnCount; ++c) row[c] = cells[at + c];
+    found_->add_row(row);
+  }
+  endInsertRows();
 }
 
 void ResultModel::show_rows() {
-  if (!hidden_) return;
+  if (!found_) return;
   beginResetModel();
-  hidden_ = false;
+  found_.reset();
   endResetModel();
+  emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }
 
 void ResultModel::set_reports(std::span<const std::pair<int, CheckRef>> reports) {
@@ -243,7 +264,7 @@ void ResultModel::set_reports(std::span<const std::pair<int, CheckRef>> reports)
     first = std::min(first, row);
     last = std::max(last, row);
   }
-  if (last < 0 || hidden_) return;
+  if (last < 0 || found_) return;
   // The view's rows of the changed table rows lie between these two.
   int top = first;
   int bottom = last;

@@ -15,7 +15,9 @@
 // taken from the model are the view's rows unless a name says otherwise.
 
 #include <QAbstractTableModel>
+#include <memory>
 #include <span>
+#include <string>
 
 #include <utility>
 #include <vector>
@@ -42,8 +44,11 @@ class ResultModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   // A search's result takes the place of the listed catalogue, and is shown.
-  // Its rows come in the walk's order; the sort state is kept otherwise.
+  // Its rows take the order of the view's sort, when the view is sorted;
+  // the walk's order otherwise.
   void replace(Catalogue next);
+  // The sort state kept from an earlier run, before any search.
+  void restore_sort(const SortState& sort) { sort_ = sort; }
 
   // A header click: sorts as the sort state says. Returns whether rows moved.
   bool click_header(Column column);
@@ -74,20 +79,27 @@ class ResultModel : public QAbstractTableModel {
   // The table's rows the view shows, ascending.
   std::vector<int> shown_table_rows() const;
 
-  // While a search runs the view is shown no rows: the ones listed are about
-  // to be replaced. show_rows() shows them again, when the search did not
-  // start and replace() is not called.
-  void hide_rows();
-  bool rows_hidden() const { return hidden_; }
+  // While a search runs the view shows the rows it has found so far, in the
+  // walk's order and captioned for its mode, and not the ones listed, which
+  // are about to be replaced; the filter waits for its end. show_rows()
+  // shows the listed rows again, when the search did not start and
+  // replace() is not called.
+  void show_search_rows(bool folder_mode);
+  // Rows found, kColumnCount cells each, added at the end.
+  void add_search_rows(std::span<const std::string> cells);
+  bool showing_search_rows() const { return found_ != nullptr; }
   void show_rows();
 
  private:
   int table_row(int view_row) const;
   void refilter();
 
+  // The table the view reads: the search's rows while a search runs.
+  const ResultTable& shown_table() const { return found_ ? *found_ : catalogue_.table; }
+
   Catalogue catalogue_;
   SortState sort_;
-  bool hidden_ = false;
+  std::unique_ptr<ResultTable> found_;  // while a search runs
   RowFilter filter_;
   std::vector<int> shown_;  // while filtering: the table's rows shown
   Removal last_removal_;

@@ -51,7 +51,7 @@ QTreeView* create_result_view(QWidget& parent, ResultModel& model) {
 
   QHeaderView* header = view->header();
   header->setSectionsClickable(true);
-  header->setSectionsMovable(false);
+  header->setSectionsMovable(true);  // the order is the window's, kept between runs
   header->setSortIndicatorShown(true);
   header->setSortIndicator(-1, Qt::AscendingOrder);  // nothing sorted yet
   header->setStretchLastSection(false);

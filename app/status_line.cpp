@@ -23,7 +23,7 @@ void set_save_message(StatusLine& status, const std::string& text) {
 void show_totals(StatusLine& status, const ResultModel& model) {
   const Catalogue& listed = model.catalogue();
   if (!model.filtering()) {
-    set_status(status, status_line(listed));
+    set_status(status, status_line(listed) + passed_over_status(passed_counts(listed.passed_over)));
     return;
   }
   const Totals shown = totals_of_rows(listed, model.shown_table_rows());

@@ -10,13 +10,36 @@ std::string search_status(const SearchResult& result, const std::string& folder,
     return " Error " + std::to_string(result.analyzer_error) + " calling xAnalyzer";
   const std::string shown = folder.empty() ? "." : folder;
   switch (result.end) {
-    case ScanEnd::complete: return status_line(listed);
-    case ScanEnd::stopped: return " Search stopped: " + totals_text(listed);
+    case ScanEnd::complete: return status_line(listed) + passed_over_status(passed_counts(listed.passed_over));
+    case ScanEnd::stopped:
+      return " Search stopped: " + totals_text(listed) + passed_over_status(passed_counts(listed.passed_over));
     case ScanEnd::root_missing: return " Folder not found: " + shown;
     case ScanEnd::root_not_folder: return " Not a folder: " + shown;
     case ScanEnd::root_unreadable: return " Folder cannot be read: " + shown;
   }
   return {};
+}
+
+std::string passed_over_counts(const PassedCounts& counts) {
+  std::string text;
+  const auto add = [&](uint64_t count, const char* what) {
+    if (count == 0) return;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(count) + what;
+  };
+  add(counts.unreadable, " not readable");
+  add(counts.not_mpeg, " not MPEG audio");
+  return text;
+}
+
+std::string passed_over_status(const PassedCounts& counts) {
+  const std::string text = passed_over_counts(counts);
+  return text.empty() ? text : " \u2014 " + text;
+}
+
+std::string passed_over_reason(const PassedOver& entry) {
+  if (entry.reason == PassedOver::Reason::not_mpeg) return "Not MPEG audio";
+  return std::string("Not readable: ") + std::strerror(entry.error);
 }
 
 std::string save_status(const ListOutcome& result, const std::string& path, size_t rows) {

@@ -20,6 +20,15 @@ namespace kav {
 std::string search_status(const SearchResult& result, const std::string& folder,
                           const Catalogue& listed);
 
+// After a search's line: how many entries it passed over, by reason, e.g.
+// " — 3 not readable, 5 not MPEG audio"; "" when it passed over none.
+std::string passed_over_status(const PassedCounts& counts);
+// The same counts alone, "3 not readable, 5 not MPEG audio"; "" for none.
+std::string passed_over_counts(const PassedCounts& counts);
+
+// Why an entry was passed over, for the list of them.
+std::string passed_over_reason(const PassedOver& entry);
+
 // How the save of a list of `rows` rows to path ended: where and how many
 // rows, saved only in place, or why not; "" when there was nothing to save.
 std::string save_status(const ListOutcome& result, const std::string& path, std::size_t rows);

@@ -20,6 +20,7 @@ enum class When {
   RowsSelected,  // and no search runs
   RowsToChange,  // selected, and no search or check runs
   CurrentRow,    // and no search runs
+  PassedOver,    // the last search passed over something, and no search runs
 };
 
 // How a command's key reaches it.
@@ -77,6 +78,7 @@ constexpr CommandLine kCommands[] = {
     {Command::Columns, "columns", kNoButton, "Co&lumns...", When::Always, {}},
     {Command::CheckFiles, "check files", kNoButton, "Chec&k files", When::Idle,
      {Reach::Window, kNone, Qt::Key_F7}},
+    {Command::PassedOver, "passed over", kNoButton, "Show &Passed Over...", When::PassedOver, {}},
 };
 
 constexpr bool in_command_order() {
@@ -91,7 +93,7 @@ constexpr std::optional<Command> kRowMenu[] = {Command::Send,       Command::Rem
                                                Command::Copy,       Command::OpenFolder,
                                                Command::CopyPath,   std::nullopt,
                                                Command::CheckFiles, std::nullopt,
-                                               Command::Columns};
+                                               Command::Columns,    Command::PassedOver};
 
 constexpr bool in_row_menu(Command command) {
   for (const std::optional<Command>& entry : kRowMenu)
@@ -107,6 +109,7 @@ bool enabled_when(When when, const CommandState& state) {
     case When::RowsSelected: return !state.searching && state.rows_selected;
     case When::RowsToChange: return !state.searching && !state.checking && state.rows_selected;
     case When::CurrentRow: return !state.searching && state.current_row;
+    case When::PassedOver: return !state.searching && state.passed_over;
   }
   return false;
 }

@@ -33,8 +33,9 @@ enum class Command {
   CopyPath,     // the selected rows' paths
   Columns,      // the header's menu of columns
   CheckFiles,   // F7: every frame of the selected rows' files, or of all rows shown
+  PassedOver,   // the list of what the last search passed over
 };
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::CheckFiles) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::PassedOver) + 1;
 
 // Where a command's key is taken.
 enum class KeyPlace {
@@ -49,6 +50,7 @@ struct CommandState {
   bool checking = false;  // the rows keep their places meanwhile: no sort, removal or search
   bool rows_selected = false;
   bool current_row = false;
+  bool passed_over = false;  // the last search passed over something
 };
 
 struct WindowCommands {

@@ -34,6 +34,7 @@ std::unique_ptr<RunningSearch> start_search(const ScanRequest& request, const Se
   search_options.workers = setup.workers;
   search_options.control.progress = running.feedback->callback();
   search_options.control.stop = &running.stop;
+  search_options.control.rows_settled = running.found.callback();
   // A cache that cannot be used changes nothing in the list: the window
   // goes on without it in silence.
   if (setup.cache_file) search_options.control.cache_file = setup.cache_file();

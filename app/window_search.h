@@ -1,7 +1,8 @@
 #pragma once
 // A search from the window. It runs on a thread of its own and fills a
 // catalogue of its own, which replaces the window's only once the search
-// ends, so the view never reads a table that another thread is writing.
+// ends, so the view never reads a table that another thread is writing;
+// meanwhile the rows it has settled are copied out for the view to show.
 
 #include <QString>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/found_rows.h"
 #include "app/search_feedback.h"
 #include "app/window_controls.h"
 #include "catalogue/search.h"
@@ -37,6 +39,7 @@ struct RunningSearch {
   std::vector<int> selection;  // the view's, given back when the search does not start
   std::atomic<bool> stop{false};
   SearchResult result;
+  FoundRows found;  // its rows as they settle, for the view meanwhile
   std::unique_ptr<SearchFeedback> feedback;
   std::thread thread;
 };

@@ -37,7 +37,9 @@ constexpr const char* kCreate =
     " folder BLOB NOT NULL, name BLOB NOT NULL, entry BLOB NOT NULL,"
     " PRIMARY KEY (folder, name)) WITHOUT ROWID";
 
-enum Statement { kRead, kPut, kRemove, kRemoveFolder, kNextFolder, kBegin, kCommit, kRollback, kCount };
+enum Statement {
+  kRead, kPut, kRemove, kRemoveFolder, kNextFolder, kCountRange, kBegin, kCommit, kRollback, kCount
+};
 
 // How long a search waits for another program's lock before it goes on
 // without writing.
@@ -325,6 +327,31 @@ bool CacheDb::remove_folder(const std::string& folder) {
   bind_bytes(s, 1, folder);
   const int rc = sqlite3_step(s);
   return rc == SQLITE_DONE || fail(rc);
+}
+
+bool CacheDb::count_under(const std::string& root, bool subfolders, bool only_mp3, uint64_t& out) {
+  sqlite3_stmt* s = prepared(kCountRange,
+                             "SELECT count(*) FROM analyses WHERE folder >= ?1 AND folder < ?2 "
+                             "AND (?3 = 0 OR CAST(name AS TEXT) LIKE '%.mp3')");
+  if (!s) return false;
+  out = 0;
+  auto count = [&](const std::string& from, const std::string& to) {
+    sqlite3_reset(s);
+    bind_bytes(s, 1, from);
+    bind_bytes(s, 2, to);
+    sqlite3_bind_int(s, 3, only_mp3 ? 1 : 0);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) out += static_cast<uint64_t>(sqlite3_column_int64(s, 0));
+    sqlite3_reset(s);
+    return rc == SQLITE_ROW || fail(rc);
+  };
+  // As in folders_under: root's own folder, then whatever starts with "root/".
+  const std::string below = root.ends_with('/') ? root : root + "/";
+  std::string end = below;
+  end.back() = static_cast<char>('/' + 1);
+  if (below != root && !count(root, root + std::string(1, '\0'))) return false;
+  if (!subfolders) return below != root || count(root, root + std::string(1, '\0'));
+  return count(below, end);
 }
 
 bool CacheDb::folders_under(const std::string& root, std::vector<std::string>& out, size_t most) {

@@ -50,6 +50,12 @@ class CacheDb {
   bool folders_under(const std::string& root, std::vector<std::string>& out,
                      size_t most = SIZE_MAX);
 
+  // How many entries lie below root: in root's own folder and, with
+  // subfolders, in every folder below it; with only_mp3 only those whose
+  // names end in ".mp3" (in any ASCII case). An index range each. False on a
+  // failure.
+  bool count_under(const std::string& root, bool subfolders, bool only_mp3, uint64_t& out);
+
   CacheFault fault() const { return fault_; }
   const std::string& problem() const { return problem_; }
 

@@ -100,7 +100,34 @@ CacheSession::CacheSession(std::string file, std::string root, uint32_t version,
 }
 
 CacheSession::~CacheSession() {
+  stop_counting();
   if (writer_thread_.joinable()) finish(false, {});
+}
+
+void CacheSession::count_known_after(std::chrono::milliseconds after, bool subfolders, bool only_mp3) {
+  if (!reading_.load(std::memory_order_relaxed) || counter_thread_.joinable()) return;
+  counter_thread_ = std::thread([this, after, subfolders, only_mp3] {
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      if (counter_wake_.wait_for(guard, after, [&] { return counting_stopped_; })) return;
+    }
+    // A connection of its own: the walk's reads its folders meanwhile. A
+    // count that fails only leaves the estimate out.
+    CacheFault fault = CacheFault::none;
+    std::string why;
+    const std::unique_ptr<CacheDb> db = CacheDb::open(file_, fault, why);
+    uint64_t count = 0;
+    if (db && db->count_under(root_, subfolders, only_mp3, count)) known_.store(count, std::memory_order_relaxed);
+  });
+}
+
+void CacheSession::stop_counting() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    counting_stopped_ = true;
+  }
+  counter_wake_.notify_all();
+  if (counter_thread_.joinable()) counter_thread_.join();
 }
 
 std::shared_ptr<const CachedFolder> CacheSession::enter(const std::string& folder) {
@@ -232,6 +259,7 @@ void CacheSession::prune() {
 }
 
 void CacheSession::finish(bool complete, const SearchReach& reach) {
+  stop_counting();
   if (!writer_thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> guard(lock_);

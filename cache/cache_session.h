@@ -12,6 +12,7 @@
 // stops the reading, and is told once (problem()).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -77,6 +78,13 @@ class CacheSession {
   CacheSession& operator=(const CacheSession&) = delete;
 
   const std::string& root() const { return root_; }
+  // Once `after` has passed while the search still runs, counts on a thread
+  // and connection of its own the files the cache holds below the root that
+  // a search of these options would meet again: an estimate of the search's
+  // length, which a short search never pays for. known() gives it from
+  // then on; 0 before, or when the cache knows none.
+  void count_known_after(std::chrono::milliseconds after, bool subfolders, bool only_mp3);
+  uint64_t known() const { return known_.load(std::memory_order_relaxed); }
   uint32_t result_version() const { return result_version_; }
 
   // On entering a folder, by absolute path; on the walk's thread.
@@ -108,6 +116,7 @@ class CacheSession {
   void write_thread();
   bool write_batch(std::vector<Pending>& batch);
   void prune();
+  void stop_counting();
 
   const std::string file_;
   const std::string root_;
@@ -132,6 +141,10 @@ class CacheSession {
   bool stored_before_ = true;         // entries under the root when the search began
   std::string problem_;
   std::thread writer_thread_;
+  std::condition_variable counter_wake_;
+  bool counting_stopped_ = false;
+  std::atomic<uint64_t> known_{0};
+  std::thread counter_thread_;
 };
 
 }  // namespace kav

@@ -1,6 +1,7 @@
 #include "catalogue/scan.h"
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cinttypes>
 #include <cstdio>
@@ -35,6 +36,8 @@ struct Assembly {
   const ScanControl& control;
   ScanProgress counts;
   std::vector<Level> levels;
+  int settled = 0;  // rows told as settled
+  const CacheSession* cache = nullptr;  // what it knows of the search's length
 
   // Paths only for the folders that get rows: a tree thousands of levels
   // deep would otherwise hold a path per level.
@@ -84,6 +87,25 @@ struct Assembly {
     return row;
   }
 
+  // Tells the rows that will not change any more: every row in file mode; in
+  // folder mode those before the row of the outermost folder still open
+  // (the rows come in walk order, so its row is the first that waits).
+  void settle() {
+    if (!control.rows_settled) return;
+    int rows = catalogue.table.row_count();
+    if (request.folder_mode) {
+      for (const Level& level : levels) {
+        if (level.row >= 0) {
+          rows = level.row;
+          break;
+        }
+      }
+    }
+    if (rows <= settled) return;
+    settled = rows;
+    control.rows_settled(catalogue.table, settled);
+  }
+
   void complete_folder_row(const Level& level) {
     Catalogue& cat = catalogue;
     const FolderSums& sums = level.sums;
@@ -96,10 +118,19 @@ struct Assembly {
     cat.totals.seconds += sums.seconds;
   }
 
+  void pass_over(std::string path, PassedOver::Reason reason, int error) {
+    catalogue.passed_over.push_back({std::move(path), reason, error});
+  }
+
   void take_file(const std::string& name, const FileResult& file) {
     if (!file.regular) return;
+    if (!file.analysis && file.error == 0 && ends_in_mp3(name))
+      pass_over(path_join(path_of_top(), name), PassedOver::Reason::not_mpeg, 0);
     if (!request.folder_mode) {
-      if (file.analysis) add_file_row(name, file);
+      if (file.analysis) {
+        add_file_row(name, file);
+        settle();
+      }
     } else {
       Level& level = levels.back();
       FolderSums& sums = level.sums;
@@ -117,6 +148,7 @@ struct Assembly {
       counts.checked += 1;
       counts.checked_bytes += file.size;
     }
+    if (cache) counts.expected = cache->known();
     if (control.progress) control.progress(counts);
   }
 
@@ -128,13 +160,17 @@ struct Assembly {
       case WalkStep::Kind::leave:
         complete_folder_row(levels.back());
         levels.pop_back();
+        if (request.folder_mode) settle();
         return;
       case WalkStep::Kind::unreadable:
+        pass_over(item.step.name, PassedOver::Reason::unreadable, item.step.error);
         if (control.unreadable) control.unreadable(item.step.name, item.step.error);
         return;
       case WalkStep::Kind::file:
-        if (item.result.error != 0 && control.unreadable) {
-          control.unreadable(path_join(path_of_top(), item.step.name), item.result.error);
+        if (item.result.error != 0) {
+          std::string path = path_join(path_of_top(), item.step.name);
+          if (control.unreadable) control.unreadable(path, item.result.error);
+          pass_over(std::move(path), PassedOver::Reason::unreadable, item.result.error);
         }
         take_file(item.step.name, item.result);
         return;
@@ -149,6 +185,11 @@ struct Assembly {
     }
   }
 };
+
+// How long a search runs before the cache counts what it knows below the
+// root (about 30 ms for 100 000 entries, which a search of an unchanged
+// library of that size would feel).
+constexpr std::chrono::milliseconds kCountKnownAfter{1000};
 
 // The cache of the search, when it has one and the file can be used.
 std::unique_ptr<CacheSession> start_cache(const ScanRequest& request, const AnalyzerApi& analyzer,
@@ -204,10 +245,17 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   catalogue.table.set_folder_mode(request.folder_mode);
   catalogue.totals = {};
   catalogue.table.remove_all();
+  catalogue.passed_over.clear();
 
   std::string cache_problem;
   std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
   Assembly assembly{catalogue, request, control, {}, {}};
+  // The share done is news only to whoever shows progress, and only in a
+  // search long enough to want it.
+  if (cache && control.progress) {
+    cache->count_known_after(kCountKnownAfter, request.subfolders, request.only_mp3);
+    assembly.cache = cache.get();
+  }
   bool stopped = false;
   {
     // A folder's row shows no check of its files.
@@ -226,6 +274,13 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   if (!stopped) return ScanEnd::complete;
   assembly.close_open_folders();
   return ScanEnd::stopped;
+}
+
+PassedCounts passed_counts(const std::vector<PassedOver>& passed) {
+  PassedCounts counts;
+  for (const PassedOver& entry : passed)
+    (entry.reason == PassedOver::Reason::not_mpeg ? counts.not_mpeg : counts.unreadable) += 1;
+  return counts;
 }
 
 std::string totals_text(const Totals& t, bool folder_mode, const DisplayOptions& options) {

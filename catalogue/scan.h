@@ -24,6 +24,9 @@ struct ScanRequest {
 struct ScanProgress {
   uint64_t looked_at = 0;  // candidate files offered to the analyzer so far
   uint64_t listed = 0;     // files accepted so far
+  // The files the cache knows below the root, for these options: what
+  // looked_at will about come to. 0: unknown.
+  uint64_t expected = 0;
   uint64_t checked = 0;        // files checked whole by this search so far
   uint64_t checked_bytes = 0;  // their sizes
 };
@@ -39,8 +42,15 @@ struct ScanControl {
   const std::atomic<bool>* stop = nullptr;
   // Each subfolder that cannot be read and each candidate file that cannot
   // be opened, by its full path, with the errno that refused it, in walk
-  // order. The window passes over them in silence; kavelmund-list tells.
+  // order, as it is met (kavelmund-list tells them at once). They are also
+  // gathered, with the refused files, in the catalogue's passed_over.
   std::function<void(const std::string& path, int error)> unreadable;
+  // Called on the scan's thread as rows settle: the table being filled and
+  // how many of its first rows will not change any more before the scan
+  // ends (in folder mode a folder's row waits for its folder's sums). The
+  // count only grows; the callee may read those rows then, and must return
+  // quickly. What it saw is the scan's result so far, in walk order.
+  std::function<void(const ResultTable& table, int settled)> rows_settled;
   // The cache of analyses to consult and fill; "" for none.
   std::string cache_file;
   // How the cache tells the medium a folder lies on (tests name media of
@@ -59,7 +69,8 @@ inline bool root_failed(ScanEnd end) {
 
 // The whole search with analyzer instances the caller created, one per
 // worker thread: stores the scan state, reads the volume label, sets the
-// captions, zeroes the totals, empties the table, walks the folder and fills
+// captions, zeroes the totals, empties the table and the passed-over
+// entries, walks the folder and fills
 // the table in walk order, whatever the number of workers. A root that
 // cannot be walked changes nothing in the catalogue.
 ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/search_feedback.h"
 #include "catalogue/scan.h"
 
 namespace kav {
@@ -45,6 +46,38 @@ TEST(StatusTexts, SearchEnds) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(search_status(c.result, c.folder, listed(c.folder_mode)), c.text);
+}
+
+TEST(StatusTexts, PassedOverCounts) {
+  EXPECT_EQ(passed_over_status({0, 0}), "");
+  EXPECT_EQ(passed_over_status({3, 5}), " \u2014 3 not readable, 5 not MPEG audio");
+  EXPECT_EQ(passed_over_status({0, 5}), " \u2014 5 not MPEG audio");
+  EXPECT_EQ(passed_over_status({1, 0}), " \u2014 1 not readable");
+  // A stopped search says what it passed over until it stopped.
+  SearchResult stopped;
+  stopped.ok = true;
+  stopped.end = ScanEnd::stopped;
+  Catalogue c = listed(false);
+  c.passed_over = {{"/m/x", PassedOver::Reason::unreadable, EACCES}, {"/m/y.mp3", PassedOver::Reason::not_mpeg, 0}};
+  EXPECT_EQ(search_status(stopped, "/m", c),
+            " Search stopped: 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"
+            " \u2014 1 not readable, 1 not MPEG audio");
+  EXPECT_EQ(passed_over_reason(c.passed_over[0]), std::string("Not readable: ") + std::strerror(EACCES));
+  EXPECT_EQ(passed_over_reason(c.passed_over[1]), "Not MPEG audio");
+}
+
+// The rate appears once a second has passed: files looked at over the time.
+TEST(StatusTexts, SearchProgress) {
+  const ScanProgress progress{1200, 870};
+  EXPECT_EQ(progress_text(progress, 999).toStdString(),
+            " Searching... 1200 files looked at, 870 listed so far");
+  EXPECT_EQ(progress_text(progress, 4000).toStdString(),
+            " Searching... 1200 files looked at, 870 listed so far, 300 files a second");
+  // The share of the files the cache expected, below 100% until the end.
+  EXPECT_EQ(progress_text({1200, 870, 3000}, 0).toStdString(),
+            " Searching... 1200 files looked at (about 40%), 870 listed so far");
+  EXPECT_EQ(progress_text({1200, 870, 1000}, 0).toStdString(),
+            " Searching... 1200 files looked at (about 99%), 870 listed so far");
 }
 
 TEST(StatusTexts, SaveAndSend) {

@@ -53,6 +53,7 @@ const Way kWays[] = {
     {"copy path", "", 4, Pressed::Nowhere, {}},
     {"check files", "", 6, Pressed::OnWindow, Qt::Key_F7},
     {"columns", "", 8, Pressed::Nowhere, {}},
+    {"passed over", "", 9, Pressed::Nowhere, {}},
 };
 
 const Way& way_of(const std::string& command) {

@@ -74,7 +74,9 @@ class WindowAnalyzerTest : public QObject {
     QCOMPARE(row_texts(window, 1)[13], root + "/sub");
     QVERIFY2(window.controls().status->text().startsWith(" 2 Mp3 files detected. Total: "),
              qPrintable(window.controls().status->text()));
-    QVERIFY(window.controls().status->text().endsWith("  Duration: 0m15s"));
+    // The junk file is named, as no MPEG audio.
+    QVERIFY2(window.controls().status->text().endsWith(QString::fromUtf8("  Duration: 0m15s \u2014 1 not MPEG audio")),
+             qPrintable(window.controls().status->text()));
 
     window.controls().folder_mode->click();
     window.controls().search->click();

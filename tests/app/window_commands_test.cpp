@@ -12,11 +12,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "app/column_menu.h"
@@ -25,6 +27,7 @@
 #include "app/result_view.h"
 #include "tests/app/fake_services.h"
 #include "tests/support/fake_analyzer.h"
+#include "tests/support/permission_guard.h"
 
 using namespace kav;
 using test::fake_analyzer;
@@ -170,7 +173,9 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(column_texts(window, 7), QStringList({"Alpha", "Beta", "Gamma"}));
     QCOMPARE(cell(window, 2, 13), dir_.path() + "/Rock");
     QCOMPARE(header_captions(window), QStringList({"File Name", "Title", "Path"}));
-    QCOMPARE(status(), QString(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: 1h04m06s"));
+    // The refused file is told after the totals.
+    QCOMPARE(status(), QString::fromUtf8(" 3 Mp3 files detected. Total: 62 bytes (0,00 Mb)  Duration: "
+                                         "1h04m06s \u2014 1 not MPEG audio"));
     QCOMPARE(fake_log().creates, 1);
     QCOMPARE(fake_log().destroyed.size(), size_t(1));
 
@@ -184,7 +189,8 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(window.result_view()->model()->headerData(7, Qt::Horizontal, Qt::TextAlignmentRole)
                  .value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
     QCOMPARE(status(),
-             QString(" 2 folders with 3 Mp3 files. Total: 70 bytes (0,00 Mb)  Duration: 1h04m06s"));
+             QString::fromUtf8(" 2 folders with 3 Mp3 files. Total: 70 bytes (0,00 Mb)  Duration: 1h04m06s"
+                               " \u2014 1 not MPEG audio"));
     // The widths stay those of the width list through the caption change.
     QCOMPARE(window.result_view()->header()->sectionSize(0), kDefaultWidths[0]);
 
@@ -194,6 +200,47 @@ class WindowCommandsTest : public QObject {
     controls().subfolders->click();
     search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "notes.txt"}));
+  }
+
+  // What a search passes over is counted after its totals, and listed with
+  // each reason by its command, which has nothing to show after a search
+  // that passed over nothing.
+  void what_a_search_passes_over_is_said_and_listed() {
+    QTemporaryDir other;
+    const QString root = other.path();
+    test::write_text(root, "a.mp3", song(61, "Alpha"));
+    test::write_text(root, "bad.mp3", "status=4");
+    test::write_text(root, "locked/b.mp3", song(61, "Beta"));
+    QVERIFY(::chmod(QFile::encodeName(root + "/locked").constData(), 0) == 0);
+    MainWindow& window = open_window();
+    controls().folder->setText(root);
+    {
+      test::WithoutPermissionOverride guard;
+      if (DIR* d = ::opendir(QFile::encodeName(root + "/locked").constData())) {
+        ::closedir(d);
+        QSKIP("this user reads folders without permission");
+      }
+      search_and_wait();
+    }
+    ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+    QVERIFY2(status().endsWith(QString::fromUtf8("Duration: 1m01s \u2014 1 not readable, 1 not MPEG audio")),
+             qPrintable(status()));
+    QAction* command = window.findChild<QAction*>("command passed over");
+    QVERIFY(command && command->isEnabled());
+    command->trigger();
+    auto* list = window.findChild<QTreeWidget*>("passed over list");
+    QVERIFY(list);
+    QStringList lines;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      lines << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(1);
+    QCOMPARE(lines, QStringList({root + "/bad.mp3 | Not MPEG audio",
+                                 root + "/locked | Not readable: " + QString::fromLocal8Bit(std::strerror(EACCES))}));
+    list->window()->close();
+
+    controls().folder->setText(dir_.path() + "/Rock");
+    search_and_wait();
+    QVERIFY(!command->isEnabled());
+    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 22 bytes (0,00 Mb)  Duration: 1h00m00s"));
   }
 
   void a_failed_analyzer_start_keeps_rows_selection_and_totals() {
@@ -231,13 +278,15 @@ class WindowCommandsTest : public QObject {
     QVERIFY(window.searching());
     QVERIFY(QTest::qWaitFor([] { return test::held_count() == 1; }, 60000));
     QVERIFY(QTest::qWaitFor(
-        [&] { return status() == " Searching... 2 files looked at, 2 listed so far"; }, 60000));
+        [&] { return status().startsWith(" Searching... 2 files looked at, 2 listed so far"); }, 60000));
     QVERIFY(QApplication::overrideCursor() &&
             QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     QVERIFY(!controls().search->isEnabled());
     QVERIFY(!controls().save->isEnabled());
-    QVERIFY(!window.result_view()->isEnabled());
-    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    // The rows found so far are shown, in the walk's order, to be read.
+    QVERIFY(window.result_view()->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return window.result_view()->model()->rowCount() == 2; }, 60000));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
     window.move(window.pos() + QPoint(5, 5));  // the window answers meanwhile
     QTest::keyClick(&window, Qt::Key_Escape);
     test::open_gate();
@@ -254,6 +303,33 @@ class WindowCommandsTest : public QObject {
     // A search that runs to its end afterwards lists everything again.
     search_and_wait();
     QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+  }
+
+  // While a search runs its rows appear as they are found; a header click
+  // sorts nothing and keys typed into the filter wait for the end, when the
+  // search's rows take the filter and the view's sort.
+  void rows_show_as_found_and_the_sort_and_filter_wait_for_the_end() {
+    MainWindow& window = open_window(false, "", 10);
+    QHeaderView* header = window.result_view()->header();
+    search_and_wait();
+    click_header(window, 7);  // by title, ascending
+    click_header(window, 7);  // descending
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    test::close_gate(2);  // a.mp3 and b.mp3 pass; bad.mp3 waits
+    controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return window.result_view()->model()->rowCount() == 2; }, 60000));
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));  // as found
+    click_header(window, 0);
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+    QCOMPARE(header->sortIndicatorSection(), 7);
+    window.open_filter();
+    QTest::keyClicks(window.filter_bar().text, "Gamm");  // c.mp3's title; not found yet
+    QCOMPARE(window.result_view()->model()->rowCount(), 2);
+    test::open_gate();
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 60000));
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3"}));
+    QCOMPARE(header->sortIndicatorSection(), 7);
+    QVERIFY2(status().startsWith(" Shown 1 of 3 rows:"), qPrintable(status()));
   }
 
   // The analyzer holds the second file and lets it go only once the window
@@ -569,9 +645,11 @@ class WindowCommandsTest : public QObject {
       QCOMPARE(selected_rows(window), selected);
       QCOMPARE(cell(window, window.result_view()->currentIndex().row(), 0), QString("b.mp3"));
     }
-    // A new search lists the rows in the walk's order: no arrow.
+    // A new search's rows keep the view's sort, and its arrow.
     search_and_wait();
-    QCOMPARE(header->sortIndicatorSection(), -1);
+    QCOMPARE(column_texts(window, 0), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    QCOMPARE(header->sortIndicatorSection(), 7);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   }
 
   void delete_and_backspace_remove_the_selected_rows() {
@@ -582,14 +660,16 @@ class WindowCommandsTest : public QObject {
     select_rows(window, {0, 2});
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(column_texts(window, 0), QStringList({"b.mp3"}));
-    QCOMPARE(status(), QString(" 1 Mp3 files detected. Total: 20 bytes (0,00 Mb)  Duration: 3m05s"));
+    QCOMPARE(status(), QString::fromUtf8(" 1 Mp3 files detected. Total: 20 bytes (0,00 Mb)  Duration: 3m05s"
+                                         " \u2014 1 not MPEG audio"));
 
     // A held key's repeats act as well.
     select_rows(window, {0});
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(view, &repeat);
     QCOMPARE(window.result_view()->model()->rowCount(), 0);
-    QCOMPARE(status(), QString(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"));
+    QCOMPARE(status(), QString::fromUtf8(" 0 Mp3 files detected. Total: 0 bytes (0,00 Mb)  Duration: 0m00s"
+                                         " \u2014 1 not MPEG audio"));
   }
 
   // Ctrl+Z: the last removal's rows come back at their places, selected,
@@ -758,7 +838,7 @@ class WindowCommandsTest : public QObject {
     QStringList texts;
     for (QAction* action : menu->actions()) texts << action->text();
     QCOMPARE(texts, QStringList({"Send to &player", "&Remove", "&Copy", "&Open containing folder",
-                                 "Copy p&ath", "", "Chec&k files", "", "Co&lumns..."}));
+                                 "Copy p&ath", "", "Chec&k files", "", "Co&lumns...", "Show &Passed Over..."}));
     QCOMPARE(entry(menu, "Send to &player")->shortcut(), QKeySequence(Qt::Key_F12));
     QVERIFY(!entry(menu, "&Remove")->isEnabled());  // nothing selected
     entry(menu, "&Open containing folder")->trigger();
@@ -894,6 +974,56 @@ class WindowCommandsTest : public QObject {
     select_rows(lost, {0});
     QTest::keyClick(lost.result_view(), Qt::Key_F12);
     QCOMPARE(status(), QString(" Could not start the audio player /nonexistent/player"));
+  }
+
+  // F12, Delete and Ctrl+C in the filter's field act on the shown rows:
+  // the selected ones, or all of them when none is; Delete and Ctrl+C keep
+  // editing the field while it has text for them, and Backspace always.
+  void row_keys_in_the_filter_field_act_on_the_shown_rows() {
+    const QString record = dir_.filePath("filter-player-args");
+    test::write_text(dir_.path(), "filter-player.sh",
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" +
+                         record.toUtf8() + "'\n");
+    QFile::setPermissions(dir_.filePath("filter-player.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MainWindow& window = open_window(false, ("'" + dir_.filePath("filter-player.sh") + "'").toStdString());
+    search_and_wait();
+    window.open_filter();
+    QLineEdit* field = window.filter_bar().text;
+    window.filter_bar().column->setCurrentIndex(index_of(Column::Bytes) + 1);
+    QTest::keyClicks(field, "20");  // a.mp3 and b.mp3, of 20 bytes each
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+
+    QTest::keyClick(field, Qt::Key_F12);
+    const auto recorded = [&] {
+      QFile file(record);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_COMPARE(recorded(), (dir_.path() + "/a.mp3\n" + dir_.path() + "/b.mp3\n").toUtf8());
+
+    window.result_view()->selectionModel()->clear();
+    select_rows(window, {1});
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.startsWith("b.mp3\t") && copied.count('\n') == 1, qPrintable(copied));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("20"));  // the field's own copy
+
+    // Delete and Backspace with text to delete edit the field.
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QCOMPARE(field->text(), QString("2"));
+    QTest::keyClick(field, Qt::Key_0);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QString("2"));
+    QTest::keyClick(field, Qt::Key_0);
+    QCOMPARE(column_texts(window, 0), QStringList({"a.mp3", "b.mp3"}));
+    window.result_view()->selectionModel()->clear();
+    QTest::keyClick(field, Qt::Key_Delete);  // at the end: the rows
+    QCOMPARE(window.result_view()->model()->rowCount(), 0);
+    QCOMPARE(window.catalogue().table.row_count(), 1);
+    QCOMPARE(field->text(), QString("20"));
   }
 
   void a_folder_and_separator_from_the_settings_keep_their_bytes() {

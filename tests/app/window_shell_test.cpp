@@ -276,6 +276,133 @@ class WindowShellTest : public QObject {
     }
   }
 
+  // The view lasts: the window's place, the columns' widths, which are
+  // hidden and their order (dragged), the sort and the folder, all in the
+  // state file; the next search's rows come in the kept sort.
+  void the_view_is_kept_in_the_state_file() {
+    QTemporaryDir dir;
+    const QString music = dir.filePath("music");
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+      test::write_text(music, name, "ms=2000\ntitle=" + QByteArray(name).left(1));
+    const QString state = dir.filePath("window.ini");
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    services.state_file = state;
+    const auto search = [](MainWindow& window) {
+      window.controls().search->click();
+      QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
+    };
+    const auto names = [](MainWindow& window) {
+      QStringList texts;
+      const QAbstractItemModel* model = window.result_view()->model();
+      for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, 0).data().toString();
+      return texts;
+    };
+    {
+      MainWindow window(plain_settings(), services);
+      window.show();
+      window.move(window.pos() + QPoint(7, 5));
+      QHeaderView* header = window.result_view()->header();
+      QVERIFY(header->sectionsMovable());
+      header->resizeSection(1, 123);
+      header->setSectionHidden(3, true);
+      header->moveSection(header->visualIndex(8), 0);
+      window.controls().folder->setText(music);
+      search(window);
+      window.on_table_event({TableEvent::Kind::HeaderClick, 0});
+      window.on_table_event({TableEvent::Kind::HeaderClick, 0});
+      QCOMPARE(names(window), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+      window.close();
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath("Kavelmund.ini")));
+    {
+      MainWindow window(plain_settings(), services);
+      window.show();
+      QHeaderView* header = window.result_view()->header();
+      QCOMPARE(header->sectionSize(1), 123);
+      QVERIFY(header->isSectionHidden(3));
+      QCOMPARE(header->logicalIndex(0), 8);
+      QCOMPARE(header->sortIndicatorSection(), 0);
+      QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+      QCOMPARE(window.controls().folder->text(), music);
+      search(window);
+      QCOMPARE(names(window), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+      // The next click on the column sorts ascending, as it would have.
+      window.on_table_event({TableEvent::Kind::HeaderClick, 0});
+      QCOMPARE(names(window), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+      window.close();
+    }
+    {
+      // A place on no screen is not taken.
+      QSettings file(state, QSettings::IniFormat);
+      file.setValue("Window/X", 100000);
+      file.setValue("Window/Y", 100000);
+    }
+    MainWindow window(plain_settings(), services);
+    window.show();
+    QVERIFY(window.screen()->availableGeometry().contains(window.pos()));
+  }
+
+  // A state file of a version with other columns than these: what it says
+  // of columns there are now is taken, the rest passed over; the others keep
+  // the settings' widths and places.
+  void a_kept_view_of_more_or_fewer_columns_loads_safely() {
+    QTemporaryDir dir;
+    const QString state = dir.filePath("window.ini");
+    WindowServices services;
+    services.analyzer = &fake_analyzer();
+    services.desktop = &desktop_;
+    services.state_file = state;
+    QStringList widths;
+    for (int i = 0; i < kColumnCount + 2; ++i) widths << QString::number(40 + i);
+    const int beyond = kColumnCount + 1;
+    const struct {
+      QString widths, hidden, order;
+      int first_width, third_width, shown_first;
+      QList<int> hidden_sections;
+    } cases[] = {
+        {widths.join(','), QString("%1,2").arg(beyond), QString("%1,5,0,x").arg(beyond), 40, 42, 5, {2}},
+        {"33", "", "", 33, kDefaultWidths[2], 0, {}},
+        {"w,-7,55", QString::number(beyond), "0,0,0", kDefaultWidths[0], 55, 0, {}},
+    };
+    for (const auto& c : cases) {
+      {
+        QSettings file(state, QSettings::IniFormat);
+        file.clear();
+        file.setValue("View/ColumnWidths", c.widths);
+        file.setValue("View/HiddenColumns", c.hidden);
+        file.setValue("View/ColumnOrder", c.order);
+        file.setValue("View/SortedBy", beyond);
+      }
+      MainWindow window(plain_settings(), services);
+      QHeaderView* header = window.result_view()->header();
+      QCOMPARE(header->count(), kColumnCount);
+      QCOMPARE(header->sectionSize(0), c.first_width);
+      if (!header->isSectionHidden(2)) QCOMPARE(header->sectionSize(2), c.third_width);
+      // The last columns (Check, Group) are hidden until they have something
+      // to show; the last one shown is Label's.
+      const int last_shown = index_of(Column::Label);
+      QCOMPARE(header->sectionSize(last_shown),
+               c.first_width == 40 ? 40 + last_shown : kDefaultWidths[last_shown]);
+      QCOMPARE(header->logicalIndex(0), c.shown_first);
+      for (int section = 0; section < kColumnCount; ++section)
+        QCOMPARE(header->isSectionHidden(section), c.hidden_sections.contains(section) || section > last_shown);
+      QCOMPARE(header->sortIndicatorSection(), -1);
+    }
+  }
+
+  // Maximized, the last column takes the width the others leave.
+  void a_maximized_window_gives_its_width_to_the_columns() {
+    auto window = make_window();
+    QHeaderView* header = window->result_view()->header();
+    QVERIFY(!header->stretchLastSection());
+    window->setWindowState(Qt::WindowMaximized);
+    QVERIFY(QTest::qWaitFor([&] { return header->stretchLastSection(); }));
+    window->setWindowState(Qt::WindowNoState);
+    QVERIFY(QTest::qWaitFor([&] { return !header->stretchLastSection(); }));
+  }
+
   // Closed maximized, the window keeps that it was and its size from before;
   // the next one asks to be maximized and goes back to that size when it
   // is not any more.

@@ -202,6 +202,39 @@ TEST(CacheDb, AnOlderLayoutIsRebuilt) {
   EXPECT_EQ(entries[0].analysis, accepted_entry().analysis);
 }
 
+// The files known below a folder, for a search's options: never those of a
+// folder whose name only starts like it; "/" holds every folder.
+TEST(CacheDb, CountsTheEntriesBelowAFolder) {
+  test::TempTree tree;
+  CacheFault fault = CacheFault::none;
+  std::string problem;
+  auto cache = CacheDb::open(tree.path("cache.sqlite"), fault, problem);
+  ASSERT_TRUE(cache) << problem;
+  const std::pair<const char*, const char*> stored[] = {
+      {"/x/lib", "a.mp3"},      {"/x/lib", "b.ogg"},  {"/x/lib", "z.MP3"},   {"/x/lib/sub", "c.mp3"},
+      {"/x/lib/sub", "d.wav"},  {"/x/lib0", "e.mp3"}, {"/x/lib 1", "f.mp3"}, {"/x/lib-2/s", "g.mp3"},
+      {"/", "h.mp3"}};
+  ASSERT_TRUE(cache->begin());
+  for (const auto& [folder, name] : stored) {
+    CacheEntry entry = refused_entry();
+    entry.name = name;
+    ASSERT_TRUE(cache->put(folder, entry));
+  }
+  ASSERT_TRUE(cache->commit());
+  const struct {
+    const char* root;
+    bool subfolders, only_mp3;
+    uint64_t expected;
+  } cases[] = {{"/x/lib", true, false, 5}, {"/x/lib", true, true, 3}, {"/x/lib", false, false, 3},
+               {"/x/lib", false, true, 2}, {"/x", true, true, 6},     {"/", true, false, 9},
+               {"/", false, false, 1},     {"/y", true, false, 0}};
+  for (const auto& c : cases) {
+    uint64_t count = 99;
+    ASSERT_TRUE(cache->count_under(c.root, c.subfolders, c.only_mp3, count));
+    EXPECT_EQ(count, c.expected) << c.root << " " << c.subfolders << c.only_mp3;
+  }
+}
+
 void write_bytes(const std::string& file, const std::string& bytes) {
   FILE* f = std::fopen(file.c_str(), "wb");
   ASSERT_TRUE(f);

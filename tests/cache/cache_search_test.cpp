@@ -48,6 +48,7 @@ struct Searched {
   std::string outcome;               // status line and every cell
   std::vector<std::string> offered;  // files the analyzer read, sorted
   std::vector<std::string> problems;
+  uint64_t expected = 0;  // as the progress told it
 };
 
 Searched search(const std::string& root, const std::string& cache, const How& how = {}) {
@@ -62,6 +63,7 @@ Searched search(const std::string& root, const std::string& cache, const How& ho
   options.control.cache_file = cache;
   options.control.medium_of = how.medium_of;
   options.control.cache_problem = [&](const std::string& p) { s.problems.push_back(p); };
+  options.control.progress = [&](const ScanProgress& p) { s.expected = p.expected; };
   s.end = run_search(cat, {root, how.subfolders, how.only_mp3, how.folders}, api, options).end;
   s.outcome = test::search_outcome(cat);
   s.offered = fake_log().offered;
@@ -609,6 +611,26 @@ TEST(CacheSearch, SearchOfMp3FilesOnlyKeepsTheOthersEntries) {
   const Searched again = search(root, cache, every_file);
   EXPECT_TRUE(again.offered.empty());
   EXPECT_EQ(again.outcome, search(root, "", every_file).outcome);
+}
+
+// A search that runs a while hears from the cache how many files to expect
+// below its root; a short one never has them counted.
+TEST(CacheSearch, ALongSearchHearsHowManyFilesToExpect) {
+  test::TempTree tree;
+  for (const char* name : {"lib/a.mp3", "lib/b.mp3", "lib/sub/c.mp3", "lib0/d.mp3"})
+    tree.file(name, "ms=2000\n");
+  const std::string root = real(tree.path("lib"));
+  const std::string cache = tree.path("cache.sqlite");
+  How one_worker;
+  one_worker.workers = 1;
+  EXPECT_EQ(search(root, cache, one_worker).expected, 0u);  // nothing known yet
+  EXPECT_EQ(search(root, cache, one_worker).expected, 0u);  // known, but over at once
+  // b.mp3 takes until the count has had its time.
+  How slow = one_worker;
+  slow.before_open = [&](const std::string& path) {
+    if (path == root + "/b.mp3") std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  };
+  EXPECT_EQ(search(root, cache, slow).expected, 3u);
 }
 
 }  // namespace

@@ -89,6 +89,55 @@ TEST(ScanHostile, UnreadableFolderAndFileArePassedOver) {
             " 2 folders with 2 Mp3 files. Total: 21 bytes (0,00 Mb)  Duration: 0m05s");
 }
 
+// What a search passes over is gathered in walk order with its reason, in
+// either mode; a file not named ".mp3" is no refusal worth naming, and the
+// next search starts the list again.
+TEST(ScanHostile, PassedOverEntriesAreGathered) {
+  TempTree tree;
+  tree.file("a.mp3", "ms=2000");
+  tree.file("cover.jpg", "ms=0");
+  tree.file("junk.MP3", "status=4");
+  tree.file("locked/b.mp3", "ms=2000");
+  tree.file("sealed.mp3", "ms=2000");
+  tree.file("short.mp3", "ms=1000");
+  tree.file("sub/._c.mp3", "valid=0\nms=5000");
+  ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod(tree.path("sealed.mp3").c_str(), 0), 0);
+  test::WithoutPermissionOverride guard;
+  if (DIR* d = opendir(tree.path("locked").c_str())) {
+    closedir(d);
+    GTEST_SKIP() << "this user reads folders without permission";
+  }
+  using R = PassedOver::Reason;
+  const std::vector<std::string> expected = {
+      tree.path("junk.MP3") + " not_mpeg 0",
+      tree.path("locked") + " unreadable " + std::to_string(EACCES),
+      tree.path("sealed.mp3") + " unreadable " + std::to_string(EACCES),
+      tree.path("short.mp3") + " not_mpeg 0",
+      tree.path("sub/._c.mp3") + " not_mpeg 0",
+  };
+  for (const bool folder_mode : {false, true}) {
+    SCOPED_TRACE(folder_mode);
+    Catalogue cat;
+    const xanalyzer_handle workers[] = {7, 8};
+    scan(cat, {tree.root(), true, false, folder_mode}, fake_analyzer(), workers, {});
+    std::vector<std::string> passed;
+    for (const PassedOver& p : cat.passed_over)
+      passed.push_back(p.path + (p.reason == R::not_mpeg ? " not_mpeg " : " unreadable ") +
+                       std::to_string(p.error));
+    EXPECT_EQ(passed, expected);
+    const PassedCounts counts = passed_counts(cat.passed_over);
+    EXPECT_EQ(counts.unreadable, 2u);
+    EXPECT_EQ(counts.not_mpeg, 3u);
+    EXPECT_EQ(cat.totals.files, 1u);
+
+    ASSERT_EQ(chmod(tree.path("locked").c_str(), 0755), 0);
+    scan(cat, {tree.root(), false, true, folder_mode}, fake_analyzer(), workers, {});
+    EXPECT_EQ(cat.passed_over.size(), 3u);  // junk, sealed, short: no subfolders this time
+    ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+  }
+}
+
 TEST(ScanHostile, FilesVanishingMidScan) {
   TempTree tree;
   tree.file("a.mp3", "ms=2000");

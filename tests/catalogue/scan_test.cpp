@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <string>
@@ -332,6 +333,58 @@ TEST(Scan, StopKeepsRowsFoundSoFarWithTheirTotals) {
     }
     const std::string line = totals_text(cat);
     EXPECT_EQ(line.rfind(folder_mode ? "2 folders with 12 Mp3 files" : "12 Mp3 files", 0), 0u) << line;
+  }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The rows told as settled while a scan runs, each read when it was told,
+// are the scan's rows in the end, in either mode, for any number of
+// workers: a folder's row is told only once its sums are in.
+TEST(ScanSettledRows, AreTheFinalRowsInWalkOrder) {
+  TempTree tree;
+  tree.file("a.mp3", "ms=2000");
+  tree.file("m/b.mp3", "ms=3000");
+  tree.file("m/deep/c.mp3", "ms=4000");
+  tree.file("m/deep/d.mp3", "ms=5000");
+  tree.file("m/e.mp3", "ms=6000");
+  tree.file("z/f.mp3", "ms=7000");
+  tree.file("z/g.mp3", "status=4");
+  for (const bool folder_mode : {false, true}) {
+    for (const int workers : {1, 3}) {
+      SCOPED_TRACE(std::to_string(folder_mode) + " " + std::to_string(workers));
+      std::vector<std::string> seen;
+      std::vector<int> counts;
+      ScanControl control;
+      control.rows_settled = [&](const ResultTable& table, int settled) {
+        counts.push_back(settled);
+        for (int row = static_cast<int>(seen.size()); row < settled; ++row) {
+          std::string line;
+          for (Column c : kAllColumns) line += std::string(table.cell(row, c)) + "|";
+          seen.push_back(line);
+        }
+      };
+      Catalogue cat;
+      std::vector<xanalyzer_handle> handles;
+      for (int i = 0; i < workers; ++i) handles.push_back(7 + i);
+      scan(cat, {tree.root(), true, true, folder_mode}, fake_analyzer(), handles, control);
+      std::vector<std::string> final_rows;
+      for (int row = 0; row < cat.table.row_count(); ++row) {
+        std::string line;
+        for (Column c : kAllColumns) line += std::string(cat.table.cell(row, c)) + "|";
+        final_rows.push_back(line);
+      }
+      EXPECT_EQ(seen, final_rows);
+      EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+      EXPECT_EQ(std::adjacent_find(counts.begin(), counts.end()), counts.end());  // each told once
+      if (!folder_mode) {
+        EXPECT_EQ(counts.size(), 6u);  // each file as it is listed
+      }
+    }
   }
 }
 

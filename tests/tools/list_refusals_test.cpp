@@ -57,6 +57,8 @@ TEST(Refusals, UnreadableEntriesAreNamed) {
                            "music/list-only/c.mp3", "music/z/d.mp3"}) {
     write_stream(tree.path(name));
   }
+  tree.file("music/empty.mp3", "");
+  tree.file("music/z/._d.mp3", "resource fork, not audio");
   test::open_to_others(tree.root());
   ::chmod(tree.path("music/sealed.mp3").c_str(), 0);
   ::chmod(tree.path("music/locked").c_str(), 0);
@@ -75,6 +77,23 @@ TEST(Refusals, UnreadableEntriesAreNamed) {
   const std::string rest = run.err.substr(std::min(told.size(), run.err.size()));
   EXPECT_TRUE(rest.starts_with("kavelmund-list: 2 Mp3 files detected. Total: ")) << rest;
   EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+
+  // The same search's passed-over entries instead of the list, with their
+  // reasons, in walk order.
+  tree.folder("out");
+  ::chmod(tree.path("out").c_str(), 0777);
+  const std::string listed = tree.path("out/passed.txt");
+  for (const std::string& output : {std::string("-"), listed}) {
+    const ToolRun passed = run_tool(tree.root(), {root, "--passed-over", "--no-cache", "-o", output},
+                                    test::become_ordinary_user);
+    EXPECT_EQ(passed.status, 0) << passed.err;
+    EXPECT_EQ(output == "-" ? passed.out : test::read_file(listed),
+              root + "/empty.mp3\tnot MPEG audio\n" +
+              root + "/list-only\tnot readable: Permission denied\n" +
+              root + "/locked\tnot readable: Permission denied\n" +
+              root + "/sealed.mp3\tnot readable: Permission denied\n" +
+              root + "/z/._d.mp3\tnot MPEG audio\n");
+  }
 
   for (const char* folder : {"music/list-only", "music/locked"}) {
     const ToolRun refused =

@@ -60,13 +60,16 @@ struct CommandOptions {
                            "exit status 3 when one is damaged."};
   QCommandLineOption problems_only{
       "problems-only", "List only the files whose check found damage or a note."};
+  QCommandLineOption passed_over{"passed-over",
+                                 "Instead of the list, write what the search passed over: "
+                                 "one line each, the path, a tab and the reason."};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
                           &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
-                          &no_cache, &cache, &check, &problems_only}) {
+                          &no_cache, &cache, &check, &problems_only, &passed_over}) {
       parser.addOption(*o);
     }
   }
@@ -198,6 +201,7 @@ void read_cache(const QCommandLineParser& parser, const CommandOptions& o, Parse
     parsed.error = "--no-cache and --cache contradict each other";
   parsed.request.no_cache = parser.isSet(o.no_cache);
   if (parser.isSet(o.cache)) parsed.request.cache_file = bytes_of(parser.value(o.cache));
+  parsed.request.passed_over = parser.isSet(o.passed_over);
 }
 
 }  // namespace

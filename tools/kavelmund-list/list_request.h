@@ -32,6 +32,7 @@ struct ListRequest {
   bool check = false;            // --check: every frame of every listed file
   bool problems_only = false;    // --problems-only: the files with a note or damage
   std::optional<std::string> cache_file;  // --cache FILE
+  bool passed_over = false;      // --passed-over: what the search passed over, not the list
 };
 
 struct ParsedArguments {

@@ -266,6 +266,42 @@ ListOptions with_checks(ListOptions list, const ListRequest& request, const Cata
   return list;
 }
 
+// One line for each entry the search passed over: its path, a tab and the
+// reason ("not readable: " and the system's words, or "not MPEG audio"),
+// with control characters as spaces, so that a line is an entry and its
+// last tab begins the reason.
+std::string passed_over_lines(const Catalogue& catalogue) {
+  std::string lines;
+  for (const PassedOver& entry : catalogue.passed_over) {
+    append_without_controls(lines, entry.path);
+    lines += '\t';
+    if (entry.reason == PassedOver::Reason::not_mpeg)
+      lines += "not MPEG audio";
+    else
+      lines += std::string("not readable: ") + std::strerror(entry.error);
+    lines += '\n';
+  }
+  return lines;
+}
+
+int write_passed_over(const Catalogue& catalogue, const std::string& output) {
+  const std::string lines = passed_over_lines(catalogue);
+  const ByteWriter writer = [&](const ByteSink& sink) { return sink(lines); };
+  const SaveOutcome written = output == "-" ? write_to_descriptor(STDOUT_FILENO, writer, &g_stop)
+                                            : save_file(output, writer, &g_stop);
+  if (written.status == SaveStatus::stopped) return stopped_exit();
+  if (written.status == SaveStatus::saved_in_place)
+    tell("List saved in place, not atomically (its folder refused a new file: " +
+         std::string(std::strerror(written.error)) + "): " + output);
+  else if (written.status != SaveStatus::saved) {
+    tell((output == "-" ? std::string("List not written to standard output")
+                        : "List not saved: " + output) +
+         ": " + std::strerror(written.error));
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int run_list(const ListRequest& request) {
@@ -288,6 +324,7 @@ int run_list(const ListRequest& request) {
   }
   if (request.problems_only) keep_problems(catalogue);
   tell(totals_text(catalogue));
+  if (request.passed_over) return write_passed_over(catalogue, request.output.value_or("-"));
 
   SortState sort;
   for (Column column : request.sort_clicks) {
