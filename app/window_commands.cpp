@@ -74,6 +74,7 @@ constexpr CommandLine kCommands[] = {
     {Command::OpenFolder, "open folder", kNoButton, "&Open containing folder", When::CurrentRow, {}},
     {Command::CopyPath, "copy path", kNoButton, "Copy p&ath", When::RowsSelected, {}},
     {Command::Columns, "columns", kNoButton, "Co&lumns...", When::Always, {}},
+    {Command::Follow, "follow", kNoButton, "&Follow Changes", When::Always, {}, true},
 };
 
 constexpr bool in_command_order() {
@@ -87,7 +88,7 @@ static_assert(in_command_order(), "kCommands: one line per command, in the order
 constexpr std::optional<Command> kRowMenu[] = {Command::Send,       Command::Remove,
                                                Command::Copy,       Command::OpenFolder,
                                                Command::CopyPath,   std::nullopt,
-                                               Command::Columns};
+                                               Command::Columns,    Command::Follow};
 
 bool enabled_when(When when, const CommandState& state) {
   switch (when) {

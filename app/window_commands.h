@@ -32,8 +32,9 @@ enum class Command {
   OpenFolder,   // the current row's folder in the file manager
   CopyPath,     // the selected rows' paths
   Columns,      // the header's menu of columns
+  Follow,       // Follow Changes: the table follows the searched folders on the disk
 };
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::Columns) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::Follow) + 1;
 
 // Where a command's key is taken.
 enum class KeyPlace {

@@ -32,6 +32,8 @@ struct Settings {
   WidthList widths = kDefaultWidths;
   std::string enqueue_command;    // "" when the key is absent: look for a player
   bool cache = true;              // Cache: keep analyses between searches
+  bool follow_changes = true;     // FollowChanges: the table follows the searched folders
+  int recheck_seconds = 60;       // FollowRecheck: how often unwatched folders are looked at
 };
 
 // The defaults of a start, with the process's current folder as starting folder.

@@ -1,0 +1,179 @@
+#include "list_actions/follow_update.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string_view>
+
+#include "common/paths.h"
+#include "list_actions/row_totals.h"
+
+namespace kav {
+namespace {
+
+uint64_t sub_floor(uint64_t a, uint64_t b) { return b > a ? 0 : a - b; }
+
+void subtract(Totals& totals, const Totals& share) {
+  totals.files = sub_floor(totals.files, share.files);
+  totals.folders = sub_floor(totals.folders, share.folders);
+  totals.bytes = sub_floor(totals.bytes, share.bytes);
+  totals.seconds = sub_floor(totals.seconds, share.seconds);
+}
+
+void add(Totals& totals, const Totals& share) {
+  totals.files += share.files;
+  totals.folders += share.folders;
+  totals.bytes += share.bytes;
+  totals.seconds += share.seconds;
+}
+
+bool covered(std::span<const FolderScope> scopes, const std::string& folder) {
+  return std::any_of(scopes.begin(), scopes.end(),
+                     [&](const FolderScope& scope) { return scope_covers(scope, folder); });
+}
+
+bool same_cells(const ResultTable& a, int row_a, const ResultTable& b, int row_b) {
+  for (const Column column : kAllColumns)
+    if (a.cell(row_a, column) != b.cell(row_b, column)) return false;
+  return true;
+}
+
+std::array<std::string_view, kColumnCount> cells_of(const ResultTable& table, int row) {
+  std::array<std::string_view, kColumnCount> cells;
+  for (const Column column : kAllColumns) cells[static_cast<size_t>(index_of(column))] = table.cell(row, column);
+  return cells;
+}
+
+}  // namespace
+
+RowPlace row_place(const Catalogue& catalogue, int row) {
+  const ResultTable& table = catalogue.table;
+  const bool folder_mode = catalogue.scan.folder_mode;
+  const std::string_view shown = table.cell(row, folder_mode ? kFolderPathColumn : Column::Path);
+  // The root itself shows as nothing below it.
+  std::string folder = shown.empty() && catalogue.options.directory != DirectoryFormat::FullPath
+                           ? catalogue.scan.root
+                           : shown_folder(shown, catalogue.scan.root, catalogue.options.directory);
+  return {std::move(folder), folder_mode ? std::string() : std::string(table.cell(row, Column::FileName))};
+}
+
+ListedPlaces listed_places(const Catalogue& catalogue) {
+  ListedPlaces places;
+  for (int row = 0; row < catalogue.table.row_count(); ++row) places.insert(row_place(catalogue, row));
+  return places;
+}
+
+FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Catalogue& fresh,
+                          std::span<const FolderScope> scopes, ListedPlaces& listed,
+                          const RowEventFn& told) {
+  ResultTable& table = catalogue.table;
+  const int old_count = table.row_count();
+  // The listed rows the scopes cover, by place; the folder of every row, for
+  // where new rows go.
+  std::map<RowPlace, int> current;
+  std::vector<std::string> folder_of(static_cast<size_t>(old_count));
+  for (int row = 0; row < old_count; ++row) {
+    RowPlace place = row_place(catalogue, row);
+    folder_of[static_cast<size_t>(row)] = place.first;
+    if (covered(scopes, place.first)) current.emplace(std::move(place), row);
+  }
+
+  std::vector<std::pair<int, int>> changed;  // listed row, fresh row
+  std::vector<int> added;                    // fresh rows
+  ListedPlaces found;
+  for (int row = 0; row < fresh.table.row_count(); ++row) {
+    RowPlace place = row_place(fresh, row);
+    if (!covered(scopes, place.first) || !found.insert(place).second) continue;
+    const auto at = current.find(place);
+    if (at != current.end()) {
+      if (!same_cells(table, at->second, fresh.table, row)) changed.emplace_back(at->second, row);
+      current.erase(at);
+    } else if (!listed.contains(place)) {
+      added.push_back(row);
+    }
+  }
+  std::vector<int> removed;
+  for (const auto& [place, row] : current) removed.push_back(row);
+  std::sort(removed.begin(), removed.end());
+
+  for (auto it = listed.begin(); it != listed.end();)
+    it = covered(scopes, it->first) ? listed.erase(it) : std::next(it);
+  listed.merge(found);
+
+  FollowUpdate update;
+  update.counts = {added.size(), removed.size(), changed.size()};
+  if (!update.counts.any()) return update;
+  if (told) {
+    for (const int row : removed) told(RowEvent::removed, catalogue, row);
+    for (const auto& [row, from] : changed) told(RowEvent::changed, fresh, from);
+    for (const int row : added) told(RowEvent::added, fresh, row);
+  }
+
+  // The totals: the old cells' share off, the new cells' on.
+  std::vector<int> going = removed;
+  std::vector<int> coming = added;
+  for (const auto& [row, from] : changed) {
+    going.push_back(row);
+    coming.push_back(from);
+  }
+  std::sort(going.begin(), going.end());
+  std::sort(coming.begin(), coming.end());
+  subtract(catalogue.totals, totals_of_rows(catalogue, going));
+  add(catalogue.totals, totals_of_rows(fresh, coming));
+
+  for (const auto& [row, from] : changed)
+    for (const Column column : kAllColumns)
+      if (table.cell(row, column) != fresh.table.cell(from, column))
+        table.set_cell(row, column, std::string(fresh.table.cell(from, column)));
+  for (const int from : added) table.add_row(cells_of(fresh.table, from));
+  table.remove_rows(removed);
+
+  // Each row's place between the changes and the final order: the kept
+  // rows moved up past the removed ones, the added after them.
+  update.new_row_of_old.assign(static_cast<size_t>(old_count), -1);
+  {
+    size_t gone = 0;
+    for (int row = 0; row < old_count; ++row) {
+      if (gone < removed.size() && removed[gone] == row) {
+        ++gone;
+        continue;
+      }
+      update.new_row_of_old[static_cast<size_t>(row)] = row - static_cast<int>(gone);
+    }
+  }
+  const int kept = old_count - static_cast<int>(removed.size());
+  const int rows = table.row_count();
+  RowOrder order;
+  if (sort.ordered_by) {
+    order = sort_order(catalogue, *sort.ordered_by, sort.ascending);
+  } else {
+    // In the search's order: a new row after the last row of its folder.
+    std::map<std::string, int> last_of_folder;
+    for (int row = 0; row < old_count; ++row) {
+      const int now = update.new_row_of_old[static_cast<size_t>(row)];
+      if (now >= 0) last_of_folder[folder_of[static_cast<size_t>(row)]] = now;
+    }
+    std::vector<std::vector<int>> after(static_cast<size_t>(kept));
+    std::vector<int> at_end;
+    for (size_t i = 0; i < added.size(); ++i) {
+      const auto at = last_of_folder.find(row_place(fresh, added[i]).first);
+      (at != last_of_folder.end() ? after[static_cast<size_t>(at->second)] : at_end)
+          .push_back(kept + static_cast<int>(i));
+    }
+    for (int row = 0; row < kept; ++row) {
+      order.push_back(row);
+      for (const int more : after[static_cast<size_t>(row)]) order.push_back(more);
+    }
+    order.insert(order.end(), at_end.begin(), at_end.end());
+  }
+  if (static_cast<int>(order.size()) == rows) {
+    table.reorder(order);
+    std::vector<int> final_of(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) final_of[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+    for (int& row : update.new_row_of_old)
+      if (row >= 0) row = final_of[static_cast<size_t>(row)];
+  }
+  return update;
+}
+
+}  // namespace kav
