@@ -70,16 +70,14 @@ std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const 
 
 std::optional<FollowClock::time_point> QuietTime::next_due(FollowClock::time_point now) const {
   if (folders_.empty()) return std::nullopt;
-  // What is quiet already waits for what is not: the next change to become
-  // quiet is the next time anything can be due.
+  // A folder waits for the last of its changes: one wake-up per folder,
+  // not one per file of a burst.
   std::optional<FollowClock::time_point> next;
-  const auto consider = [&](FollowClock::time_point last) {
+  for (const auto& [path, folder] : folders_) {
+    FollowClock::time_point last = folder.tree.value_or(FollowClock::time_point::min());
+    for (const auto& [name, change] : folder.files) last = std::max(last, change.last);
     const FollowClock::time_point at = last + quiet_;
     if (at > now && (!next || at < *next)) next = at;
-  };
-  for (const auto& [path, folder] : folders_) {
-    if (folder.tree) consider(*folder.tree);
-    for (const auto& [name, change] : folder.files) consider(change.last);
   }
   return next ? *next : now + quiet_;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "catalogue/folder_entries.h"
 #include "common/paths.h"
 #include "list_actions/row_totals.h"
 
@@ -42,6 +43,29 @@ std::array<std::string_view, kColumnCount> cells_of(const ResultTable& table, in
   std::array<std::string_view, kColumnCount> cells;
   for (const Column column : kAllColumns) cells[static_cast<size_t>(index_of(column))] = table.cell(row, column);
   return cells;
+}
+
+// Whether a row at place a comes before one at place b in the walk's order:
+// the entries of a folder in name order, a subfolder's rows where its name
+// falls among its parent's files. The places share the search's root.
+bool walked_before(const RowPlace& a, const RowPlace& b) {
+  std::string_view x = a.first;
+  std::string_view y = b.first;
+  for (;;) {
+    const size_t xs = x.find('/');
+    const size_t ys = y.find('/');
+    const std::string_view xp = x.substr(0, xs);
+    const std::string_view yp = y.substr(0, ys);
+    if (xp != yp) return name_before(xp, yp);
+    if (xs == std::string_view::npos || ys == std::string_view::npos) {
+      // One folder holds the other, or both are the same.
+      if (xs == std::string_view::npos && ys == std::string_view::npos) return name_before(a.second, b.second);
+      if (xs == std::string_view::npos) return a.second.empty() || name_before(a.second, y.substr(ys + 1, y.find('/', ys + 1) - ys - 1));
+      return !b.second.empty() && name_before(x.substr(xs + 1, x.find('/', xs + 1) - xs - 1), b.second);
+    }
+    x.remove_prefix(xs + 1);
+    y.remove_prefix(ys + 1);
+  }
 }
 
 }  // namespace
@@ -147,24 +171,32 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   if (sort.ordered_by) {
     order = sort_order(catalogue, *sort.ordered_by, sort.ascending);
   } else {
-    // In the search's order: a new row after the last row of its folder.
-    std::map<std::string, int> last_of_folder;
+    // In the search's order, which the listed rows are in: the new rows
+    // merged in where a search would have met them.
+    std::vector<int> coming_rows(added.size());
+    std::vector<RowPlace> coming_places;
+    for (size_t i = 0; i < added.size(); ++i) {
+      coming_rows[i] = kept + static_cast<int>(i);
+      coming_places.push_back(row_place(fresh, added[i]));
+    }
+    std::stable_sort(coming_rows.begin(), coming_rows.end(), [&](int p, int q) {
+      return walked_before(coming_places[static_cast<size_t>(p - kept)], coming_places[static_cast<size_t>(q - kept)]);
+    });
+    std::vector<RowPlace> kept_places(static_cast<size_t>(kept));
     for (int row = 0; row < old_count; ++row) {
       const int now = update.new_row_of_old[static_cast<size_t>(row)];
-      if (now >= 0) last_of_folder[folder_of[static_cast<size_t>(row)]] = now;
+      if (now >= 0) kept_places[static_cast<size_t>(now)] = {folder_of[static_cast<size_t>(row)], std::string(table.cell(now, Column::FileName))};
     }
-    std::vector<std::vector<int>> after(static_cast<size_t>(kept));
-    std::vector<int> at_end;
-    for (size_t i = 0; i < added.size(); ++i) {
-      const auto at = last_of_folder.find(row_place(fresh, added[i]).first);
-      (at != last_of_folder.end() ? after[static_cast<size_t>(at->second)] : at_end)
-          .push_back(kept + static_cast<int>(i));
-    }
+    if (catalogue.scan.folder_mode)
+      for (RowPlace& place : kept_places) place.second.clear();
+    size_t next = 0;
     for (int row = 0; row < kept; ++row) {
+      while (next < coming_rows.size() &&
+             walked_before(coming_places[static_cast<size_t>(coming_rows[next] - kept)], kept_places[static_cast<size_t>(row)]))
+        order.push_back(coming_rows[next++]);
       order.push_back(row);
-      for (const int more : after[static_cast<size_t>(row)]) order.push_back(more);
     }
-    order.insert(order.end(), at_end.begin(), at_end.end());
+    order.insert(order.end(), coming_rows.begin() + static_cast<std::ptrdiff_t>(next), coming_rows.end());
   }
   if (static_cast<int>(order.size()) == rows) {
     table.reorder(order);

@@ -52,6 +52,7 @@ const Way kWays[] = {
     {"open folder", "", 3, Pressed::Nowhere, {}},
     {"copy path", "", 4, Pressed::Nowhere, {}},
     {"columns", "", 6, Pressed::Nowhere, {}},
+    {"follow", "", 7, Pressed::Nowhere, {}},
 };
 
 const Way& way_of(const std::string& command) {
@@ -61,7 +62,7 @@ const Way& way_of(const std::string& command) {
 
 using Names = std::set<std::string>;
 const Names kIdle = {"search", "browse", "help", "exit", "on top", "save",
-                     "filter", "close filter", "undo", "columns"};
+                     "filter", "close filter", "undo", "columns", "follow"};
 
 Names with(Names names, const Names& more) {
   names.insert(more.begin(), more.end());
@@ -183,7 +184,8 @@ class WindowActionsTest : public QObject {
     test::close_gate(1);
     window_->controls().search->click();
     QVERIFY(test::wait_until_held(1));
-    check_state("searching", {"help", "exit", "on top", "stop search", "filter", "close filter", "columns"});
+    check_state("searching", {"help", "exit", "on top", "stop search", "filter", "close filter", "columns",
+                              "follow"});
     QSignalSpy stopped(action(way_of("stop search")), &QAction::triggered);
     press(way_of("stop search"));
     test::open_gate();
