@@ -55,13 +55,18 @@ struct CommandOptions {
                               "folder) instead of absolute ones."};
   QCommandLineOption no_cache{"no-cache", "Neither read nor write the cache of analyses."};
   QCommandLineOption cache{"cache", "Use FILE as the cache of analyses.", "FILE"};
+  QCommandLineOption follow{"follow",
+                            "After the list, watch the folders and print each change as a JSON "
+                            "line ({\"event\":\"added\"|\"removed\"|\"changed\",\"path\":...,"
+                            "\"row\":{...}}, the row as --format jsonl writes it) until "
+                            "interrupted."};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
                           &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
-                          &no_cache, &cache}) {
+                          &no_cache, &cache, &follow}) {
       parser.addOption(*o);
     }
   }
@@ -193,6 +198,7 @@ void read_cache(const QCommandLineParser& parser, const CommandOptions& o, Parse
     parsed.error = "--no-cache and --cache contradict each other";
   parsed.request.no_cache = parser.isSet(o.no_cache);
   if (parser.isSet(o.cache)) parsed.request.cache_file = bytes_of(parser.value(o.cache));
+  parsed.request.follow = parser.isSet(o.follow);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct ListRequest {
   bool relative = false;  // M3U8 only
   bool no_cache = false;         // --no-cache: neither read nor write the cache
   std::optional<std::string> cache_file;  // --cache FILE
+  bool follow = false;  // --follow: after the list, print each change until stopped
 };
 
 struct ParsedArguments {

@@ -17,6 +17,7 @@
 #include "export/save_file.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
+#include "tools/kavelmund-list/follow_list.h"
 
 namespace kav {
 namespace {
@@ -237,7 +238,13 @@ int run_list(const ListRequest& request) {
     on_header_click(catalogue, sort, column);
     if (g_signal != 0) return stopped_exit();
   }
-  return write_list(catalogue, list, request.output.value_or("-"));
+  const int written = write_list(catalogue, list, request.output.value_or("-"));
+  if (written != kExitOk || !request.follow) return written;
+  std::fflush(stdout);
+  FollowRun follow{scan, options, list, settings->recheck_seconds, [](std::string_view text) { tell(text); }};
+  // Its changes are the catalogue's as jsonl would write them.
+  follow.list.format = ListFormat::JsonLines;
+  return follow_list(catalogue, sort, follow) ? kExitOk : kExitFailed;
 }
 
 }  // namespace kav
