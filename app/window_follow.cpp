@@ -53,17 +53,27 @@ void DiskFollower::start() {
   request_ = request_of(listed.scan);
   listed_ = listed_places(listed);
   root_gone_told_ = false;
-  watch_ = std::make_unique<FolderWatch>();
+  WatchOptions options;
+  options.walk = {request_.subfolders, request_.only_mp3};
+  options.max_watches = setup_.max_watches;
+  options.remote = setup_.remote;
+  setup_thread_ = std::thread([this, options, folder = request_.folder] {
+    new_watch_ = std::make_unique<FolderWatch>();
+    if (new_watch_->fd() >= 0) new_report_ = new_watch_->add_tree(folder, options);
+    QMetaObject::invokeMethod(this, [this] { finish_setup(); }, Qt::QueuedConnection);
+  });
+}
+
+void DiskFollower::finish_setup() {
+  if (!setup_thread_.joinable()) return;
+  setup_thread_.join();
+  watch_ = std::move(new_watch_);
   if (watch_->fd() < 0) {
     tell_(follow_unavailable_status(watch_->error()), false);
     watch_.reset();
     return;
   }
-  WatchOptions options;
-  options.walk = {request_.subfolders, request_.only_mp3};
-  options.max_watches = setup_.max_watches;
-  options.remote = setup_.remote;
-  const WatchReport report = watch_->add_tree(request_.folder, options);
+  const WatchReport& report = new_report_;
   polled_.clear();
   for (const std::string& top : report.remote) polled_.push_back({top, true});
   for (const std::string& folder : report.over) polled_.push_back({folder, false});
@@ -73,9 +83,13 @@ void DiskFollower::start() {
   }
   notifier_ = std::make_unique<QSocketNotifier>(watch_->fd(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &DiskFollower::take_events);
+  // What changed while the watch was set up is waiting already.
+  take_events();
 }
 
 void DiskFollower::stop() {
+  if (setup_thread_.joinable()) setup_thread_.join();
+  new_watch_.reset();
   quiet_timer_.stop();
   recheck_timer_.stop();
   notifier_.reset();

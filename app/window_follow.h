@@ -49,7 +49,9 @@ class DiskFollower : public QObject {
   void start();
   // Stops watching; an update under way is dropped.
   void stop();
-  bool following() const { return watch_ != nullptr; }
+  bool following() const { return watch_ != nullptr || setup_thread_.joinable(); }
+  // The watch is set up: changes from now on are seen.
+  bool watching() const { return watch_ != nullptr; }
   // Whether an update is being searched or waits for its quiet time.
   bool busy() const { return rescan_.joinable() || !quiet_.empty() || !waiting_.empty(); }
 
@@ -58,6 +60,7 @@ class DiskFollower : public QObject {
   void updated();
 
  private:
+  void finish_setup();
   void take_events();
   void arm_quiet_timer();
   void take_due();
@@ -70,6 +73,11 @@ class DiskFollower : public QObject {
   std::function<void(const std::string&, bool)> tell_;
   ScanRequest request_;
   std::unique_ptr<FolderWatch> watch_;
+  // The watch being set up, off the window's thread: a large tree takes a
+  // noticeable moment.
+  std::thread setup_thread_;
+  std::unique_ptr<FolderWatch> new_watch_;
+  WatchReport new_report_;
   std::unique_ptr<QSocketNotifier> notifier_;
   QTimer quiet_timer_;
   QTimer recheck_timer_;

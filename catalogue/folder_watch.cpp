@@ -89,9 +89,11 @@ WatchReport FolderWatch::add_tree(const std::string& folder, const WatchOptions&
   report.limit = limit_;
   if (fd_ < 0) return report;
   std::set<std::pair<dev_t, ino_t>> entered;
-  std::vector<std::string> stack{folder};
+  // Each folder with its parent's device: only a folder on another device
+  // than its parent can lie on another kind of file system.
+  std::vector<std::pair<std::string, dev_t>> stack{{folder, 0}};
   while (!stack.empty()) {
-    std::string path = std::move(stack.back());
+    auto [path, parent_dev] = std::move(stack.back());
     stack.pop_back();
     const int dir = open(at_path(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (dir < 0) continue;  // the search passed it over too
@@ -101,7 +103,8 @@ WatchReport FolderWatch::add_tree(const std::string& folder, const WatchOptions&
       continue;
     }
     const std::string remote = options.remote ? (options.remote(path) ? "remote" : "")
-                                               : remote_file_system(path);
+                               : st.st_dev != parent_dev ? remote_file_system(path)
+                                                         : std::string();
     if (!remote.empty()) {
       // Looked at again as a whole on a timer; nothing below it is watched.
       close(dir);
@@ -136,7 +139,7 @@ WatchReport FolderWatch::add_tree(const std::string& folder, const WatchOptions&
     if (!options.walk.subfolders) continue;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
       if (enters_folder(it->name, options.walk) && is_folder_entry(path, *it))
-        stack.push_back(path_join(path, it->name));
+        stack.emplace_back(path_join(path, it->name), st.st_dev);
   }
   report.watched = paths_.size();
   return report;

@@ -60,6 +60,9 @@ class WindowFollowTest : public QObject {
     window->show();
     window->controls().search->click();
     if (!QTest::qWaitFor([&] { return !window->searching(); }, 20000)) return nullptr;
+    // Changes are seen once the watch is set up, off the window's thread.
+    if (settings.follow_changes && !QTest::qWaitFor([&] { return window->follower().watching(); }, 20000))
+      return nullptr;
     return window;
   }
 
@@ -146,6 +149,7 @@ class WindowFollowTest : public QObject {
     QVERIFY(!window->follower().following());
     follow->trigger();
     QVERIFY(window->follower().following());
+    QTRY_VERIFY_WITH_TIMEOUT(window->follower().watching(), 20000);
     // The folder searched again lists what came meanwhile too.
     song(dir.path(), "c.mp3", "C");
     QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 3, 5000);
