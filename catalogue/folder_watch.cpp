@@ -183,9 +183,9 @@ void FolderWatch::translate(int wd, uint32_t mask, const std::string& name,
   if (is_dir) {
     if (!enters_folder(name, options_.walk)) return;
     if (mask & (IN_DELETE | IN_MOVED_FROM)) remove_tree(path);
-    // A folder's own times change with its entries: only its coming and
-    // going is news.
-    if (mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
+    // Its coming and going, and a change of its rights (it may no longer
+    // be readable, or be readable again), are news for all below it.
+    if (mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB))
       out.push_back({FolderEvent::Kind::tree, path, {}, -1});
     return;
   }
@@ -198,7 +198,9 @@ std::vector<FolderEvent> FolderWatch::read_events() {
   std::vector<FolderEvent> out;
   if (fd_ < 0) return out;
   alignas(inotify_event) char buffer[64 * 1024];
-  for (;;) {
+  // A storm of events is taken in parts, so that whoever waits on fd()
+  // gets to do something else in between.
+  for (int reads = 0; reads < 16; ++reads) {
     const ssize_t got = read(fd_, buffer, sizeof buffer);
     if (got <= 0) break;  // EAGAIN: all read
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {

@@ -263,6 +263,18 @@ ScanEnd rescan_folders(Catalogue& into, const ScanRequest& request,
     part.subfolders = request.subfolders && scope.tree;
     FolderWalk walk(part.folder, {part.subfolders, part.only_mp3});
     if (walk.root_problem() != RootProblem::none) continue;
+    // The folders above it were entered on the way down: a link to one of
+    // them is a loop the whole search would not follow.
+    std::string_view rest = *below;
+    std::string above = request.folder;
+    walk.count_as_entered(above);
+    while (!rest.empty()) {
+      const size_t slash = rest.find('/');
+      if (slash == std::string_view::npos) break;
+      above = path_join(above, rest.substr(0, slash));
+      walk.count_as_entered(above);
+      rest.remove_prefix(slash + 1);
+    }
     if (walk_into(into, part, walk, analyzer, workers, control)) return ScanEnd::stopped;
   }
   return ScanEnd::complete;

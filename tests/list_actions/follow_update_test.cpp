@@ -186,5 +186,23 @@ TEST(FollowUpdateRows, AGoneRootIsToldAndEmptiesTheTable) {
   EXPECT_EQ(cat.totals.files, 0u);
 }
 
+// A folder that comes with a link back up the tree: searched again, the
+// loop is cut where the whole search cuts it.
+TEST(FollowUpdateRows, ALinkLoopThatComesIsCutAsTheSearchCutsIt) {
+  test::TempTree tree;
+  tree.file("r/a/1.mp3", "ms=2000");
+  const ScanRequest request{tree.path("r"), true, true, false};
+  Catalogue cat = searched(request, DirectoryFormat::BelowRoot);
+  ListedPlaces listed = listed_places(cat);
+  tree.file("r/a/new/2.mp3", "ms=2000");
+  tree.link("r/a/new/up", "../..");
+  const std::vector<FolderScope> scopes{{tree.path("r/a/new"), true}};
+  Catalogue fresh(kDefaultWidths, cat.options);
+  fresh.scan = cat.scan;
+  ASSERT_TRUE(run_rescan(fresh, request, scopes, fake_analyzer()).ok);
+  EXPECT_EQ(apply_rescan(cat, {}, fresh, scopes, listed).counts.added, 1u);
+  EXPECT_EQ(test::search_outcome(cat), test::search_outcome(searched(request, DirectoryFormat::BelowRoot)));
+}
+
 }  // namespace
 }  // namespace kav
