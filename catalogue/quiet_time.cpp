@@ -34,34 +34,38 @@ std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const 
     }
     quiet[path] = all;
   }
-  // Then the trees, which wait for every folder below them.
+  // Then the trees, which wait for every folder below them. There are few:
+  // a tree is noted only for a folder that came or went.
+  std::vector<std::string> trees;
+  for (const auto& [path, folder] : folders_)
+    if (folder.tree) trees.push_back(path);
   std::vector<FolderScope> due;
   std::vector<std::string> taken;
-  for (const auto& [path, folder] : folders_) {
-    if (!folder.tree) continue;
+  for (const std::string& path : trees) {
     const FolderScope tree{path, true};
     bool all = true;
     for (const auto& [other, ok] : quiet)
       if (!ok && scope_covers(tree, other)) all = false;
     // A tree below another tree goes with it.
-    for (const auto& [other, f] : folders_)
-      if (f.tree && other != path && scope_covers({other, true}, path)) all = false;
+    for (const std::string& other : trees)
+      if (other != path && scope_covers({other, true}, path)) all = false;
     if (!all) continue;
     due.push_back(tree);
     for (const auto& [other, f] : folders_)
       if (scope_covers(tree, other)) taken.push_back(other);
   }
   for (const std::string& path : taken) folders_.erase(path);
+  std::vector<std::string> waiting_trees;
+  for (const std::string& path : trees)
+    if (folders_.count(path)) waiting_trees.push_back(path);
   for (auto it = folders_.begin(); it != folders_.end();) {
-    if (!it->second.tree && quiet[it->first]) {
-      bool under_tree = false;
-      for (const auto& [other, f] : folders_)
-        if (f.tree && scope_covers({other, true}, it->first)) under_tree = true;
-      if (!under_tree) {
-        due.push_back({it->first, false});
-        it = folders_.erase(it);
-        continue;
-      }
+    const bool under_tree = std::any_of(waiting_trees.begin(), waiting_trees.end(), [&](const std::string& t) {
+      return scope_covers({t, true}, it->first);
+    });
+    if (!it->second.tree && quiet[it->first] && !under_tree) {
+      due.push_back({it->first, false});
+      it = folders_.erase(it);
+      continue;
     }
     ++it;
   }

@@ -28,9 +28,55 @@ void add(Totals& totals, const Totals& share) {
   totals.seconds += share.seconds;
 }
 
-bool covered(std::span<const FolderScope> scopes, const std::string& folder) {
-  return std::any_of(scopes.begin(), scopes.end(),
-                     [&](const FolderScope& scope) { return scope_covers(scope, folder); });
+// Whether a row lies in a folder the scopes searched again, read from its
+// folder's cell as the table shows it, without working out its path: a set
+// of shown folders alone, and the few trees by their shown prefix, so that
+// many scopes over many rows stay cheap.
+class Coverage {
+ public:
+  Coverage(const Catalogue& catalogue, std::span<const FolderScope> scopes)
+      : column_(catalogue.scan.folder_mode ? kFolderPathColumn : Column::Path) {
+    const DirectoryFormat format = catalogue.options.directory;
+    for (const FolderScope& scope : scopes) {
+      std::string shown = display_path(scope.folder, catalogue.scan.root, format);
+      folders_.insert(shown);
+      if (scope.tree) {
+        // The root below itself shows as nothing: every row.
+        if (!shown.empty() && shown.back() != '/') shown.push_back('/');
+        trees_.push_back(std::move(shown));
+      }
+    }
+  }
+  bool operator()(const ResultTable& table, int row) const {
+    const std::string_view shown = table.cell(row, column_);
+    return folders_.count(shown) > 0 ||
+           std::any_of(trees_.begin(), trees_.end(),
+                       [&](const std::string& tree) { return shown.substr(0, tree.size()) == tree; });
+  }
+
+ private:
+  Column column_;
+  std::set<std::string, std::less<>> folders_;
+  std::vector<std::string> trees_;  // shown prefixes, "/" ended ("" for every row)
+};
+
+// Forgets the places the scopes cover: ranges of the ordered set.
+void forget_covered(ListedPlaces& listed, std::span<const FolderScope> scopes) {
+  const auto erase_from = [&](const std::string& from, const auto& in_range) {
+    auto it = listed.lower_bound({from, std::string()});
+    while (it != listed.end() && in_range(it->first)) it = listed.erase(it);
+  };
+  for (const FolderScope& scope : scopes) {
+    const std::string& folder = scope.folder;
+    erase_from(folder, [&](const std::string& f) { return f == folder; });
+    if (!scope.tree) continue;
+    const std::string below = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    if (below.empty()) {
+      listed.clear();
+      return;
+    }
+    erase_from(below, [&](const std::string& f) { return f.compare(0, below.size(), below) == 0; });
+  }
 }
 
 bool same_cells(const ResultTable& a, int row_a, const ResultTable& b, int row_b) {
@@ -92,22 +138,19 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
                           const RowEventFn& told) {
   ResultTable& table = catalogue.table;
   const int old_count = table.row_count();
-  // The listed rows the scopes cover, by place; the folder of every row, for
-  // where new rows go.
+  const Coverage covered(catalogue, scopes);
+  // The listed rows the scopes cover, by place.
   std::map<RowPlace, int> current;
-  std::vector<std::string> folder_of(static_cast<size_t>(old_count));
-  for (int row = 0; row < old_count; ++row) {
-    RowPlace place = row_place(catalogue, row);
-    folder_of[static_cast<size_t>(row)] = place.first;
-    if (covered(scopes, place.first)) current.emplace(std::move(place), row);
-  }
+  for (int row = 0; row < old_count; ++row)
+    if (covered(table, row)) current.emplace(row_place(catalogue, row), row);
 
   std::vector<std::pair<int, int>> changed;  // listed row, fresh row
   std::vector<int> added;                    // fresh rows
   ListedPlaces found;
   for (int row = 0; row < fresh.table.row_count(); ++row) {
+    if (!covered(fresh.table, row)) continue;
     RowPlace place = row_place(fresh, row);
-    if (!covered(scopes, place.first) || !found.insert(place).second) continue;
+    if (!found.insert(place).second) continue;
     const auto at = current.find(place);
     if (at != current.end()) {
       if (!same_cells(table, at->second, fresh.table, row)) changed.emplace_back(at->second, row);
@@ -120,8 +163,7 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   for (const auto& [place, row] : current) removed.push_back(row);
   std::sort(removed.begin(), removed.end());
 
-  for (auto it = listed.begin(); it != listed.end();)
-    it = covered(scopes, it->first) ? listed.erase(it) : std::next(it);
+  forget_covered(listed, scopes);
   listed.merge(found);
 
   FollowUpdate update;
@@ -183,12 +225,7 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
       return walked_before(coming_places[static_cast<size_t>(p - kept)], coming_places[static_cast<size_t>(q - kept)]);
     });
     std::vector<RowPlace> kept_places(static_cast<size_t>(kept));
-    for (int row = 0; row < old_count; ++row) {
-      const int now = update.new_row_of_old[static_cast<size_t>(row)];
-      if (now >= 0) kept_places[static_cast<size_t>(now)] = {folder_of[static_cast<size_t>(row)], std::string(table.cell(now, Column::FileName))};
-    }
-    if (catalogue.scan.folder_mode)
-      for (RowPlace& place : kept_places) place.second.clear();
+    for (int row = 0; row < kept; ++row) kept_places[static_cast<size_t>(row)] = row_place(catalogue, row);
     size_t next = 0;
     for (int row = 0; row < kept; ++row) {
       while (next < coming_rows.size() &&

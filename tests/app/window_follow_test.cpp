@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,6 +82,7 @@ class WindowFollowTest : public QObject {
     QCOMPARE(column_texts(view, Column::Title), QStringList({"A", "B", "D"}));
     view.selectionModel()->select(view.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view.selectionModel()->setCurrentIndex(view.model()->index(2, 0), QItemSelectionModel::NoUpdate);
+    view.header()->hideSection(index_of(Column::Bytes));
 
     // Copied in, then deleted: each change lands in its sorted place, the
     // selected row stays selected, the totals and the status line follow.
@@ -90,6 +92,8 @@ class WindowFollowTest : public QObject {
     QCOMPARE(selected_titles(view), QStringList({"D"}));
     QCOMPARE(view.currentIndex().row(), 3);
     QCOMPARE(window->catalogue().totals.files, 4u);
+    QVERIFY(view.header()->isSectionHidden(index_of(Column::Bytes)));
+    QVERIFY(!view.header()->isSectionHidden(index_of(Column::Title)));
     QVERIFY(QFile::remove(dir.path() + "/a.mp3"));
     QTRY_COMPARE_WITH_TIMEOUT(column_texts(view, Column::Title), QStringList({"A", "C", "D"}), 5000);
     QCOMPARE(status(*window), QString(" 1 removed"));
