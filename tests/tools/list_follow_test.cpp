@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -107,6 +108,38 @@ TEST(ListFollow, EachChangeIsOneJsonLineUntilStopped) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(lines_once(out, 0).size(), 4u);  // nothing more
   EXPECT_EQ(test::read_file(err).find("no list written"), std::string::npos);
+}
+
+// A burst of files copied in at once: each listed once, in one search of
+// their folder after the burst.
+TEST(ListFollow, ABurstIsListedOnceEach) {
+  test::TempTree tree;
+  test::StreamShape shape;
+  shape.frames = 60;
+  const test::Bytes stream = test::make_stream(shape);
+  tree.folder("music/in");
+  ASSERT_TRUE(test::write_file(tree.path("music/seed.mp3"), stream));
+  const std::string out = tree.path("out.txt");
+  const pid_t pid = start_tool(tree.root(), {"music", "--follow", "--no-cache", "--columns", "1"}, out,
+                               tree.path("err.txt"));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(lines_once(out, 1).size(), 1u);  // the list: it is watching now
+  constexpr int kBurst = 1000;
+  for (int i = 0; i < kBurst; ++i)
+    ASSERT_TRUE(test::write_file(tree.path("music/in/" + std::to_string(i) + ".mp3"), stream));
+  const std::vector<std::string> lines = lines_once(out, kBurst + 1);
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kBurst) + 1);
+  std::vector<std::string> names;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("{\"event\":\"added\"", 0), 0u) << lines[i];
+    names.push_back(lines[i].substr(lines[i].find("\"file_name\":")));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
 }  // namespace
