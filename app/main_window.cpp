@@ -179,6 +179,7 @@ void MainWindow::search() {
   if (search_) return;
   follower_->stop();
   listed_complete_ = false;
+  listed_since_ns_ = changes_seen_from();
   focus_before_search_ = focusWidget();
   search_ = start_search(search_request(controls_, given_.folder), search_setup_, widths_,
                          catalogue().options, *controls_.status, *this, [this] { finish_search(); });
@@ -228,7 +229,7 @@ void MainWindow::finish_search() {
 
 void MainWindow::follow_if_asked() {
   if (listed_complete_ && !searching() && commands_[Command::Follow]->isChecked() && !follower_->following())
-    follower_->start();
+    follower_->start(listed_since_ns_);
 }
 
 void MainWindow::tell_briefly(const std::string& text) {

@@ -139,6 +139,7 @@ class MainWindow : public QDialog {
   WidthList widths_;     // for the catalogue each search fills
   std::unique_ptr<RunningSearch> search_;
   bool listed_complete_ = false;  // the rows listed are a complete search's
+  int64_t listed_since_ns_ = 0;   // when that search began (real-time clock)
   std::unique_ptr<DiskFollower> follower_;
   QTimer brief_timer_;
   QString brief_text_;

@@ -47,7 +47,7 @@ DiskFollower::DiskFollower(ResultModel& model, FollowSetup setup,
 
 DiskFollower::~DiskFollower() { stop(); }
 
-void DiskFollower::start() {
+void DiskFollower::start(int64_t since_ns) {
   stop();
   const Catalogue& listed = model_.catalogue();
   request_ = request_of(listed.scan);
@@ -57,6 +57,7 @@ void DiskFollower::start() {
   options.walk = {request_.subfolders, request_.only_mp3};
   options.max_watches = setup_.max_watches;
   options.remote = setup_.remote;
+  options.changed_since_ns = since_ns;
   setup_thread_ = std::thread([this, options, folder = request_.folder] {
     new_watch_ = std::make_unique<FolderWatch>();
     if (new_watch_->fd() >= 0) new_report_ = new_watch_->add_tree(folder, options);
@@ -83,8 +84,11 @@ void DiskFollower::finish_setup() {
   }
   notifier_ = std::make_unique<QSocketNotifier>(watch_->fd(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &DiskFollower::take_events);
-  // What changed while the watch was set up is waiting already.
+  // What changed while the watch was set up is waiting already; what
+  // changed before, since the search began, is told by the folders' times.
   take_events();
+  for (const std::string& folder : report.changed) add_scope(waiting_, {folder, false});
+  start_rescan();
 }
 
 void DiskFollower::stop() {

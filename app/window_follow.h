@@ -45,8 +45,10 @@ class DiskFollower : public QObject {
                std::function<void(const std::string& text, bool brief)> tell);
   ~DiskFollower() override;
 
-  // Follows the folders of the search the model lists now.
-  void start();
+  // Follows the folders of the search the model lists now, which started
+  // at since_ns (the real-time clock's nanoseconds; 0: unknown): folders
+  // changed since then are searched again once watched.
+  void start(int64_t since_ns = 0);
   // Stops watching; an update under way is dropped.
   void stop();
   bool following() const { return watch_ != nullptr || setup_thread_.joinable(); }

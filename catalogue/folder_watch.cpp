@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "catalogue/folder_entries.h"
@@ -60,6 +61,12 @@ std::string remote_file_system(const std::string& folder) {
   return {};
 }
 
+int64_t changes_seen_from() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<int64_t>(now.tv_sec) - 1) * 1'000'000'000 + now.tv_nsec;
+}
+
 uint64_t system_watch_limit() {
   FILE* f = std::fopen("/proc/sys/fs/inotify/max_user_watches", "re");
   if (!f) return 0;
@@ -102,6 +109,8 @@ WatchReport FolderWatch::add_tree(const std::string& folder, const WatchOptions&
       close(dir);
       continue;
     }
+    const int64_t changed_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (options.changed_since_ns != 0 && changed_ns >= options.changed_since_ns) report.changed.push_back(path);
     const std::string remote = options.remote ? (options.remote(path) ? "remote" : "")
                                : st.st_dev != parent_dev ? remote_file_system(path)
                                                          : std::string();

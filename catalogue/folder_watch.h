@@ -25,11 +25,19 @@ struct WatchOptions {
   // Whether a folder lies on a file system that does not report changes
   // made elsewhere; unset: its kind by statfs (NFS, SMB/CIFS, FUSE).
   std::function<bool(const std::string& folder)> remote;
+  // Folders whose entries changed at or after this time (nanoseconds since
+  // the epoch; 0: none asked) are told: what changed between the search and
+  // the watch would otherwise go unseen.
+  int64_t changed_since_ns = 0;
 };
 
 // The kind of the file system of a folder when it does not report changes
 // made elsewhere ("NFS", "SMB", "FUSE"...); "" when it does, or is unknown.
 std::string remote_file_system(const std::string& folder);
+
+// Taken when a search begins, for changed_since_ns: now, less a second for
+// the coarse clock file systems date changes with.
+int64_t changes_seen_from();
 
 // The system's limit on watches per user; 0 when it cannot be read.
 uint64_t system_watch_limit();
@@ -42,6 +50,7 @@ struct WatchReport {
   std::vector<std::string> remote;  // tops of trees on a file system that does not report
   std::string remote_kind;          // the first of them's kind
   std::vector<std::string> over;    // folders over the limit
+  std::vector<std::string> changed;  // folders changed since changed_since_ns
 };
 
 // What a change means to the search.

@@ -154,7 +154,9 @@ class WindowFollowTest : public QObject {
     follow->trigger();
     QVERIFY(window->follower().following());
     QTRY_VERIFY_WITH_TIMEOUT(window->follower().watching(), 20000);
-    // The folder searched again lists what came meanwhile too.
+    // What changed since the search is found by the folders' times, with no
+    // event to tell it.
+    QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 2, 5000);
     song(dir.path(), "c.mp3", "C");
     QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 3, 5000);
     follow->trigger();

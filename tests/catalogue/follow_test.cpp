@@ -2,6 +2,7 @@
 // again, and what the watch of a real tree reports.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,22 @@ TEST(FolderWatch, WhatCannotBeWatchedIsHandedBack) {
   }
   EXPECT_GT(system_watch_limit(), 0u);
   EXPECT_EQ(remote_file_system(tree.root()), "");  // a local temporary folder
+}
+
+// What changed between a search and its watch is told by the folders'
+// times: a folder whose entries changed since the search began.
+TEST(FolderWatch, FoldersChangedSinceTheSearchAreTold) {
+  test::TempTree tree;
+  tree.folder("old");
+  tree.folder("new");
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const char* f : {"", "old", "new"}) ASSERT_EQ(utimensat(AT_FDCWD, tree.path(f).c_str(), long_ago, 0), 0);
+  const int64_t since = changes_seen_from();
+  tree.file("new/x.mp3", "x");
+  FolderWatch watch;
+  WatchOptions options{{true, true}, 0, {}};
+  options.changed_since_ns = since;
+  EXPECT_EQ(watch.add_tree(tree.root(), options).changed, std::vector<std::string>{tree.path("new")});
 }
 
 }  // namespace

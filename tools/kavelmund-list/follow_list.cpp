@@ -96,12 +96,16 @@ struct Follower {
                std::to_string(run.recheck_seconds) + " s");
   }
 
-  void watch_tree(const std::string& folder) {
-    const WatchReport report = watch.add_tree(folder, options());
+  // Returns the folders changed since `since_ns`, when asked.
+  std::vector<std::string> watch_tree(const std::string& folder, int64_t since_ns = 0) {
+    WatchOptions o = options();
+    o.changed_since_ns = since_ns;
+    const WatchReport report = watch.add_tree(folder, o);
     const size_t before = polled.size();
     for (const std::string& f : report.over) add_scope(polled, {f, false});
     for (const std::string& top : report.remote) add_scope(polled, {top, true});
     if (polled.size() > before) tell_limits(report);
+    return report.changed;
   }
 
   void take(const std::vector<FolderEvent>& events) {
@@ -154,7 +158,10 @@ bool follow_list(Catalogue& catalogue, const SortState& sort, const FollowRun& r
   sigemptyset(&stops);
   for (const int signal : kStopSignals) sigaddset(&stops, signal);
   sigprocmask(SIG_BLOCK, &stops, &before);
-  f.watch_tree(run.scan.folder);
+  // What changed between the search and the watch, by the folders' times.
+  std::vector<FolderScope> since_search;
+  for (const std::string& folder : f.watch_tree(run.scan.folder, run.since_ns)) since_search.push_back({folder, false});
+  f.search_again(since_search);
   const std::atomic<bool>& stop = *run.search.control.stop;
   const auto recheck = std::chrono::seconds(std::max(1, run.recheck_seconds));
   auto next_recheck = FollowClock::now() + recheck;

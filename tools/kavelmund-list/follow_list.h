@@ -17,6 +17,7 @@ struct FollowRun {
   SearchOptions search;  // its stop flag ends the following too
   ListOptions list;      // the row's columns, as --format jsonl writes them
   int recheck_seconds = 60;
+  int64_t since_ns = 0;  // when the search began (changes_seen_from)
   // Told of what cannot be followed, once (to standard error).
   std::function<void(std::string_view)> tell;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cache/cache_location.h"
+#include "catalogue/folder_watch.h"
 #include "catalogue/search.h"
 #include "common/control_chars.h"
 #include "export/export.h"
@@ -225,6 +226,7 @@ int run_list(const ListRequest& request) {
   Catalogue catalogue(settings->widths, settings->display);
   const SearchOptions options = search_options(request, *settings);
   catch_stop_signals();
+  const int64_t searched_from = changes_seen_from();
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
   if (g_signal != 0) return stopped_exit();
   if (!search.ok) {
@@ -241,7 +243,8 @@ int run_list(const ListRequest& request) {
   const int written = write_list(catalogue, list, request.output.value_or("-"));
   if (written != kExitOk || !request.follow) return written;
   std::fflush(stdout);
-  FollowRun follow{scan, options, list, settings->recheck_seconds, [](std::string_view text) { tell(text); }};
+  FollowRun follow{scan, options, list, settings->recheck_seconds, searched_from,
+                   [](std::string_view text) { tell(text); }};
   // Its changes are the catalogue's as jsonl would write them.
   follow.list.format = ListFormat::JsonLines;
   return follow_list(catalogue, sort, follow) ? kExitOk : kExitFailed;
