@@ -169,6 +169,27 @@ TEST(FolderWatch, WhatCannotBeWatchedIsHandedBack) {
   EXPECT_EQ(remote_file_system(tree.root()), "");  // a local temporary folder
 }
 
+// More events than the queue holds: told as lost, for the whole tree.
+TEST(FolderWatch, AnOverflowIsToldForTheWholeTree) {
+  test::TempTree tree;
+  FolderWatch watch;
+  watch.add_tree(tree.root(), {{true, true}, 0, {}});
+  int queued = 16384;
+  if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "re")) {
+    if (std::fscanf(f, "%d", &queued) != 1) queued = 16384;
+    std::fclose(f);
+  }
+  for (int i = 0; i <= queued / 2 + 1; ++i) {
+    const std::string path = tree.path(std::to_string(i) + ".mp3");
+    tree.file(std::to_string(i) + ".mp3", "");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
+  bool overflow = false;
+  for (const FolderEvent& event : events_of(watch))
+    overflow = overflow || (event.kind == FolderEvent::Kind::overflow && event.folder == tree.root());
+  EXPECT_TRUE(overflow);
+}
+
 // What changed between a search and its watch is told by the folders'
 // times: a folder whose entries changed since the search began.
 TEST(FolderWatch, FoldersChangedSinceTheSearchAreTold) {
