@@ -94,6 +94,23 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
   connect(model_.get(), &QAbstractItemModel::layoutChanged, this, &MainWindow::refresh_commands);
   refresh_commands();
 
+  commands_[Command::Follow]->setChecked(settings.follow_changes);
+  FollowSetup follow{search_setup_.analyzer, search_setup_.workers, search_setup_.cache_file,
+                     settings.recheck_seconds, services.follow_quiet, services.max_watches,
+                     std::move(services.remote)};
+  follower_ = std::make_unique<DiskFollower>(*model_, std::move(follow),
+                                             [this](const std::string& text, bool brief) {
+                                               if (brief)
+                                                 tell_briefly(text);
+                                               else
+                                                 tell(text);
+                                             });
+  connect(follower_.get(), &DiskFollower::updated, this, &MainWindow::refresh_commands);
+  brief_timer_.setSingleShot(true);
+  connect(&brief_timer_, &QTimer::timeout, this, [this] {
+    if (!searching() && controls_.status->text() == brief_text_) show_totals(status_, *model_);
+  });
+
   // A folder dropped on the folder box is a folder to search, as one
   // dropped anywhere else on the window, not text to insert.
   setAcceptDrops(true);
@@ -129,6 +146,7 @@ void MainWindow::keep_view_state() {
 
 MainWindow::~MainWindow() {
   check_.reset();  // stops and waits
+  follower_.reset();
   if (search_) {
     search_->stop = true;
     wait_for(*search_);
@@ -165,6 +183,12 @@ void MainWindow::run(Command command) {
     case Command::Copy: copy_selected_rows(*model_, *view_); return;
     case Command::OpenFolder: tell(open_containing_folder(*model_, *view_, *desktop_)); return;
     case Command::CopyPath: copy_row_paths(*model_, *view_); return;
+    case Command::Follow:
+      if (commands_[Command::Follow]->isChecked())
+        follow_if_asked();
+      else
+        follower_->stop();
+      return;
     case Command::Columns: {
       QHeaderView* header = view_->header();
       show_column_menu(*header, header->mapToGlobal(QPoint(0, header->height())));
@@ -191,6 +215,9 @@ void MainWindow::refresh_commands() {
 
 void MainWindow::search() {
   if (search_) return;
+  follower_->stop();
+  listed_complete_ = false;
+  listed_since_ns_ = changes_seen_from();
   focus_before_search_ = focusWidget();
   ScanRequest request = search_request(controls_, given_.folder);
   request.check = check_on_search_;
@@ -238,6 +265,8 @@ void MainWindow::finish_search() {
   // The filter's count is news of a complete search; a stop or a failure
   // says more.
   if (result.ok && result.end == ScanEnd::complete && model_->filtering()) show_totals(status_, *model_);
+  listed_complete_ = result.ok && result.end == ScanEnd::complete;
+  follow_if_asked();
   // The controls were disabled meanwhile, and the focus went on to the next
   // one that was not (Help, whose Enter would open the help file).
   if (result.ok && model_->rowCount() > 0)
@@ -245,6 +274,17 @@ void MainWindow::finish_search() {
   else if (focus_before_search_)
     focus_before_search_->setFocus();
   focus_before_search_ = nullptr;
+}
+
+void MainWindow::follow_if_asked() {
+  if (listed_complete_ && !searching() && commands_[Command::Follow]->isChecked() && !follower_->following())
+    follower_->start(listed_since_ns_);
+}
+
+void MainWindow::tell_briefly(const std::string& text) {
+  set_status(status_, text);
+  brief_text_ = controls_.status->text();
+  brief_timer_.start(4000);
 }
 
 void MainWindow::search_folder(const QString& folder) {
@@ -432,6 +472,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing stops a running search or check; its files in flight end
   // within moments.
   check_.reset();
+  follower_->stop();
   if (search_) {
     stop_search();
     wait_for(*search_);

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/window_commands.h"
 #include "app/window_check.h"
 #include "app/window_controls.h"
+#include "app/window_follow.h"
 #include "app/window_save.h"
 #include "app/window_search.h"
 #include "catalogue/analyzer_api.h"
@@ -41,6 +44,11 @@ struct WindowServices {
   std::function<std::string()> cache_file;
   Places places;                   // where Help looks; the current folder by default
   QString state_file;              // where the window's size is kept; "" keeps none
+  // Following the disk: the quiet time of a change, and the limit on
+  // watches (0: the system's); unset remote: each folder's kind by statfs.
+  std::chrono::milliseconds follow_quiet = kQuietTime;
+  uint64_t max_watches = 0;
+  std::function<bool(const std::string& folder)> remote;
 };
 
 // What reaches the list actions from the table.
@@ -61,6 +69,7 @@ class MainWindow : public QDialog {
   const Controls& controls() const { return controls_; }
   QTreeView* result_view() const { return view_; }
   const FilterBar& filter_bar() const { return filter_; }
+  DiskFollower& follower() const { return *follower_; }
 
   // Starts the search and returns; searching() says whether it still runs.
   void search();
@@ -123,6 +132,10 @@ class MainWindow : public QDialog {
   // back into it.
   void restore_view_state();
   void keep_view_state();
+  // Follow Changes: after a complete search, while the command is checked.
+  void follow_if_asked();
+  // A text that gives way to the totals after a few seconds.
+  void tell_briefly(const std::string& text);
 
   Controls controls_;
   std::unique_ptr<ResultModel> model_;  // the catalogue listed, and its sort state
@@ -143,6 +156,11 @@ class MainWindow : public QDialog {
   std::unique_ptr<RunningSearch> search_;
   std::unique_ptr<RunningCheck> check_;
   bool check_on_search_ = false;
+  bool listed_complete_ = false;  // the rows listed are a complete search's
+  int64_t listed_since_ns_ = 0;   // when that search began (real-time clock)
+  std::unique_ptr<DiskFollower> follower_;
+  QTimer brief_timer_;
+  QString brief_text_;
 };
 
 }  // namespace kav

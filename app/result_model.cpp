@@ -277,4 +277,34 @@ void ResultModel::set_reports(std::span<const std::pair<int, CheckRef>> reports)
   emit dataChanged(index(top, check), index(bottom, check), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
+FollowCounts ResultModel::apply_rescan(const Catalogue& fresh, std::span<const FolderScope> scopes,
+                                       ListedPlaces& listed) {
+  const std::vector<int> old_shown = shown_table_rows();
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const FollowUpdate update = kav::apply_rescan(catalogue_, sort_, fresh, scopes, listed);
+  if (update.counts.any()) {
+    last_removal_ = Removal();
+    refilter();
+    // An old view row is an old table row, which went to a new table row
+    // (or none), which is shown at a new view row (or not at all).
+    const auto new_view_row = [&](int old_view_row) {
+      if (old_view_row < 0 || static_cast<size_t>(old_view_row) >= old_shown.size()) return -1;
+      const int row = update.new_row_of_old[static_cast<size_t>(old_shown[static_cast<size_t>(old_view_row)])];
+      if (row < 0 || !filtering()) return row;
+      const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+      return at != shown_.end() && *at == row ? static_cast<int>(at - shown_.begin()) : -1;
+    };
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+      const int row = new_view_row(index.row());
+      to.append(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  return update.counts;
+}
+
 }  // namespace kav

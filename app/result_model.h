@@ -24,6 +24,7 @@
 
 #include "catalogue/catalogue.h"
 #include "list_actions/filter.h"
+#include "list_actions/follow_update.h"
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
 
@@ -78,6 +79,14 @@ class ResultModel : public QAbstractTableModel {
   std::vector<int> view_rows(std::span<const int> table_rows) const;
   // The table's rows the view shows, ascending.
   std::vector<int> shown_table_rows() const;
+
+  // Folders searched again while following the disk: their fresh rows take
+  // the place of theirs (apply_rescan), told as a change of layout so that
+  // the selection and the current row stay on the rows that are still
+  // there; the sort and the filter hold the new rows too. Ends what can be
+  // undone when anything changed.
+  FollowCounts apply_rescan(const Catalogue& fresh, std::span<const FolderScope> scopes,
+                            ListedPlaces& listed);
 
   // While a search runs the view shows the rows it has found so far, in the
   // walk's order and captioned for its mode, and not the ones listed, which

@@ -114,4 +114,36 @@ std::string check_of_folders_status() {
   return " Files are checked in file mode: the rows here are folders";
 }
 
+std::string follow_update_status(std::size_t added, std::size_t removed, std::size_t changed) {
+  std::string text;
+  const auto part = [&](std::size_t count, const char* what) {
+    if (count == 0) return;
+    text += text.empty() ? " " : ", ";
+    text += std::to_string(count) + " " + what;
+  };
+  part(added, "added");
+  part(removed, "removed");
+  part(changed, "changed");
+  return text;
+}
+
+std::string follow_limits_status(const WatchReport& report, int recheck_seconds) {
+  const std::string every = " are looked at every " + std::to_string(recheck_seconds) + " s";
+  if (report.over_limit > 0)
+    return " Too few folder watches (" + std::to_string(report.limit) +
+           ", fs.inotify.max_user_watches): " + std::to_string(report.over_limit) + " folders" + every;
+  if (!report.remote.empty())
+    return " " + std::string(report.remote.size() == 1 ? "A folder" : std::to_string(report.remote.size()) + " folders") +
+           " on " + report.remote_kind + " report no changes made elsewhere: they" + every;
+  return {};
+}
+
+std::string followed_root_gone_status(const std::string& folder) {
+  return " " + folder + " is gone: its rows are removed";
+}
+
+std::string follow_unavailable_status(int error) {
+  return std::string(" Changes on the disk cannot be followed: ") + std::strerror(error);
+}
+
 }  // namespace kav

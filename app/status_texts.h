@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue/check_files.h"
+#include "catalogue/folder_watch.h"
 #include "catalogue/search.h"
 #include "export/export.h"
 #include "platform/player.h"
@@ -62,5 +63,19 @@ std::string folder_not_shown_status(const std::string& folder);
 
 // Files that did not reach the player; "" when they did or there were none.
 std::string send_status(const EnqueueResult& result);
+
+// What changed on the disk since the table was listed, as an update took
+// it in: " 2 added, 1 removed, 3 changed".
+std::string follow_update_status(std::size_t added, std::size_t removed, std::size_t changed);
+
+// What the window cannot follow as it happens, said once; "" when it
+// follows everything.
+std::string follow_limits_status(const WatchReport& report, int recheck_seconds);
+
+// The searched folder went (deleted, moved, unmounted) while followed.
+std::string followed_root_gone_status(const std::string& folder);
+
+// The system gives no way to watch folders.
+std::string follow_unavailable_status(int error);
 
 }  // namespace kav

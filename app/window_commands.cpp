@@ -79,6 +79,7 @@ constexpr CommandLine kCommands[] = {
     {Command::CheckFiles, "check files", kNoButton, "Chec&k files", When::Idle,
      {Reach::Window, kNone, Qt::Key_F7}},
     {Command::PassedOver, "passed over", kNoButton, "Show &Passed Over...", When::PassedOver, {}},
+    {Command::Follow, "follow", kNoButton, "&Follow Changes", When::Always, {}, true},
 };
 
 constexpr bool in_command_order() {
@@ -93,7 +94,8 @@ constexpr std::optional<Command> kRowMenu[] = {Command::Send,       Command::Rem
                                                Command::Copy,       Command::OpenFolder,
                                                Command::CopyPath,   std::nullopt,
                                                Command::CheckFiles, std::nullopt,
-                                               Command::Columns,    Command::PassedOver};
+                                               Command::Columns,    Command::PassedOver,
+                                               Command::Follow};
 
 constexpr bool in_row_menu(Command command) {
   for (const std::optional<Command>& entry : kRowMenu)

@@ -34,8 +34,9 @@ enum class Command {
   Columns,      // the header's menu of columns
   CheckFiles,   // F7: every frame of the selected rows' files, or of all rows shown
   PassedOver,   // the list of what the last search passed over
+  Follow,       // Follow Changes: the table follows the searched folders on the disk
 };
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::PassedOver) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::Follow) + 1;
 
 // Where a command's key is taken.
 enum class KeyPlace {

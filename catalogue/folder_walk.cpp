@@ -256,6 +256,12 @@ FolderWalk::~FolderWalk() = default;
 
 RootProblem FolderWalk::root_problem() const { return state_->problem; }
 
+void FolderWalk::count_as_entered(const std::string& folder) {
+  struct stat st;
+  if (stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    state_->entered.insert({st.st_dev, st.st_ino});
+}
+
 void FolderWalk::run(WalkSink& sink) {
   State& s = *state_;
   if (s.problem != RootProblem::none || s.stack.empty()) return;

@@ -75,6 +75,9 @@ class FolderWalk {
   FolderWalk& operator=(const FolderWalk&) = delete;
 
   RootProblem root_problem() const;
+  // Counts a folder (by path) as entered already, as a walk from higher up
+  // would have: a link below the root that leads back to it is not followed.
+  void count_as_entered(const std::string& folder);
   // Walks the whole tree into sink, the root's own enter and leave included.
   // Each folder's entries in name order, a subfolder walked at once before
   // the next entry of its parent; which folders and files, walk_rules.h says.

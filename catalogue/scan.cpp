@@ -230,23 +230,11 @@ ScanEnd end_for(RootProblem problem) {
   return ScanEnd::complete;
 }
 
-}  // namespace
-
-ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,
-             std::span<const xanalyzer_handle> workers, const ScanControl& control) {
-  FolderWalk walk(request.folder, {request.subfolders, request.only_mp3});
-  if (walk.root_problem() != RootProblem::none) return end_for(walk.root_problem());
-
-  catalogue.scan.root = request.folder;
-  catalogue.scan.label = volume_label(request.folder);
-  catalogue.scan.subfolders = request.subfolders;
-  catalogue.scan.only_mp3 = request.only_mp3;
-  catalogue.scan.folder_mode = request.folder_mode;
-  catalogue.table.set_folder_mode(request.folder_mode);
-  catalogue.totals = {};
-  catalogue.table.remove_all();
-  catalogue.passed_over.clear();
-
+// Walks an opened tree into the catalogue, through the cache; true when
+// stopped.
+bool walk_into(Catalogue& catalogue, const ScanRequest& request, FolderWalk& walk,
+               const AnalyzerApi& analyzer, std::span<const xanalyzer_handle> workers,
+               const ScanControl& control) {
   std::string cache_problem;
   std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
   Assembly assembly{catalogue, request, control, {}, {}};
@@ -271,9 +259,83 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
     cache_problem = cache->problem();
   }
   if (!cache_problem.empty() && control.cache_problem) control.cache_problem(cache_problem);
-  if (!stopped) return ScanEnd::complete;
-  assembly.close_open_folders();
-  return ScanEnd::stopped;
+  if (stopped) assembly.close_open_folders();
+  return stopped;
+}
+
+// The folder's path below the root ("" for the root itself); none when the
+// walk of that root would not name it.
+std::optional<std::string_view> below_root(std::string_view folder, std::string_view root) {
+  if (root.empty()) return folder;
+  if (folder == root) return std::string_view();
+  if (folder.substr(0, root.size()) != root) return std::nullopt;
+  folder.remove_prefix(root.size());
+  if (root.back() == '/') return folder;
+  if (folder.empty() || folder.front() != '/') return std::nullopt;
+  return folder.substr(1);
+}
+
+}  // namespace
+
+ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi& analyzer,
+             std::span<const xanalyzer_handle> workers, const ScanControl& control) {
+  FolderWalk walk(request.folder, {request.subfolders, request.only_mp3});
+  if (walk.root_problem() != RootProblem::none) return end_for(walk.root_problem());
+
+  catalogue.scan.root = request.folder;
+  catalogue.scan.label = volume_label(request.folder);
+  catalogue.scan.subfolders = request.subfolders;
+  catalogue.scan.only_mp3 = request.only_mp3;
+  catalogue.scan.folder_mode = request.folder_mode;
+  catalogue.table.set_folder_mode(request.folder_mode);
+  catalogue.totals = {};
+  catalogue.table.remove_all();
+  catalogue.passed_over.clear();
+  return walk_into(catalogue, request, walk, analyzer, workers, control) ? ScanEnd::stopped
+                                                                         : ScanEnd::complete;
+}
+
+bool scope_covers(const FolderScope& scope, std::string_view folder) {
+  if (folder == scope.folder) return true;
+  if (!scope.tree) return false;
+  const std::optional<std::string_view> below = below_root(folder, scope.folder);
+  return below && !below->empty();
+}
+
+ScanEnd rescan_folders(Catalogue& into, const ScanRequest& request,
+                       std::span<const FolderScope> scopes, const AnalyzerApi& analyzer,
+                       std::span<const xanalyzer_handle> workers, const ScanControl& control) {
+  {
+    // Only the root's own absence is news: a subfolder that went simply
+    // has no rows.
+    FolderWalk root(request.folder, {false, request.only_mp3});
+    if (root.root_problem() != RootProblem::none) return end_for(root.root_problem());
+  }
+  for (const FolderScope& scope : scopes) {
+    const std::optional<std::string_view> below = below_root(scope.folder, request.folder);
+    if (!below || (!request.subfolders && !below->empty()) ||
+        !reaches_folder(*below, {request.subfolders, request.only_mp3}))
+      continue;
+    ScanRequest part = request;
+    part.folder = scope.folder;
+    part.subfolders = request.subfolders && scope.tree;
+    FolderWalk walk(part.folder, {part.subfolders, part.only_mp3});
+    if (walk.root_problem() != RootProblem::none) continue;
+    // The folders above it were entered on the way down: a link to one of
+    // them is a loop the whole search would not follow.
+    std::string_view rest = *below;
+    std::string above = request.folder;
+    walk.count_as_entered(above);
+    while (!rest.empty()) {
+      const size_t slash = rest.find('/');
+      if (slash == std::string_view::npos) break;
+      above = path_join(above, rest.substr(0, slash));
+      walk.count_as_entered(above);
+      rest.remove_prefix(slash + 1);
+    }
+    if (walk_into(into, part, walk, analyzer, workers, control)) return ScanEnd::stopped;
+  }
+  return ScanEnd::complete;
 }
 
 PassedCounts passed_counts(const std::vector<PassedOver>& passed) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cache/medium.h"
 #include "catalogue/analyzer_api.h"
@@ -82,6 +83,29 @@ inline ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const Anal
   control.progress = progress;
   return scan(catalogue, request, analyzer, std::span(&handle, 1), control);
 }
+
+// A folder of a completed search to search again, by its path as the walk
+// named it (the root joined with the names below it): its own files, or
+// with `tree` everything below it that the search would enter.
+struct FolderScope {
+  std::string folder;
+  bool tree = false;
+};
+
+// Whether a folder, by its path as the walk named it, is the scope's folder
+// or, for a tree, below it.
+bool scope_covers(const FolderScope& scope, std::string_view folder);
+
+// Searches the scopes of a completed search of `request` again, through the
+// cache, adding their rows to `into` (and their share to its totals), as the
+// whole search would have made them: `into` holds the search's scan state
+// and display options. A scope the search would not enter, or whose folder
+// is no longer there, adds nothing. Returns how the last scope ended when
+// the request's root itself is gone or unreadable, else complete (or
+// stopped).
+ScanEnd rescan_folders(Catalogue& into, const ScanRequest& request,
+                       std::span<const FolderScope> scopes, const AnalyzerApi& analyzer,
+                       std::span<const xanalyzer_handle> workers, const ScanControl& control = {});
 
 // The totals for the current mode, e.g.
 // "12 Mp3 files detected. Total: 1.234 bytes (0,00 Mb)  Duration: 3m05s".

@@ -27,4 +27,11 @@ struct SearchOptions {
 SearchResult run_search(Catalogue& catalogue, const ScanRequest& request,
                         const AnalyzerApi& analyzer, const SearchOptions& options = {});
 
+// The same instances, for rescan_folders: the scopes of a completed search
+// of `request` searched again into `into`, which holds the search's scan
+// state and display options. ok is false when the root itself is gone.
+SearchResult run_rescan(Catalogue& into, const ScanRequest& request,
+                        std::span<const FolderScope> scopes, const AnalyzerApi& analyzer,
+                        const SearchOptions& options = {});
+
 }  // namespace kav

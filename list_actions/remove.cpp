@@ -7,15 +7,6 @@
 
 namespace kav {
 
-namespace {
-
-template <class N>
-N sub_floor(N a, N b) {
-  return b > a ? 0 : a - b;
-}
-
-}  // namespace
-
 Removal remove_rows(Catalogue& catalogue, std::span<const int> rows) {
   ResultTable& table = catalogue.table;
   Removal removal;
@@ -31,15 +22,7 @@ Removal remove_rows(Catalogue& catalogue, std::span<const int> rows) {
   removal.totals_before = catalogue.totals;
   // Summing first and subtracting once gives what row-by-row subtraction
   // stopping at 0 gives, since every share is non-negative.
-  const Totals share = totals_of_rows(catalogue, rows);
-  Totals& totals = catalogue.totals;
-  totals.files = sub_floor(totals.files, share.files);
-  totals.folders = sub_floor(totals.folders, share.folders);
-  totals.bytes = sub_floor(totals.bytes, share.bytes);
-  totals.seconds = sub_floor(totals.seconds, share.seconds);
-  totals.checked = sub_floor(totals.checked, share.checked);
-  totals.damaged = sub_floor(totals.damaged, share.damaged);
-  totals.noted = sub_floor(totals.noted, share.noted);
+  take_share(catalogue.totals, totals_of_rows(catalogue, rows));
   table.remove_rows(rows);
   return removal;
 }

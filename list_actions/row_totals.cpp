@@ -38,4 +38,33 @@ Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows) {
   return sum;
 }
 
+namespace {
+
+template <class N>
+N sub_floor(N a, N b) {
+  return b > a ? 0 : a - b;
+}
+
+}  // namespace
+
+void take_share(Totals& totals, const Totals& share) {
+  totals.files = sub_floor(totals.files, share.files);
+  totals.folders = sub_floor(totals.folders, share.folders);
+  totals.bytes = sub_floor(totals.bytes, share.bytes);
+  totals.seconds = sub_floor(totals.seconds, share.seconds);
+  totals.checked = sub_floor(totals.checked, share.checked);
+  totals.damaged = sub_floor(totals.damaged, share.damaged);
+  totals.noted = sub_floor(totals.noted, share.noted);
+}
+
+void add_share(Totals& totals, const Totals& share) {
+  totals.files += share.files;
+  totals.folders += share.folders;
+  totals.bytes += share.bytes;
+  totals.seconds += share.seconds;
+  totals.checked += share.checked;
+  totals.damaged += share.damaged;
+  totals.noted += share.noted;
+}
+
 }  // namespace kav

@@ -14,4 +14,9 @@ namespace kav {
 // at the largest value rather than wrap.
 Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows);
 
+// Takes rows' share off totals, each count stopping at 0 rather than wrap;
+// and puts a share on.
+void take_share(Totals& totals, const Totals& share);
+void add_share(Totals& totals, const Totals& share);
+
 }  // namespace kav

@@ -68,6 +68,11 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     s.cache = is_one(value);
   } else if (is("CheckOnSearch")) {
     s.check_on_search = is_one(value);
+  } else if (is("FollowChanges")) {
+    s.follow_changes = is_one(value);
+  } else if (is("FollowRecheck")) {
+    const int32_t seconds = read_number(value);
+    if (seconds > 0) s.recheck_seconds = seconds;
   }
 }
 

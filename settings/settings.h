@@ -33,6 +33,8 @@ struct Settings {
   std::string enqueue_command;    // "" when the key is absent: look for a player
   bool cache = true;              // Cache: keep analyses between searches
   bool check_on_search = false;   // CheckOnSearch: every frame of every file checked while searched
+  bool follow_changes = true;     // FollowChanges: the table follows the searched folders
+  int recheck_seconds = 60;       // FollowRecheck: how often unwatched folders are looked at
 };
 
 // The defaults of a start, with the process's current folder as starting folder.

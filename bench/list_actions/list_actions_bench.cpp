@@ -25,6 +25,7 @@
 #include "export/export.h"
 #include "export/formats.h"
 #include "export/json_text.h"
+#include "list_actions/follow_update.h"
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
 
@@ -83,6 +84,37 @@ std::vector<int> half_of_rows(const Catalogue& c) {
   std::sort(rows.begin(), rows.end());
   return rows;
 }
+
+// One folder of a large sorted table searched again while following the
+// disk: its rows found again, one of them changed, one new.
+void BM_FollowOneFolder(benchmark::State& state) {
+  Catalogue base = synthetic_catalogue(static_cast<int>(state.range(0)));
+  kav::SortState sort;
+  sort.ordered_by = Column::Title;
+  kav::sort_rows(base, Column::Title, true);
+  const std::string folder(base.table.cell(0, Column::Path));
+  Catalogue fresh;
+  std::array<std::string_view, kav::kColumnCount> cells;
+  for (int row = 0; row < base.table.row_count(); ++row) {
+    if (base.table.cell(row, Column::Path) != folder) continue;
+    for (const Column column : kav::kAllColumns) cells[static_cast<size_t>(kav::index_of(column))] = base.table.cell(row, column);
+    fresh.table.add_row(cells);
+  }
+  fresh.table.set_cell(0, Column::Title, "retagged");
+  cells[static_cast<size_t>(kav::index_of(Column::FileName))] = "new file.mp3";
+  fresh.table.add_row(cells);
+  const std::vector<kav::FolderScope> scopes{{folder, false}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    Catalogue cat = synthetic_catalogue(static_cast<int>(state.range(0)));
+    kav::sort_rows(cat, Column::Title, true);
+    kav::ListedPlaces listed = kav::listed_places(cat);
+    state.ResumeTiming();
+    const kav::FollowUpdate update = kav::apply_rescan(cat, sort, fresh, scopes, listed);
+    benchmark::DoNotOptimize(update.counts.added);
+  }
+}
+BENCHMARK(BM_FollowOneFolder)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveHalf(benchmark::State& state) {
   for (auto _ : state) {

@@ -54,6 +54,7 @@ const Way kWays[] = {
     {"check files", "", 6, Pressed::OnWindow, Qt::Key_F7},
     {"columns", "", 8, Pressed::Nowhere, {}},
     {"passed over", "", 9, Pressed::Nowhere, {}},
+    {"follow", "", 10, Pressed::Nowhere, {}},
 };
 
 const Way& way_of(const std::string& command) {
@@ -63,7 +64,7 @@ const Way& way_of(const std::string& command) {
 
 using Names = std::set<std::string>;
 const Names kIdle = {"search", "browse", "help", "exit", "on top", "save",
-                     "filter", "close filter", "undo", "columns", "check files"};
+                     "filter", "close filter", "undo", "columns", "check files", "follow"};
 
 Names with(Names names, const Names& more) {
   names.insert(more.begin(), more.end());
@@ -185,7 +186,8 @@ class WindowActionsTest : public QObject {
     test::close_gate(1);
     window_->controls().search->click();
     QVERIFY(test::wait_until_held(1));
-    check_state("searching", {"help", "exit", "on top", "stop search", "filter", "close filter", "columns"});
+    check_state("searching", {"help", "exit", "on top", "stop search", "filter", "close filter", "columns",
+                              "follow"});
     QSignalSpy stopped(action(way_of("stop search")), &QAction::triggered);
     press(way_of("stop search"));
     test::open_gate();

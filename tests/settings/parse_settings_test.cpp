@@ -130,6 +130,10 @@ const Case kCases[] = {
     {"CacheOff", "Cache=0", [](Settings& s) { s.cache = false; }},
     {"CacheOn", "cache=1", [](Settings&) {}},
     {"CacheOtherValueIsOff", "Cache=yes", [](Settings& s) { s.cache = false; }},
+    {"FollowChangesOff", "FollowChanges=0", [](Settings& s) { s.follow_changes = false; }},
+    {"FollowChangesOn", "followchanges=1", [](Settings&) {}},
+    {"FollowRecheck", "FollowRecheck=5", [](Settings& s) { s.recheck_seconds = 5; }},
+    {"FollowRecheckNotPositiveKeepsDefault", "FollowRecheck=0", [](Settings&) {}},
     {"NoLengthLimits", "Separator=" + std::string(600, 'x') + "\rStartingFolder=/" + std::string(2000, 'd'),
      [](Settings& s) {
        s.separator = std::string(600, 'x');

@@ -63,13 +63,18 @@ struct CommandOptions {
   QCommandLineOption passed_over{"passed-over",
                                  "Instead of the list, write what the search passed over: "
                                  "one line each, the path, a tab and the reason."};
+  QCommandLineOption follow{"follow",
+                            "After the list, watch the folders and print each change as a JSON "
+                            "line ({\"event\":\"added\"|\"removed\"|\"changed\",\"path\":...,"
+                            "\"row\":{...}}, the row as --format jsonl writes it) until "
+                            "interrupted."};
 
   // In the order --help lists them.
   void add_to(QCommandLineParser& parser) const {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
                           &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
-                          &no_cache, &cache, &check, &problems_only, &passed_over}) {
+                          &no_cache, &cache, &check, &problems_only, &passed_over, &follow}) {
       parser.addOption(*o);
     }
   }
@@ -202,6 +207,7 @@ void read_cache(const QCommandLineParser& parser, const CommandOptions& o, Parse
   parsed.request.no_cache = parser.isSet(o.no_cache);
   if (parser.isSet(o.cache)) parsed.request.cache_file = bytes_of(parser.value(o.cache));
   parsed.request.passed_over = parser.isSet(o.passed_over);
+  parsed.request.follow = parser.isSet(o.follow);
 }
 
 }  // namespace

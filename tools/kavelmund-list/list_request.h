@@ -33,6 +33,7 @@ struct ListRequest {
   bool problems_only = false;    // --problems-only: the files with a note or damage
   std::optional<std::string> cache_file;  // --cache FILE
   bool passed_over = false;      // --passed-over: what the search passed over, not the list
+  bool follow = false;  // --follow: after the list, print each change until stopped
 };
 
 struct ParsedArguments {

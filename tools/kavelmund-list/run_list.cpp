@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cache/cache_location.h"
+#include "catalogue/folder_watch.h"
 #include "catalogue/search.h"
 #include "common/control_chars.h"
 #include "export/export.h"
@@ -19,6 +20,7 @@
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
+#include "tools/kavelmund-list/follow_list.h"
 
 namespace kav {
 namespace {
@@ -315,6 +317,7 @@ int run_list(const ListRequest& request) {
   CheckProgress progress;
   const SearchOptions options = search_options(request, *settings, progress);
   catch_stop_signals();
+  const int64_t searched_from = changes_seen_from();
   const SearchResult search = run_search(catalogue, scan, real_analyzer(), options);
   progress.erase();
   if (g_signal != 0) return stopped_exit();
@@ -333,8 +336,14 @@ int run_list(const ListRequest& request) {
   }
   const int written = write_list(catalogue, with_checks(list, request, catalogue),
                                  request.output.value_or("-"));
-  if (written == kExitOk && request.check && catalogue.totals.damaged > 0) return kExitDamaged;
-  return written;
+  if (written != kExitOk) return written;
+  if (!request.follow) return request.check && catalogue.totals.damaged > 0 ? kExitDamaged : written;
+  std::fflush(stdout);
+  FollowRun follow{scan, options, list, settings->recheck_seconds, searched_from,
+                   [](std::string_view text) { tell(text); }};
+  // Its changes are the catalogue's as jsonl would write them.
+  follow.list.format = ListFormat::JsonLines;
+  return follow_list(catalogue, sort, follow) ? kExitOk : kExitFailed;
 }
 
 }  // namespace kav

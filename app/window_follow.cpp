@@ -1,0 +1,208 @@
+#include "app/window_follow.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/result_model.h"
+#include "app/status_texts.h"
+#include "common/paths.h"
+
+namespace kav {
+namespace {
+
+int64_t size_now(const std::string& folder, const std::string& name) {
+  struct stat st;
+  const std::string path = path_join(folder, name);
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+// The request whose search the catalogue lists.
+ScanRequest request_of(const ScanState& scan) {
+  ScanRequest request;
+  request.folder = scan.root;
+  request.subfolders = scan.subfolders;
+  request.only_mp3 = scan.only_mp3;
+  request.folder_mode = scan.folder_mode;
+  return request;
+}
+
+void add_scope(std::vector<FolderScope>& scopes, const FolderScope& scope) {
+  for (const FolderScope& had : scopes)
+    if (had.folder == scope.folder && had.tree == scope.tree) return;
+  scopes.push_back(scope);
+}
+
+}  // namespace
+
+DiskFollower::DiskFollower(ResultModel& model, FollowSetup setup,
+                           std::function<void(const std::string&, bool)> tell)
+    : model_(model), setup_(std::move(setup)), tell_(std::move(tell)) {
+  quiet_ = QuietTime(setup_.quiet);
+  quiet_timer_.setSingleShot(true);
+  connect(&quiet_timer_, &QTimer::timeout, this, &DiskFollower::take_due);
+  connect(&recheck_timer_, &QTimer::timeout, this, &DiskFollower::recheck);
+}
+
+DiskFollower::~DiskFollower() { stop(); }
+
+void DiskFollower::start(int64_t since_ns) {
+  stop();
+  const Catalogue& listed = model_.catalogue();
+  request_ = request_of(listed.scan);
+  listed_ = listed_places(listed);
+  root_gone_told_ = false;
+  WatchOptions options;
+  options.walk = {request_.subfolders, request_.only_mp3};
+  options.max_watches = setup_.max_watches;
+  options.remote = setup_.remote;
+  options.changed_since_ns = since_ns;
+  setup_thread_ = std::thread([this, options, folder = request_.folder] {
+    new_watch_ = std::make_unique<FolderWatch>();
+    if (new_watch_->fd() >= 0) new_report_ = new_watch_->add_tree(folder, options);
+    QMetaObject::invokeMethod(this, [this] { finish_setup(); }, Qt::QueuedConnection);
+  });
+}
+
+void DiskFollower::finish_setup() {
+  if (!setup_thread_.joinable()) return;
+  setup_thread_.join();
+  watch_ = std::move(new_watch_);
+  if (watch_->fd() < 0) {
+    tell_(follow_unavailable_status(watch_->error()), false);
+    watch_.reset();
+    return;
+  }
+  const WatchReport& report = new_report_;
+  polled_.clear();
+  for (const std::string& top : report.remote) polled_.push_back({top, true});
+  for (const std::string& folder : report.over) polled_.push_back({folder, false});
+  if (!polled_.empty()) {
+    tell_(follow_limits_status(report, setup_.recheck_seconds), false);
+    recheck_timer_.start(std::max(1, setup_.recheck_seconds) * 1000);
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(watch_->fd(), QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &DiskFollower::take_events);
+  // What changed while the watch was set up is waiting already; what
+  // changed before, since the search began, is told by the folders' times.
+  take_events();
+  for (const std::string& folder : report.changed) add_scope(waiting_, {folder, false});
+  start_rescan();
+}
+
+void DiskFollower::stop() {
+  if (setup_thread_.joinable()) setup_thread_.join();
+  new_watch_.reset();
+  quiet_timer_.stop();
+  recheck_timer_.stop();
+  notifier_.reset();
+  watch_.reset();
+  if (rescan_.joinable()) {
+    stop_ = true;
+    rescan_.join();
+  }
+  stop_ = false;
+  fresh_.reset();
+  quiet_ = QuietTime(setup_.quiet);
+  waiting_.clear();
+  polled_.clear();
+}
+
+void DiskFollower::take_events() {
+  if (!watch_) return;
+  const auto now = FollowClock::now();
+  for (const FolderEvent& event : watch_->read_events()) {
+    switch (event.kind) {
+      case FolderEvent::Kind::file: quiet_.note(event.folder, event.name, event.size, now); break;
+      case FolderEvent::Kind::tree: quiet_.note_tree(event.folder, now); break;
+      // Lost events, or the root itself gone: all of it is searched again.
+      case FolderEvent::Kind::overflow:
+      case FolderEvent::Kind::root_gone: quiet_.note_tree(request_.folder, now); break;
+    }
+  }
+  arm_quiet_timer();
+}
+
+void DiskFollower::arm_quiet_timer() {
+  const auto now = FollowClock::now();
+  const std::optional<FollowClock::time_point> due = quiet_.next_due(now);
+  if (!due) {
+    quiet_timer_.stop();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+  quiet_timer_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count())));
+}
+
+void DiskFollower::take_due() {
+  for (const FolderScope& scope : quiet_.take_due(FollowClock::now(), size_now)) {
+    // A folder that came is watched before it is searched, so that nothing
+    // written to it meanwhile goes unseen.
+    if (scope.tree && watch_) {
+      WatchOptions options;
+      options.walk = {request_.subfolders, request_.only_mp3};
+      options.max_watches = setup_.max_watches;
+      options.remote = setup_.remote;
+      const WatchReport report = watch_->add_tree(scope.folder, options);
+      for (const std::string& folder : report.over) add_scope(polled_, {folder, false});
+      for (const std::string& top : report.remote) add_scope(polled_, {top, true});
+      if (!polled_.empty() && !recheck_timer_.isActive()) {
+        tell_(follow_limits_status(report, setup_.recheck_seconds), false);
+        recheck_timer_.start(std::max(1, setup_.recheck_seconds) * 1000);
+      }
+    }
+    add_scope(waiting_, scope);
+  }
+  start_rescan();
+  arm_quiet_timer();
+}
+
+void DiskFollower::recheck() {
+  for (const FolderScope& scope : polled_) add_scope(waiting_, scope);
+  start_rescan();
+}
+
+void DiskFollower::start_rescan() {
+  if (rescan_.joinable() || waiting_.empty() || !watch_) return;
+  scopes_ = std::move(waiting_);
+  waiting_.clear();
+  const Catalogue& listed = model_.catalogue();
+  fresh_ = std::make_unique<Catalogue>(kDefaultWidths, listed.options);
+  fresh_->scan = listed.scan;
+  fresh_->table.set_folder_mode(listed.scan.folder_mode);
+  SearchOptions options;
+  options.workers = setup_.workers;
+  options.control.stop = &stop_;
+  if (setup_.cache_file) options.control.cache_file = setup_.cache_file();
+  rescan_ = std::thread([this, options, request = request_, analyzer = setup_.analyzer] {
+    result_ = run_rescan(*fresh_, request, scopes_, *analyzer, options);
+    QMetaObject::invokeMethod(this, [this] { finish_rescan(); }, Qt::QueuedConnection);
+  });
+}
+
+void DiskFollower::finish_rescan() {
+  if (!rescan_.joinable()) return;
+  rescan_.join();
+  std::unique_ptr<Catalogue> fresh = std::move(fresh_);
+  const std::vector<FolderScope> scopes = std::move(scopes_);
+  scopes_.clear();
+  if (!fresh || result_.end == ScanEnd::stopped || result_.analyzer_error != XANALYZE_OK) {
+    start_rescan();
+    return;
+  }
+  const bool root_gone = root_failed(result_.end);
+  // A root that went takes all its rows with it.
+  const std::vector<FolderScope> gone{{request_.folder, true}};
+  const FollowCounts counts = model_.apply_rescan(*fresh, root_gone ? gone : scopes, listed_);
+  if (root_gone) {
+    if (!root_gone_told_) tell_(followed_root_gone_status(request_.folder), false);
+    root_gone_told_ = true;
+  } else if (counts.any()) {
+    tell_(follow_update_status(counts.added, counts.removed, counts.changed), true);
+  }
+  if (counts.any()) emit updated();
+  start_rescan();
+}
+
+}  // namespace kav

@@ -1,0 +1,239 @@
+#include "list_actions/follow_update.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <string_view>
+
+#include "catalogue/folder_entries.h"
+#include "common/paths.h"
+#include "list_actions/row_totals.h"
+
+namespace kav {
+namespace {
+
+// Whether a row lies in a folder the scopes searched again, read from its
+// folder's cell as the table shows it, without working out its path: a set
+// of shown folders alone, and the few trees by their shown prefix, so that
+// many scopes over many rows stay cheap.
+class Coverage {
+ public:
+  Coverage(const Catalogue& catalogue, std::span<const FolderScope> scopes)
+      : column_(catalogue.scan.folder_mode ? kFolderPathColumn : Column::Path) {
+    const DirectoryFormat format = catalogue.options.directory;
+    for (const FolderScope& scope : scopes) {
+      std::string shown = display_path(scope.folder, catalogue.scan.root, format);
+      folders_.insert(shown);
+      if (scope.tree) {
+        // The root below itself shows as nothing: every row.
+        if (!shown.empty() && shown.back() != '/') shown.push_back('/');
+        trees_.push_back(std::move(shown));
+      }
+    }
+  }
+  bool operator()(const ResultTable& table, int row) const {
+    const std::string_view shown = table.cell(row, column_);
+    return folders_.count(shown) > 0 ||
+           std::any_of(trees_.begin(), trees_.end(),
+                       [&](const std::string& tree) { return shown.substr(0, tree.size()) == tree; });
+  }
+
+ private:
+  Column column_;
+  std::set<std::string, std::less<>> folders_;
+  std::vector<std::string> trees_;  // shown prefixes, "/" ended ("" for every row)
+};
+
+// Forgets the places the scopes cover: ranges of the ordered set.
+void forget_covered(ListedPlaces& listed, std::span<const FolderScope> scopes) {
+  const auto erase_from = [&](const std::string& from, const auto& in_range) {
+    auto it = listed.lower_bound({from, std::string()});
+    while (it != listed.end() && in_range(it->first)) it = listed.erase(it);
+  };
+  for (const FolderScope& scope : scopes) {
+    const std::string& folder = scope.folder;
+    erase_from(folder, [&](const std::string& f) { return f == folder; });
+    if (!scope.tree) continue;
+    const std::string below = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    if (below.empty()) {
+      listed.clear();
+      return;
+    }
+    erase_from(below, [&](const std::string& f) { return f.compare(0, below.size(), below) == 0; });
+  }
+}
+
+bool same_cells(const ResultTable& a, int row_a, const ResultTable& b, int row_b) {
+  for (const Column column : kAllColumns)
+    if (a.cell(row_a, column) != b.cell(row_b, column)) return false;
+  return true;
+}
+
+std::array<std::string_view, kColumnCount> cells_of(const ResultTable& table, int row) {
+  std::array<std::string_view, kColumnCount> cells;
+  for (const Column column : kAllColumns) cells[static_cast<size_t>(index_of(column))] = table.cell(row, column);
+  return cells;
+}
+
+// Whether a row at place a comes before one at place b in the walk's order:
+// the entries of a folder in name order, a subfolder's rows where its name
+// falls among its parent's files. The places share the search's root.
+bool walked_before(const RowPlace& a, const RowPlace& b) {
+  std::string_view x = a.first;
+  std::string_view y = b.first;
+  for (;;) {
+    const size_t xs = x.find('/');
+    const size_t ys = y.find('/');
+    const std::string_view xp = x.substr(0, xs);
+    const std::string_view yp = y.substr(0, ys);
+    if (xp != yp) return name_before(xp, yp);
+    if (xs == std::string_view::npos || ys == std::string_view::npos) {
+      // One folder holds the other, or both are the same.
+      if (xs == std::string_view::npos && ys == std::string_view::npos) return name_before(a.second, b.second);
+      if (xs == std::string_view::npos) return a.second.empty() || name_before(a.second, y.substr(ys + 1, y.find('/', ys + 1) - ys - 1));
+      return !b.second.empty() && name_before(x.substr(xs + 1, x.find('/', xs + 1) - xs - 1), b.second);
+    }
+    x.remove_prefix(xs + 1);
+    y.remove_prefix(ys + 1);
+  }
+}
+
+}  // namespace
+
+RowPlace row_place(const Catalogue& catalogue, int row) {
+  const ResultTable& table = catalogue.table;
+  const bool folder_mode = catalogue.scan.folder_mode;
+  const std::string_view shown = table.cell(row, folder_mode ? kFolderPathColumn : Column::Path);
+  // The root itself shows as nothing below it.
+  std::string folder = shown.empty() && catalogue.options.directory != DirectoryFormat::FullPath
+                           ? catalogue.scan.root
+                           : shown_folder(shown, catalogue.scan.root, catalogue.options.directory);
+  return {std::move(folder), folder_mode ? std::string() : std::string(table.cell(row, Column::FileName))};
+}
+
+ListedPlaces listed_places(const Catalogue& catalogue) {
+  ListedPlaces places;
+  for (int row = 0; row < catalogue.table.row_count(); ++row) places.insert(row_place(catalogue, row));
+  return places;
+}
+
+FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Catalogue& fresh,
+                          std::span<const FolderScope> scopes, ListedPlaces& listed,
+                          const RowEventFn& told) {
+  ResultTable& table = catalogue.table;
+  const int old_count = table.row_count();
+  const Coverage covered(catalogue, scopes);
+  // The listed rows the scopes cover, by place.
+  std::map<RowPlace, int> current;
+  for (int row = 0; row < old_count; ++row)
+    if (covered(table, row)) current.emplace(row_place(catalogue, row), row);
+
+  std::vector<std::pair<int, int>> changed;  // listed row, fresh row
+  std::vector<int> added;                    // fresh rows
+  ListedPlaces found;
+  for (int row = 0; row < fresh.table.row_count(); ++row) {
+    if (!covered(fresh.table, row)) continue;
+    RowPlace place = row_place(fresh, row);
+    if (!found.insert(place).second) continue;
+    const auto at = current.find(place);
+    if (at != current.end()) {
+      if (!same_cells(table, at->second, fresh.table, row)) changed.emplace_back(at->second, row);
+      current.erase(at);
+    } else if (!listed.contains(place)) {
+      added.push_back(row);
+    }
+  }
+  std::vector<int> removed;
+  for (const auto& [place, row] : current) removed.push_back(row);
+  std::sort(removed.begin(), removed.end());
+
+  forget_covered(listed, scopes);
+  listed.merge(found);
+
+  FollowUpdate update;
+  update.counts = {added.size(), removed.size(), changed.size()};
+  if (!update.counts.any()) return update;
+  if (told) {
+    for (const int row : removed) told(RowEvent::removed, catalogue, row);
+    for (const auto& [row, from] : changed) told(RowEvent::changed, fresh, from);
+    for (const int row : added) told(RowEvent::added, fresh, row);
+  }
+
+  // The totals: the old cells' share off, the new cells' on.
+  std::vector<int> going = removed;
+  std::vector<int> coming = added;
+  for (const auto& [row, from] : changed) {
+    going.push_back(row);
+    coming.push_back(from);
+  }
+  std::sort(going.begin(), going.end());
+  std::sort(coming.begin(), coming.end());
+  take_share(catalogue.totals, totals_of_rows(catalogue, going));
+  add_share(catalogue.totals, totals_of_rows(fresh, coming));
+
+  // What a row holds beside its cells comes with them.
+  const auto take_facts = [&](int row, int from) {
+    table.set_report(row, fresh.table.report(from));
+    table.set_duration_ms(row, fresh.table.duration_ms(from));
+  };
+  for (const auto& [row, from] : changed) {
+    for (const Column column : kAllColumns)
+      if (table.cell(row, column) != fresh.table.cell(from, column))
+        table.set_cell(row, column, std::string(fresh.table.cell(from, column)));
+    take_facts(row, from);
+  }
+  for (const int from : added) take_facts(table.add_row(cells_of(fresh.table, from)), from);
+  table.remove_rows(removed);
+
+  // Each row's place between the changes and the final order: the kept
+  // rows moved up past the removed ones, the added after them.
+  update.new_row_of_old.assign(static_cast<size_t>(old_count), -1);
+  {
+    size_t gone = 0;
+    for (int row = 0; row < old_count; ++row) {
+      if (gone < removed.size() && removed[gone] == row) {
+        ++gone;
+        continue;
+      }
+      update.new_row_of_old[static_cast<size_t>(row)] = row - static_cast<int>(gone);
+    }
+  }
+  const int kept = old_count - static_cast<int>(removed.size());
+  const int rows = table.row_count();
+  RowOrder order;
+  if (sort.ordered_by) {
+    order = sort_order(catalogue, *sort.ordered_by, sort.ascending);
+  } else {
+    // In the search's order, which the listed rows are in: the new rows
+    // merged in where a search would have met them.
+    std::vector<int> coming_rows(added.size());
+    std::vector<RowPlace> coming_places;
+    for (size_t i = 0; i < added.size(); ++i) {
+      coming_rows[i] = kept + static_cast<int>(i);
+      coming_places.push_back(row_place(fresh, added[i]));
+    }
+    std::stable_sort(coming_rows.begin(), coming_rows.end(), [&](int p, int q) {
+      return walked_before(coming_places[static_cast<size_t>(p - kept)], coming_places[static_cast<size_t>(q - kept)]);
+    });
+    std::vector<RowPlace> kept_places(static_cast<size_t>(kept));
+    for (int row = 0; row < kept; ++row) kept_places[static_cast<size_t>(row)] = row_place(catalogue, row);
+    size_t next = 0;
+    for (int row = 0; row < kept; ++row) {
+      while (next < coming_rows.size() &&
+             walked_before(coming_places[static_cast<size_t>(coming_rows[next] - kept)], kept_places[static_cast<size_t>(row)]))
+        order.push_back(coming_rows[next++]);
+      order.push_back(row);
+    }
+    order.insert(order.end(), coming_rows.begin() + static_cast<std::ptrdiff_t>(next), coming_rows.end());
+  }
+  if (static_cast<int>(order.size()) == rows) {
+    table.reorder(order);
+    std::vector<int> final_of(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) final_of[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+    for (int& row : update.new_row_of_old)
+      if (row >= 0) row = final_of[static_cast<size_t>(row)];
+  }
+  return update;
+}
+
+}  // namespace kav

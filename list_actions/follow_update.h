@@ -1,0 +1,60 @@
+#pragma once
+// Following the disk: the rows of folders searched again take the place of
+// the rows those folders had, in one change that keeps the sort, and tells
+// what came, went and changed. Rows the user removed stay removed.
+
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/scan.h"
+#include "list_actions/sort.h"
+
+namespace kav {
+
+// A row's place on the disk: its folder as the walk named it, and its
+// file's name ("" for a folder row).
+using RowPlace = std::pair<std::string, std::string>;
+RowPlace row_place(const Catalogue& catalogue, int row);
+
+// The places a search (and the updates since) listed: one listed then and
+// missing from the table now was removed by the user.
+using ListedPlaces = std::set<RowPlace>;
+ListedPlaces listed_places(const Catalogue& catalogue);
+
+enum class RowEvent { added, removed, changed };
+
+// Told of each row an update adds, removes or changes, before the table
+// changes: `source` is the fresh rows for an added or changed row, the
+// listed ones for a removed row.
+using RowEventFn = std::function<void(RowEvent event, const Catalogue& source, int row)>;
+
+struct FollowCounts {
+  size_t added = 0;
+  size_t removed = 0;
+  size_t changed = 0;
+  bool any() const { return added + removed + changed > 0; }
+};
+
+struct FollowUpdate {
+  FollowCounts counts;
+  // Where each row went: new_row_of_old[old row], -1 when it was removed.
+  // Empty when nothing changed.
+  std::vector<int> new_row_of_old;
+};
+
+// Puts the rows `fresh` holds for the scopes (rescan_folders with the same
+// scan state) in place of the rows the scopes cover: a row found again with
+// other cells is changed in place, one no longer found is removed, a new
+// one is added (after its folder's rows, or where the sort puts it) unless
+// the user removed it before. The totals follow; `listed` learns the
+// scopes' places.
+FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Catalogue& fresh,
+                          std::span<const FolderScope> scopes, ListedPlaces& listed,
+                          const RowEventFn& told = {});
+
+}  // namespace kav

@@ -1,0 +1,210 @@
+// Following the disk, in the core: when changes are quiet enough to search
+// again, and what the watch of a real tree reports.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "catalogue/folder_watch.h"
+#include "catalogue/quiet_time.h"
+#include "tests/support/temp_tree.h"
+
+namespace kav {
+namespace {
+
+using namespace std::chrono_literals;
+const FollowClock::time_point t0{};
+
+std::vector<std::string> names_of(const std::vector<FolderScope>& scopes) {
+  std::vector<std::string> names;
+  for (const FolderScope& scope : scopes) names.push_back(scope.folder + (scope.tree ? "/**" : ""));
+  return names;
+}
+
+TEST(QuietTime, AFolderIsDueOnceEveryChangeInItIsQuiet) {
+  QuietTime quiet(1000ms);
+  EXPECT_FALSE(quiet.next_due(t0));  // nothing waits: no timer at all
+  // A burst: each file once, the folder once, a second after the last.
+  for (int i = 0; i < 1000; ++i) quiet.note("/m/a", std::to_string(i) + ".mp3", 10, t0 + i * 1ms);
+  quiet.note("/m/b", "x.mp3", 5, t0);
+  const SizeOf same = [](const std::string&, const std::string& name) { return name == "x.mp3" ? 5 : 10; };
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 999ms, same)), std::vector<std::string>());
+  EXPECT_EQ(*quiet.next_due(t0 + 999ms), t0 + 1000ms);
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 1000ms, same)), std::vector<std::string>{"/m/b"});
+  EXPECT_EQ(*quiet.next_due(t0 + 1000ms), t0 + 1999ms);
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 1999ms, same)), std::vector<std::string>{"/m/a"});
+  EXPECT_TRUE(quiet.empty());
+  EXPECT_FALSE(quiet.next_due(t0 + 1999ms));
+}
+
+// A file still being copied, with pauses longer than the quiet time
+// between its writes, is listed once it stops growing.
+TEST(QuietTime, AGrowingFileWaitsUntilItsSizeHolds) {
+  QuietTime quiet(1000ms);
+  int64_t size = 100;
+  const SizeOf now_size = [&](const std::string&, const std::string&) { return size; };
+  quiet.note("/m", "big.mp3", 100, t0);
+  size = 200;  // grew during the quiet time, with no event seen
+  EXPECT_TRUE(quiet.take_due(t0 + 1s, now_size).empty());
+  EXPECT_EQ(*quiet.next_due(t0 + 1s), t0 + 2s);
+  EXPECT_TRUE(quiet.take_due(t0 + 1500ms, now_size).empty());
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 2s, now_size)), std::vector<std::string>{"/m"});
+}
+
+// A folder that came or went is searched as a tree, which takes in the
+// changed folders below it and waits for them.
+TEST(QuietTime, ATreeTakesInTheFoldersBelowIt) {
+  QuietTime quiet(1000ms);
+  const SizeOf same = [](const std::string&, const std::string&) { return 1; };
+  quiet.note_tree("/m/new", t0);
+  quiet.note("/m/new/cd1", "a.mp3", 1, t0 + 500ms);
+  quiet.note_tree("/m/new/cd2", t0);
+  quiet.note("/m/newer", "b.mp3", 1, t0);  // not below /m/new
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 1s, same)), std::vector<std::string>{"/m/newer"});
+  EXPECT_EQ(*quiet.next_due(t0 + 1s), t0 + 1500ms);
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 1500ms, same)), std::vector<std::string>{"/m/new/**"});
+  EXPECT_TRUE(quiet.empty());
+}
+
+TEST(FolderScope, CoversItsFolderAndForATreeWhatIsBelow) {
+  EXPECT_TRUE(scope_covers({"/m/a", false}, "/m/a"));
+  EXPECT_FALSE(scope_covers({"/m/a", false}, "/m/a/b"));
+  EXPECT_TRUE(scope_covers({"/m/a", true}, "/m/a/b"));
+  EXPECT_FALSE(scope_covers({"/m/a", true}, "/m/ab"));
+  EXPECT_TRUE(scope_covers({"/", true}, "/m"));
+  EXPECT_TRUE(scope_covers({"", true}, "m/a"));
+}
+
+// Waits for the watch's events, as a front end would.
+std::vector<FolderEvent> events_of(FolderWatch& watch) {
+  std::vector<FolderEvent> all;
+  pollfd p{watch.fd(), POLLIN, 0};
+  while (poll(&p, 1, all.empty() ? 2000 : 100) > 0) {
+    for (FolderEvent& event : watch.read_events()) all.push_back(std::move(event));
+  }
+  return all;
+}
+
+std::string described(const std::vector<FolderEvent>& events, const std::string& root) {
+  std::string text;
+  for (const FolderEvent& e : events) {
+    const char* kinds[] = {"file", "tree", "overflow", "root_gone"};
+    std::string folder = e.folder.substr(std::min(e.folder.size(), root.size()));
+    std::string line = std::string(kinds[static_cast<int>(e.kind)]) + " " + folder + " " + e.name +
+                       (e.kind == FolderEvent::Kind::file ? " " + std::to_string(e.size) : "");
+    if (text.find(line) == std::string::npos) text += line + "\n";
+  }
+  return text;
+}
+
+TEST(FolderWatch, ReportsWhatTheSearchWouldMeet) {
+  test::TempTree tree;
+  tree.file("a/old.mp3", "x");
+  tree.file("a/deep/d.mp3", "x");
+  tree.folder(".hidden");
+  FolderWatch watch;
+  ASSERT_GE(watch.fd(), 0);
+  const WatchReport report = watch.add_tree(tree.root(), {{true, true}, 0, {}});
+  EXPECT_EQ(report.watched, 3u);  // the root, a, a/deep: not the dot folder
+  EXPECT_EQ(report.over_limit, 0u);
+  EXPECT_TRUE(report.remote.empty());
+
+  tree.file("a/new.mp3", "1234");
+  tree.file("a/notes.txt", "not offered");
+  tree.file(".hidden/x.mp3", "not entered");
+  EXPECT_EQ(described(events_of(watch), tree.root()), "file /a new.mp3 4\n");
+
+  ASSERT_EQ(unlink(tree.path("a/old.mp3").c_str()), 0);
+  ASSERT_EQ(rename(tree.path("a/deep").c_str(), tree.path("moved").c_str()), 0);
+  tree.folder("a/fresh");
+  EXPECT_EQ(described(events_of(watch), tree.root()),
+            "file /a old.mp3 -1\ntree /a/deep \ntree /moved \ntree /a/fresh \n");
+  // The folder that moved away is watched no more under its old name.
+  EXPECT_EQ(watch.watch_count(), 2u);
+
+  ASSERT_EQ(rmdir(tree.path("a/fresh").c_str()), 0);
+  tree.file("moved/d.mp3", "x");  // unwatched until watched again
+  EXPECT_EQ(described(events_of(watch), tree.root()), "tree /a/fresh \n");
+  watch.add_tree(tree.path("moved"), {{true, true}, 0, {}});
+  tree.file("moved/d.mp3", "xy");
+  EXPECT_EQ(described(events_of(watch), tree.root()), "file /moved d.mp3 2\n");
+}
+
+TEST(FolderWatch, TheRootGoingIsTold) {
+  test::TempTree tree;
+  tree.folder("root");
+  FolderWatch watch;
+  watch.add_tree(tree.path("root"), {{true, true}, 0, {}});
+  ASSERT_EQ(rename(tree.path("root").c_str(), tree.path("elsewhere").c_str()), 0);
+  EXPECT_EQ(described(events_of(watch), tree.path("root")), "root_gone  \n");
+}
+
+// Folders beyond the limit on watches, and those on file systems that do
+// not report, are handed back to be looked at on a timer.
+TEST(FolderWatch, WhatCannotBeWatchedIsHandedBack) {
+  test::TempTree tree;
+  for (const char* f : {"a", "b", "c", "d/e"}) tree.folder(f);
+  {
+    FolderWatch watch;
+    const WatchReport report = watch.add_tree(tree.root(), {{true, true}, 3, {}});
+    EXPECT_EQ(report.limit, 3u);
+    EXPECT_EQ(report.watched, 3u);
+    EXPECT_EQ(report.over_limit, 3u);
+    EXPECT_EQ(report.over.size(), 3u);
+  }
+  {
+    FolderWatch watch;
+    const std::string remote = tree.path("d");
+    const WatchReport report =
+        watch.add_tree(tree.root(), {{true, true}, 0, [&](const std::string& f) { return f == remote; }});
+    EXPECT_EQ(report.remote, std::vector<std::string>{remote});
+    EXPECT_EQ(report.watched, 4u);  // d/e lies below the remote folder: not watched
+  }
+  EXPECT_GT(system_watch_limit(), 0u);
+  EXPECT_EQ(remote_file_system(tree.root()), "");  // a local temporary folder
+}
+
+// More events than the queue holds: told as lost, for the whole tree.
+TEST(FolderWatch, AnOverflowIsToldForTheWholeTree) {
+  test::TempTree tree;
+  FolderWatch watch;
+  watch.add_tree(tree.root(), {{true, true}, 0, {}});
+  int queued = 16384;
+  if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "re")) {
+    if (std::fscanf(f, "%d", &queued) != 1) queued = 16384;
+    std::fclose(f);
+  }
+  for (int i = 0; i <= queued / 2 + 1; ++i) {
+    const std::string path = tree.path(std::to_string(i) + ".mp3");
+    tree.file(std::to_string(i) + ".mp3", "");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
+  bool overflow = false;
+  for (const FolderEvent& event : events_of(watch))
+    overflow = overflow || (event.kind == FolderEvent::Kind::overflow && event.folder == tree.root());
+  EXPECT_TRUE(overflow);
+}
+
+// What changed between a search and its watch is told by the folders'
+// times: a folder whose entries changed since the search began.
+TEST(FolderWatch, FoldersChangedSinceTheSearchAreTold) {
+  test::TempTree tree;
+  tree.folder("old");
+  tree.folder("new");
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const char* f : {"", "old", "new"}) ASSERT_EQ(utimensat(AT_FDCWD, tree.path(f).c_str(), long_ago, 0), 0);
+  const int64_t since = changes_seen_from();
+  tree.file("new/x.mp3", "x");
+  FolderWatch watch;
+  WatchOptions options{{true, true}, 0, {}};
+  options.changed_since_ns = since;
+  EXPECT_EQ(watch.add_tree(tree.root(), options).changed, std::vector<std::string>{tree.path("new")});
+}
+
+}  // namespace
+}  // namespace kav
