@@ -30,4 +30,23 @@ uint64_t read_number64(std::string_view text) { return read_lenient<uint64_t>(te
 
 unsigned __int128 read_number128(std::string_view text) { return read_lenient<unsigned __int128>(text); }
 
+std::optional<uint32_t> read_seconds_ms(std::string_view text) {
+  constexpr uint64_t kDayMs = 86'400'000;
+  uint64_t ms = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    ms = ms * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (ms > kDayMs) return std::nullopt;
+  }
+  if (i == 0) return std::nullopt;
+  ms *= 1000;
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    uint64_t scale = 100;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9' && scale > 0; ++i, scale /= 10)
+      ms += static_cast<uint64_t>(text[i] - '0') * scale;
+  }
+  if (i != text.size() || ms > kDayMs) return std::nullopt;
+  return static_cast<uint32_t>(ms);
+}
+
 }  // namespace kav

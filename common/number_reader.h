@@ -3,6 +3,7 @@
 // then every character taken as a digit (its code minus '0', modulo 256)
 // with no check that it is one; the value wraps. So "2 " is not 2.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kav {
@@ -10,6 +11,11 @@ namespace kav {
 int32_t read_number(std::string_view text);   // wraps at 32 bits
 uint64_t read_number64(std::string_view text);  // wraps at 64 bits
 unsigned __int128 read_number128(std::string_view text);  // wraps at 128 bits; for byte cells
+
+// A length of time in seconds as a person types it ("2", "1.5", "0,25"),
+// in milliseconds: digits, then at most three decimals after "." or ",";
+// none for anything else or for more than a day.
+std::optional<uint32_t> read_seconds_ms(std::string_view text);
 
 // Calls take(value) for each run of the digits 0-9 in text, in order; any
 // other character separates runs. Lists of widths and of columns are read

@@ -48,6 +48,14 @@ bool write_json_lines_chunks(const Catalogue& catalogue, const ListLayout& layou
         append_check_members(out.text, table.report(r).get());
         continue;
       }
+      // The group's number alone ("3 (2)" shows its size too); null outside one.
+      if (column == Column::Group) {
+        const std::string_view cell = table.cell(r, column);
+        const std::string_view number = cell.substr(0, cell.find(' '));
+        out.text += "\"group\":";
+        if (!append_number(out.text, NumberForm::Whole, number, catalogue.options)) out.text += "null";
+        continue;
+      }
       const std::string_view key = record_key(column, folder_mode);
       const std::string_view cell = table.cell(r, column);
       append_key(out.text, key);

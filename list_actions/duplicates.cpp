@@ -10,6 +10,7 @@
 
 #include "catalogue/cell_formats.h"
 #include "common/number_reader.h"
+#include "list_actions/remove.h"
 
 namespace kav {
 namespace {
@@ -175,6 +176,29 @@ void mark_groups(Catalogue& catalogue, const DuplicateGroups& groups) {
   for (int row = 0; row < table.row_count(); ++row)
     if (!grouped[static_cast<size_t>(row)] && !table.cell(row, Column::Group).empty())
       table.set_cell(row, Column::Group, "");
+}
+
+void keep_only_groups(Catalogue& catalogue, const DuplicateGroups& groups) {
+  mark_groups(catalogue, groups);
+  ResultTable& table = catalogue.table;
+  const int rows = table.row_count();
+  // The grouped rows first, in group order, then the others as they were;
+  // the others then go in one removal, which takes their totals' share.
+  std::vector<bool> grouped(static_cast<size_t>(rows), false);
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(rows));
+  for (const int row : groups.rows) {
+    if (row < 0 || row >= rows || grouped[static_cast<size_t>(row)]) continue;
+    grouped[static_cast<size_t>(row)] = true;
+    order.push_back(row);
+  }
+  const int kept = static_cast<int>(order.size());
+  for (int row = 0; row < rows; ++row)
+    if (!grouped[static_cast<size_t>(row)]) order.push_back(row);
+  table.reorder(order);
+  std::vector<int> others(static_cast<size_t>(rows - kept));
+  for (int i = kept; i < rows; ++i) others[static_cast<size_t>(i - kept)] = i;
+  remove_rows(catalogue, others);
 }
 
 }  // namespace kav

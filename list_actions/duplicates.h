@@ -54,4 +54,8 @@ std::string group_cell(uint32_t group, uint32_t size);
 // rows' order is the caller's.
 void mark_groups(Catalogue& catalogue, const DuplicateGroups& groups);
 
+// Only the rows in groups, group after group, each with its Group cell;
+// the totals are the groups' (for a list of the duplicates alone).
+void keep_only_groups(Catalogue& catalogue, const DuplicateGroups& groups);
+
 }  // namespace kav

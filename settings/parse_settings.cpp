@@ -68,6 +68,8 @@ void apply_line(Settings& s, std::string_view key, std::string_view value, bool&
     s.cache = is_one(value);
   } else if (is("CheckOnSearch")) {
     s.check_on_search = is_one(value);
+  } else if (is("DuplicateSeconds")) {
+    if (const std::optional<uint32_t> ms = read_seconds_ms(value)) s.duplicate_ms = *ms;
   } else if (is("FollowChanges")) {
     s.follow_changes = is_one(value);
   } else if (is("FollowRecheck")) {

@@ -33,6 +33,7 @@ struct Settings {
   std::string enqueue_command;    // "" when the key is absent: look for a player
   bool cache = true;              // Cache: keep analyses between searches
   bool check_on_search = false;   // CheckOnSearch: every frame of every file checked while searched
+  uint32_t duplicate_ms = 2000;   // DuplicateSeconds: how far apart the durations of one song may be
   bool follow_changes = true;     // FollowChanges: the table follows the searched folders
   int recheck_seconds = 60;       // FollowRecheck: how often unwatched folders are looked at
 };

@@ -29,6 +29,21 @@ TEST(NumberReader, LenientAndWrapping) {
 
 // Names are bytes: only control characters change, never a byte that is
 // merely not UTF-8.
+// Seconds as typed in the settings or on the command line; nothing
+// half-read is taken.
+TEST(NumberReader, SecondsAsTyped) {
+  const struct {
+    const char* text;
+    std::optional<uint32_t> ms;
+  } cases[] = {
+      {"2", 2000},   {"1.5", 1500}, {"0,25", 250}, {"0", 0},        {"3.", 3000},
+      {"1.2345", std::nullopt},    {"-1", std::nullopt},  {"", std::nullopt}, {".5", std::nullopt},
+      {"2s", std::nullopt},        {"86400", 86400000},   {"86400.001", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_seconds_ms(c.text), c.ms) << c.text;
+}
+
 TEST(ControlChars, BecomeSpacesAndOtherBytesStay) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},

@@ -468,3 +468,36 @@ TEST(KavelmundListCheck, ChecksShowInEachFormatAndDamageIsStatusThree) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// --duplicates lists only the groups, the group in column 17; a wrong way
+// or tolerance is a usage error.
+TEST(KavelmundListDuplicates, OnlyTheGroupsAreListed) {
+  test::TempTree tree;
+  const fs::path music = tree.path("music");
+  fs::create_directories(music);
+  const test::Bytes audio = test::make_stream(StreamShape{});
+  StreamShape other;
+  other.kbps = 192;
+  test::write_file((music / "a.mp3").string(), test::join({test::id3v2_tag({"T", "A", "", "", "", ""}), audio}));
+  test::write_file((music / "b.mp3").string(), audio);
+  test::write_file((music / "c.mp3").string(),
+                   test::join({test::id3v2_tag({"T", "A", "", "", "", ""}), test::make_stream(other)}));
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {music.string(), "--no-cache"});
+    return run_tool(args, tree.root());
+  };
+  const ToolRun audio_run = run({"--duplicates", "audio", "--columns", "1,17"});
+  EXPECT_EQ(audio_run.status, 0) << audio_run.err;
+  EXPECT_EQ(audio_run.out, "a.mp3;1 (2)\r\nb.mp3;1 (2)\r\n");
+  const ToolRun song = run({"--duplicates", "song", "--columns", "1,17", "--format", "jsonl"});
+  EXPECT_EQ(song.out, "{\"file_name\":\"c.mp3\",\"group\":1}\n{\"file_name\":\"a.mp3\",\"group\":1}\n")
+      << "the higher bit rate first";
+  EXPECT_EQ(run({"--duplicates", "tags"}).status, 2);
+  EXPECT_EQ(run({"--duplicates", "song", "--duplicate-seconds", "-1"}).status, 2);
+}
+
+}  // namespace
+}  // namespace kav

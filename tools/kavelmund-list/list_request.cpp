@@ -13,6 +13,7 @@
 
 #include "catalogue/default_workers.h"
 #include "common/columns.h"
+#include "common/number_reader.h"
 #include "export/save_file.h"
 #include "tools/kavelmund-list/list_help.h"
 
@@ -58,6 +59,15 @@ struct CommandOptions {
   QCommandLineOption check{"check",
                            "Check every frame of every listed file (the Check column, 16); "
                            "exit status 3 when one is damaged."};
+  QCommandLineOption duplicates{
+      "duplicates",
+      "List only the files that are the same recording twice, grouped, the copy to keep "
+      "first: by the same audio (its frames' fingerprint; files not yet checked are "
+      "checked) or the same song (artist and title, durations within --duplicate-seconds). "
+      "The group is column 17.",
+      "audio|song"};
+  QCommandLineOption duplicate_seconds{
+      "duplicate-seconds", "How far apart the durations of one song may be (default: 2).", "S"};
   QCommandLineOption problems_only{
       "problems-only", "List only the files whose check found damage or a note."};
   QCommandLineOption passed_over{"passed-over",
@@ -74,7 +84,7 @@ struct CommandOptions {
     for (const auto* o : {&output, &settings, &subdirs, &no_subdirs, &only_mp3, &all_files,
                           &folders, &files, &columns, &separator, &header, &no_header, &totals,
                           &no_totals, &sort, &jobs, &format, &bom, &csv_raw, &relative,
-                          &no_cache, &cache, &check, &problems_only, &passed_over, &follow}) {
+                          &no_cache, &cache, &check, &problems_only, &duplicates, &duplicate_seconds, &passed_over, &follow}) {
       parser.addOption(*o);
     }
   }
@@ -240,6 +250,14 @@ ParsedArguments parse_arguments(int argc, char** argv) {
   read_cache(parser, options, parsed);
   parsed.request.check = parser.isSet(options.check);
   parsed.request.problems_only = parser.isSet(options.problems_only);
+  if (parser.isSet(options.duplicates)) {
+    parsed.request.duplicates = duplicate_way_named(bytes_of(parser.value(options.duplicates)));
+    if (!parsed.request.duplicates) parsed.error = "--duplicates takes audio or song";
+  }
+  if (parser.isSet(options.duplicate_seconds)) {
+    parsed.request.duplicate_ms = read_seconds_ms(bytes_of(parser.value(options.duplicate_seconds)));
+    if (!parsed.request.duplicate_ms) parsed.error = "--duplicate-seconds takes a number of seconds, such as 2 or 1.5";
+  }
   return parsed;
 }
 

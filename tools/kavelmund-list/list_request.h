@@ -7,6 +7,7 @@
 
 #include "common/columns.h"
 #include "export/list_format.h"
+#include "list_actions/duplicates.h"
 
 namespace kav {
 
@@ -31,6 +32,8 @@ struct ListRequest {
   bool no_cache = false;         // --no-cache: neither read nor write the cache
   bool check = false;            // --check: every frame of every listed file
   bool problems_only = false;    // --problems-only: the files with a note or damage
+  std::optional<DuplicateWay> duplicates;   // --duplicates audio|song: only the rows in groups
+  std::optional<uint32_t> duplicate_ms;     // --duplicate-seconds S
   std::optional<std::string> cache_file;  // --cache FILE
   bool passed_over = false;      // --passed-over: what the search passed over, not the list
   bool follow = false;  // --follow: after the list, print each change until stopped

@@ -17,6 +17,8 @@
 #include "export/export.h"
 #include "export/formats.h"
 #include "export/save_file.h"
+#include "catalogue/cell_formats.h"
+#include "list_actions/duplicates.h"
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
 #include "settings/settings.h"
@@ -129,7 +131,9 @@ ScanRequest scan_of(const ListRequest& request, const Settings& settings) {
   scan.subfolders = request.subdirectories.value_or(settings.subdirectories);
   scan.only_mp3 = request.only_mp3.value_or(settings.only_mp3);
   scan.folder_mode = request.folder_mode.value_or(settings.folder_mode);
-  scan.check = request.check;
+  // The same audio is known by the check's fingerprint: files without a
+  // check kept in the cache are checked.
+  scan.check = request.check || request.duplicates == DuplicateWay::audio;
   return scan;
 }
 
@@ -257,15 +261,32 @@ void keep_problems(Catalogue& catalogue) {
   remove_rows(catalogue, sound_or_unchecked);
 }
 
-// A check made now or kept in the cache shows in its column, unless the
-// command line named the columns itself.
-ListOptions with_checks(ListOptions list, const ListRequest& request, const Catalogue& catalogue) {
-  if (request.columns || !catalogue.table.has_reports()) return list;
+// A check made now or kept in the cache shows in its column, and a group
+// of duplicates in its own, unless the command line named the columns.
+ListOptions with_shown_columns(ListOptions list, const ListRequest& request, const Catalogue& catalogue) {
+  if (request.columns) return list;
   const ListLayout layout = make_layout(list);
-  for (const ListEntry entry : layout.entries)
-    if (entry == Column::Check) return list;
-  list.columns += "," + std::to_string(column_number(Column::Check));
+  const auto add = [&](Column column) {
+    for (const ListEntry entry : layout.entries)
+      if (entry == column) return;
+    list.columns += "," + std::to_string(column_number(column));
+  };
+  if (catalogue.table.has_reports()) add(Column::Check);
+  if (request.duplicates) add(Column::Group);
   return list;
+}
+
+// Only the rows that are the same recording twice, grouped; said on
+// standard error beside the totals.
+void keep_duplicates(Catalogue& catalogue, const ListRequest& request, const Settings& settings) {
+  std::vector<int> rows(static_cast<size_t>(catalogue.table.row_count()));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  const DuplicateGroups groups = find_duplicates(catalogue, rows, *request.duplicates,
+                                                 request.duplicate_ms.value_or(settings.duplicate_ms));
+  keep_only_groups(catalogue, groups);
+  tell(std::to_string(groups.sizes.size()) + " groups of duplicates, " + std::to_string(groups.rows.size()) +
+       " files; the copies after the first of each group take " +
+       bytes_text(groups.extra_bytes, catalogue.options) + " bytes");
 }
 
 // One line for each entry the search passed over: its path, a tab and the
@@ -326,6 +347,7 @@ int run_list(const ListRequest& request) {
     return kExitFailed;
   }
   if (request.problems_only) keep_problems(catalogue);
+  if (request.duplicates) keep_duplicates(catalogue, request, *settings);
   tell(totals_text(catalogue));
   if (request.passed_over) return write_passed_over(catalogue, request.output.value_or("-"));
 
@@ -334,7 +356,7 @@ int run_list(const ListRequest& request) {
     on_header_click(catalogue, sort, column);
     if (g_signal != 0) return stopped_exit();
   }
-  const int written = write_list(catalogue, with_checks(list, request, catalogue),
+  const int written = write_list(catalogue, with_shown_columns(list, request, catalogue),
                                  request.output.value_or("-"));
   if (written != kExitOk) return written;
   if (!request.follow) return request.check && catalogue.totals.damaged > 0 ? kExitDamaged : written;
