@@ -99,7 +99,9 @@ TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
   e.check = {2049, 77, 374749, -5, 1700000000123456789, 0x8f3a6c1d2b4e5f60};
   e.result_version = 3;
   e.written_ns = 1700000005000000000;
-  Analysis& a = e.analysis.emplace();
+  // Made apart and then given: GCC 12 at -O1 under the sanitizers takes
+  // an optional emplaced in place for uninitialized (-Wmaybe-uninitialized).
+  Analysis a;
   a.mpeg_version = 25;
   a.layer = 3;
   a.bitrate = 320000;
@@ -111,6 +113,7 @@ TEST(EntryBytes, AreThoseOfTheCurrentLayout) {
   a.artist = "";
   a.year = "1999";
   a.genre_text = "Synthwave";
+  e.analysis = std::move(a);
   auto check = std::make_shared<CheckReport>();
   check->status = CheckStatus::note;
   check->frames = 1500;
