@@ -269,7 +269,10 @@ ListOptions with_shown_columns(ListOptions list, const ListRequest& request, con
   const auto add = [&](Column column) {
     for (const ListEntry entry : layout.entries)
       if (entry == column) return;
-    list.columns += "," + std::to_string(column_number(column));
+    // Appended in two steps rather than `"," + text`, of which GCC 12 at -O3
+    // warns wrongly (-Wrestrict) with the fortified headers.
+    list.columns += ',';
+    list.columns += std::to_string(column_number(column));
   };
   if (catalogue.table.has_reports()) add(Column::Check);
   if (request.duplicates) add(Column::Group);
