@@ -132,9 +132,14 @@ std::string follow_limits_status(const WatchReport& report, int recheck_seconds)
   if (report.over_limit > 0)
     return " Too few folder watches (" + std::to_string(report.limit) +
            ", fs.inotify.max_user_watches): " + std::to_string(report.over_limit) + " folders" + every;
-  if (!report.remote.empty())
-    return " " + std::string(report.remote.size() == 1 ? "A folder" : std::to_string(report.remote.size()) + " folders") +
-           " on " + report.remote_kind + " report no changes made elsewhere: they" + every;
+  if (!report.remote.empty()) {
+    // Appended rather than `" " + text`, of which GCC 12 at -O3 warns
+    // wrongly (-Wrestrict) with the fortified headers.
+    std::string text(1, ' ');
+    text += report.remote.size() == 1 ? "A folder" : std::to_string(report.remote.size()) + " folders";
+    text += " on " + report.remote_kind + " report no changes made elsewhere: they" + every;
+    return text;
+  }
   return {};
 }
 
