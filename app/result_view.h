@@ -1,5 +1,5 @@
 #pragma once
-// The view of the result table: a list of rows in fifteen columns, placed in
+// The view of the result table: a list of rows in its columns, placed in
 // pixels, whatever the font.
 
 #include <QRect>

@@ -1,5 +1,5 @@
 #pragma once
-// The one store of everything a search finds: rows of fifteen texts.
+// The one store of everything a search finds: rows of a text per column.
 //
 // Texts live in a shared arena, not in a string per cell, so that a table of
 // hundreds of thousands of rows costs little beyond the texts themselves.
@@ -32,7 +32,7 @@ class ResultTable {
   Alignment alignment(Column column) const;
   int width(Column column) const;
 
-  // Appends a row with its fifteen cells; returns its index.
+  // Appends a row with a cell per column; returns its index.
   int add_row(std::span<const std::string_view, kColumnCount> cells);
 
   void set_cell(int index, Column column, std::string_view text);
@@ -74,8 +74,8 @@ class ResultTable {
   // (private layout is result_table.cpp's own business and may change)
   //
   // A row is a small struct so that removing and reordering move 16 bytes
-  // per row, never texts. Its fifteen texts are one block in a chunk of the
-  // arena: a width byte (1, 2 or 4), fifteen lengths of that width, then
+  // per row, never texts. Its texts are one block in a chunk of the
+  // arena: a width byte (1, 2 or 4), a length of that width per column, then
   // the texts back to back. Changing a cell writes a new block; the old one
   // stays as garbage until the arena is compacted. A text that the block
   // written before holds in the same column is kept once, among the shared
