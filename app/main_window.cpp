@@ -336,15 +336,9 @@ void MainWindow::check_files() {
   targets.reserve(rows.size());
   for (const int row : rows)
     targets.push_back({row_folder(listed, row), std::string(listed.table.cell(row, Column::FileName))});
-  CheckSetup setup;
-  setup.analyzer = search_setup_.analyzer;
-  setup.workers = search_setup_.workers;
-  setup.progress_interval_ms = search_setup_.progress_interval_ms;
-  if (search_setup_.cache_file) setup.cache_file = search_setup_.cache_file();
-  setup.root = listed.scan.root;
   const std::size_t files = rows.size();
   check_ = std::make_unique<RunningCheck>(
-      std::move(rows), std::move(targets), setup,
+      std::move(rows), std::move(targets), search_setup_, listed.scan.root,
       [this](CheckNews news) {
         model_->set_reports(news.reports);
         set_status(status_, check_progress_text(news.progress, news.seconds));

@@ -7,6 +7,7 @@
 
 #include "catalogue/check_cells.h"
 #include "list_actions/remove.h"
+#include "list_actions/row_totals.h"
 
 namespace kav {
 namespace {
@@ -255,9 +256,7 @@ void ResultModel::set_reports(std::span<const std::pair<int, CheckRef>> reports)
     // A row checked again counts once, as its last check says.
     Totals before;
     count_check(before, table.report(row).get());
-    totals.checked -= std::min(totals.checked, before.checked);
-    totals.damaged -= std::min(totals.damaged, before.damaged);
-    totals.noted -= std::min(totals.noted, before.noted);
+    take_share(totals, before);
     count_check(totals, report.get());
     table.set_cell(row, Column::Check, check_cell(report.get()));
     table.set_report(row, report);

@@ -6,7 +6,7 @@
 namespace kav {
 
 RunningCheck::RunningCheck(std::vector<int> rows, std::vector<CheckTarget> targets,
-                           const CheckSetup& setup, std::function<void(CheckNews)> take,
+                           const SearchSetup& setup, std::string root, std::function<void(CheckNews)> take,
                            std::function<void(const CheckFilesResult&)> ended)
     : rows_(std::move(rows)), targets_(std::move(targets)), take_(std::move(take)), ended_(std::move(ended)) {
   // The window takes what came on its own thread, on a timer: one repaint
@@ -16,8 +16,8 @@ RunningCheck::RunningCheck(std::vector<int> rows, std::vector<CheckTarget> targe
   timer_.start();
   CheckFilesControl control;
   control.stop = &stop_;
-  control.cache_file = setup.cache_file;
-  control.root = setup.root;
+  if (setup.cache_file) control.cache_file = setup.cache_file();
+  control.root = std::move(root);
   control.checked = [this](size_t target, CheckRef report) {
     std::lock_guard<std::mutex> guard(lock_);
     news_.reports.emplace_back(rows_[target], std::move(report));

@@ -16,19 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_search.h"
 #include "catalogue/check_files.h"
 
 class QLineEdit;
 
 namespace kav {
-
-struct CheckSetup {
-  const AnalyzerApi* analyzer = nullptr;
-  int workers = 0;  // 0: the search's default
-  int progress_interval_ms = 100;
-  std::string cache_file;  // "": none
-  std::string root;        // of the search that listed the rows
-};
 
 // Reports and progress as the check's thread leaves them for the window.
 struct CheckNews {
@@ -39,9 +32,12 @@ struct CheckNews {
 
 class RunningCheck : public QObject {
  public:
-  // Starts at once. take is called on the window's thread with what came
-  // since; ended once after the last take.
-  RunningCheck(std::vector<int> rows, std::vector<CheckTarget> targets, const CheckSetup& setup,
+  // Starts at once, with the analyzer, workers, progress interval and cache
+  // of the window's searches; root: of the search that listed the rows.
+  // take is called on the window's thread with what came since; ended once
+  // after the last take.
+  RunningCheck(std::vector<int> rows, std::vector<CheckTarget> targets, const SearchSetup& setup,
+               std::string root,
                std::function<void(CheckNews)> take, std::function<void(const CheckFilesResult&)> ended);
   ~RunningCheck() override;  // stops and waits
   RunningCheck(const RunningCheck&) = delete;

@@ -1,11 +1,9 @@
 #include "catalogue/check_call.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+
+#include "catalogue/folder_walk.h"
 
 namespace kav {
 namespace {
@@ -17,14 +15,6 @@ CheckStatus status_of(uint32_t status) {
     case XANALYZE_CHECK_DAMAGED: return CheckStatus::damaged;
     default: return CheckStatus::unreadable;
   }
-}
-
-// Why the file could not be checked, when the analyzer could not open it.
-int open_errno(int dirfd, const char* name) {
-  const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
 }
 
 }  // namespace
@@ -57,7 +47,7 @@ CheckAnswer check_file(const AnalyzerApi& analyzer, xanalyzer_handle handle, int
   check.size = sizeof check;
   const int32_t status = analyzer.check_file_at(handle, dirfd, name, &check);
   if (status == XANALYZE_ERR_OPEN) {
-    answer.error = open_errno(dirfd, name);
+    answer.error = open_error(dirfd, name);
     if (answer.error == 0) answer.error = EIO;
     return answer;
   }

@@ -71,13 +71,9 @@ void keep_checks(const CheckFilesControl& control, const AnalyzerApi& analyzer,
   });
   std::shared_ptr<const CachedFolder> folder;
   std::string folder_of;
-  char* real = realpath(control.root.empty() ? "." : control.root.c_str(), nullptr);
-  const std::string real_root = real ? real : "";
-  std::free(real);
-  if (real_root.empty()) return;
   for (const Lasting& l : lasting) {
     const CheckTarget& t = targets[l.target];
-    const std::string key = cache_folder(t.folder, control.root, real_root);
+    const std::string key = cache_folder(t.folder, control.root, cache->root());
     if (key.empty()) continue;
     if (!folder || folder_of != key) {
       folder.reset();

@@ -305,4 +305,11 @@ void FolderWalk::run(WalkSink& sink) {
   }
 }
 
+int open_error(int dirfd, const char* name) {
+  const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
 }  // namespace kav

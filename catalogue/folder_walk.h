@@ -41,6 +41,11 @@ inline constexpr auto kDescriptorWait = std::chrono::milliseconds(1);
 // Descriptors this process may still open: its limit less those open now.
 int free_descriptors();
 
+// Why the analyzer could not open the file `name` of the open folder dirfd,
+// asked again: EMFILE or ENFILE when the process or the system was out of
+// descriptors at that moment (it may try again), 0 when the file opens now.
+int open_error(int dirfd, const char* name);
+
 // Fewest descriptors a search needs free once its root is open: a folder
 // below it, a file, and a look at why a file would not open.
 inline constexpr int kSearchDescriptors = 3;

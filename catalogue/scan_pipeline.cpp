@@ -33,16 +33,6 @@ constexpr auto kStopPoll = std::chrono::milliseconds(10);
 // too small for one folder and one file, and the file is told as unopened.
 constexpr int kDescriptorTries = 10000;
 
-// Why the analyzer could not open the file: EMFILE or ENFILE when the
-// process or the system was out of descriptors at that moment (it may try
-// again), 0 when the file opens now.
-int open_error(int dirfd, const char* name) {
-  const int fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-}
-
 template <std::integral N>
 void keep(N& field, N number) {
   field = number;
