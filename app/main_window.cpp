@@ -42,7 +42,8 @@ MainWindow::MainWindow(const Settings& settings, WindowServices services, QWidge
       enqueue_command_(settings.enqueue_command),
       state_file_(std::move(services.state_file)),
       widths_(settings.widths),
-      check_on_search_(settings.check_on_search) {
+      check_on_search_(settings.check_on_search),
+      duplicate_ms_(settings.duplicate_ms) {
   set_up_dialog(*this);
   controls_ = create_controls(*this);
   status_.field = controls_.status;
@@ -196,6 +197,9 @@ void MainWindow::run(Command command) {
     }
     case Command::CheckFiles: check_files(); return;
     case Command::PassedOver: show_passed_over(*this, catalogue().passed_over); return;
+    case Command::DuplicatesAudio: find_duplicates(DuplicateWay::audio); return;
+    case Command::DuplicatesSong: find_duplicates(DuplicateWay::song); return;
+    case Command::LeaveDuplicates: leave_duplicates(); return;
   }
 }
 
@@ -210,7 +214,12 @@ void MainWindow::refresh_commands() {
   state.rows_selected = view_->selectionModel()->hasSelection();
   state.current_row = view_->currentIndex().isValid();
   state.passed_over = !catalogue().passed_over.empty();
+  const std::optional<DuplicateWay> way = model_->duplicates_way();
+  state.duplicates = way.has_value();
   update_commands(commands_, state);
+  // A click toggles the mark; the view shown decides it.
+  commands_[Command::DuplicatesAudio]->setChecked(way == DuplicateWay::audio);
+  commands_[Command::DuplicatesSong]->setChecked(way == DuplicateWay::song);
 }
 
 void MainWindow::search() {
@@ -249,6 +258,7 @@ void MainWindow::finish_search() {
   refresh_commands();
   if (result.ok) {
     model_->replace(std::move(end.catalogue));
+    view_->header()->setSectionHidden(index_of(Column::Group), true);
     show_sort_arrow(*model_, *view_);
     show_check_column(catalogue().table.has_reports());
   } else {
@@ -330,8 +340,12 @@ void MainWindow::check_files() {
     return;
   }
   const std::vector<int> selected = selected_rows(*view_->selectionModel());
-  std::vector<int> rows = selected.empty() ? model_->shown_table_rows() : model_->table_rows(selected);
+  start_check(selected.empty() ? model_->shown_table_rows() : model_->table_rows(selected));
+}
+
+void MainWindow::start_check(std::vector<int> rows) {
   if (rows.empty()) return;
+  const Catalogue& listed = catalogue();
   std::vector<CheckTarget> targets;
   targets.reserve(rows.size());
   for (const int row : rows)
@@ -357,6 +371,60 @@ void MainWindow::finish_check(const CheckFilesResult& result, std::size_t files)
   refresh_commands();
   show_check_column(catalogue().table.has_reports());
   set_status(status_, check_status(result, files, catalogue().totals));
+  if (duplicates_after_check_) {
+    duplicates_after_check_ = false;
+    if (result.ran && !result.stopped)
+      show_duplicates(DuplicateWay::audio);
+    else
+      tell(duplicates_not_checked_status());
+  }
+}
+
+void MainWindow::find_duplicates(DuplicateWay way) {
+  if (search_ || check_) return;
+  const std::optional<DuplicateWay> shown = model_->duplicates_way();
+  // The command again leaves the view; the other way groups every row anew.
+  if (shown) leave_duplicates();
+  if (shown == way) return;
+  if (catalogue().scan.folder_mode) {
+    tell(duplicates_of_folders_status());
+    refresh_commands();
+    return;
+  }
+  if (way == DuplicateWay::audio) {
+    std::vector<int> unchecked = rows_to_check(catalogue());
+    if (!unchecked.empty()) {
+      duplicates_after_check_ = true;
+      start_check(std::move(unchecked));
+      return;
+    }
+  }
+  show_duplicates(way);
+}
+
+void MainWindow::show_duplicates(DuplicateWay way) {
+  const Catalogue& listed = catalogue();
+  std::vector<int> rows(static_cast<std::size_t>(listed.table.row_count()));
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  const DuplicateGroups groups = kav::find_duplicates(listed, rows, way, duplicate_ms_);
+  if (groups.rows.empty()) {
+    tell(no_duplicates_status(way, listed.table.row_count()));
+    refresh_commands();
+    return;
+  }
+  model_->show_duplicates(groups, way);
+  view_->header()->setSectionHidden(index_of(Column::Group), false);
+  show_sort_arrow(*model_, *view_);
+  view_->scrollToTop();
+  show_totals(status_, *model_);
+}
+
+void MainWindow::leave_duplicates() {
+  if (!model_->duplicates_way()) return;
+  model_->leave_duplicates();
+  view_->header()->setSectionHidden(index_of(Column::Group), true);
+  show_sort_arrow(*model_, *view_);
+  show_totals(status_, *model_);
 }
 
 void MainWindow::show_check_column(bool shown) {

@@ -23,6 +23,7 @@
 #include "app/window_search.h"
 #include "catalogue/analyzer_api.h"
 #include "catalogue/catalogue.h"
+#include "list_actions/duplicates.h"
 #include "platform/places.h"
 #include "settings/settings.h"
 
@@ -115,7 +116,14 @@ class MainWindow : public QDialog {
   void undo_removal();
   // F7: the selected rows' files checked, or every shown row's.
   void check_files();
+  // The files of these table rows checked; a check runs on its own thread.
+  void start_check(std::vector<int> rows);
   void finish_check(const CheckFilesResult& result, std::size_t files);
+  // Find Duplicates: the view of one way, or out of it when it is shown.
+  // The same audio checks the files not checked yet first.
+  void find_duplicates(DuplicateWay way);
+  void show_duplicates(DuplicateWay way);
+  void leave_duplicates();
   // The Check column shows once rows hold checks, and hides while none does.
   void show_check_column(bool shown);
   // Escape in the filter's field: every row shown again, the field hidden.
@@ -156,6 +164,8 @@ class MainWindow : public QDialog {
   std::unique_ptr<RunningSearch> search_;
   std::unique_ptr<RunningCheck> check_;
   bool check_on_search_ = false;
+  bool duplicates_after_check_ = false;  // the check runs for the same audio's groups
+  uint32_t duplicate_ms_ = kDefaultDuplicateMs;
   bool listed_complete_ = false;  // the rows listed are a complete search's
   int64_t listed_since_ns_ = 0;   // when that search began (real-time clock)
   std::unique_ptr<DiskFollower> follower_;

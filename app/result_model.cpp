@@ -36,7 +36,60 @@ int ResultModel::table_row(int view_row) const {
 }
 
 void ResultModel::refilter() {
+  if (duplicates_) {
+    duplicates_->groups = grouped_rows(catalogue_);
+    const std::vector<int>& grouped = duplicates_->groups.rows;
+    shown_ = filters_rows(filter_) ? matching_rows(catalogue_.table, filter_, grouped) : grouped;
+    return;
+  }
   shown_ = filtering() ? matching_rows(catalogue_.table, filter_) : std::vector<int>();
+}
+
+const GroupedRows& ResultModel::duplicate_groups() const {
+  static const GroupedRows none;
+  return duplicates_ ? duplicates_->groups : none;
+}
+
+bool ResultModel::shaded(int view_row) const {
+  if (!duplicates_ || found_ || view_row < 0 || view_row >= rowCount()) return false;
+  return group_number(catalogue_.table, table_row(view_row)) % 2 == 0;
+}
+
+void ResultModel::show_duplicates(const DuplicateGroups& groups, DuplicateWay way) {
+  if (duplicates_) return;  // the groups are of the rows as every row is listed
+  beginResetModel();
+  const SortState sort_before = sort_;
+  last_removal_ = Removal();
+  mark_groups(catalogue_, groups);
+  const RowOrder order = groups_first_order(catalogue_.table.row_count(), groups);
+  catalogue_.table.reorder(order);
+  RowOrder way_back(order.size());
+  for (size_t i = 0; i < order.size(); ++i) way_back[static_cast<size_t>(order[i])] = static_cast<int>(i);
+  sort_.ordered_by = Column::Group;
+  sort_.last_column = Column::Group;
+  sort_.ascending = true;
+  duplicates_ = DuplicateView{way, sort_before, std::move(way_back), {}};
+  refilter();
+  endResetModel();
+}
+
+void ResultModel::leave_duplicates() {
+  if (!duplicates_) return;
+  beginResetModel();
+  last_removal_ = Removal();
+  mark_groups(catalogue_, {});
+  if (!duplicates_->way_back.empty()) {
+    catalogue_.table.reorder(duplicates_->way_back);
+    sort_ = duplicates_->sort_before;
+  } else if (sort_.ordered_by && *sort_.ordered_by != Column::Group) {
+    // Sorted inside the view, each group apart: now the whole table.
+    sort_rows(catalogue_, *sort_.ordered_by, sort_.ascending);
+  } else {
+    sort_.ordered_by.reset();
+  }
+  duplicates_.reset();
+  refilter();
+  endResetModel();
 }
 
 void ResultModel::set_filter(RowFilter filter) {
@@ -127,6 +180,11 @@ void ResultModel::replace(Catalogue next) {
   beginResetModel();
   catalogue_ = std::move(next);
   last_removal_ = Removal();
+  // A new search lists every row, in the order of the sort before the view.
+  if (duplicates_) {
+    if (sort_.ordered_by == Column::Group) sort_ = duplicates_->sort_before;
+    duplicates_.reset();
+  }
   // The view keeps its sort: the new rows take the order the old ones were
   // shown in.
   if (sort_.ordered_by) sort_rows(catalogue_, *sort_.ordered_by, sort_.ascending);
@@ -135,9 +193,33 @@ void ResultModel::replace(Catalogue next) {
   endResetModel();
 }
 
+RowOrder ResultModel::click_order_of(Column column) {
+  if (!duplicates_) return click_order(catalogue_, sort_, column);
+  // In the duplicates' view a sort orders each group's rows.
+  RowOrder order;
+  if (column == Column::Group) {
+    sort_.ascending = sort_.last_column != column;
+    sort_.last_column = sort_.ascending ? std::optional(column) : std::nullopt;
+    sort_.ordered_by = column;
+    order = group_order(catalogue_, sort_.ascending);
+  } else {
+    order = click_order(catalogue_, sort_, column);
+    if (order.empty()) {
+      order.resize(static_cast<size_t>(catalogue_.table.row_count()));
+      for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    }
+    keep_groups_together(catalogue_, order);
+  }
+  bool moved = false;
+  for (size_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != static_cast<int>(i);
+  if (!moved) return {};
+  duplicates_->way_back.clear();
+  return order;
+}
+
 bool ResultModel::click_header(Column column) {
   last_removal_ = Removal();
-  const RowOrder order = click_order(catalogue_, sort_, column);
+  const RowOrder order = click_order_of(column);
   if (order.empty()) return false;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   catalogue_.table.reorder(order);
@@ -177,7 +259,11 @@ void ResultModel::remove_rows(std::span<const int> rows) {
   const std::vector<int> removed = table_rows(rows);
   beginResetModel();
   last_removal_ = kav::remove_rows(catalogue_, removed);
-  if (filtering()) {
+  if (duplicates_) {
+    // A group left with one file is no longer a group.
+    duplicates_->way_back.clear();
+    refilter();
+  } else if (filtering()) {
     // The rows still shown move up by the removed rows above them.
     std::vector<int> kept;
     kept.reserve(shown_.size());
@@ -198,6 +284,11 @@ std::vector<int> ResultModel::undo_removal() {
   Removal removal = std::move(last_removal_);
   last_removal_ = Removal();
   const bool back = restore_rows(catalogue_, removal);
+  if (duplicates_) {
+    refilter();  // their groups count them again
+    endResetModel();
+    return back ? std::move(removal.rows) : std::vector<int>();
+  }
   // The rows come back shown: they were when they went, and are shown again
   // even if the filter changed since, so that what was undone can be seen.
   if (back && filtering()) {
@@ -283,6 +374,7 @@ FollowCounts ResultModel::apply_rescan(const Catalogue& fresh, std::span<const F
   const FollowUpdate update = kav::apply_rescan(catalogue_, sort_, fresh, scopes, listed);
   if (update.counts.any()) {
     last_removal_ = Removal();
+    if (duplicates_) duplicates_->way_back.clear();
     refilter();
     // An old view row is an old table row, which went to a new table row
     // (or none), which is shown at a new view row (or not at all).

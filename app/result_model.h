@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "list_actions/duplicates.h"
 #include "list_actions/filter.h"
 #include "list_actions/follow_update.h"
 #include "list_actions/remove.h"
@@ -71,7 +72,27 @@ class ResultModel : public QAbstractTableModel {
   // shows them all again. One reset.
   void set_filter(RowFilter filter);
   const RowFilter& filter() const { return filter_; }
-  bool filtering() const { return filters_rows(filter_); }
+  // Whether the view shows some of the rows: a filter's or the duplicates'.
+  bool filtering() const { return filters_rows(filter_) || duplicates_.has_value(); }
+
+  // Find Duplicates: only the rows in groups are shown, group after group,
+  // each with its copy to keep first and its Group cell, the rows as a sort
+  // by the Group column puts them. Inside, the filter narrows them further,
+  // a sort orders each group's rows and keeps the groups together, a
+  // removal or an undo counts the groups again. leave_duplicates() shows
+  // every row: in the order before, when no row moved or went meanwhile;
+  // else in the order of the column last sorted by. One reset each. The
+  // groups are found among the table's rows outside the view.
+  void show_duplicates(const DuplicateGroups& groups, DuplicateWay way);
+  void leave_duplicates();
+  std::optional<DuplicateWay> duplicates_way() const {
+    return duplicates_ ? std::optional(duplicates_->way) : std::nullopt;
+  }
+  // The groups shown now (rows of groups of two or more, their number and
+  // the extra copies' bytes); empty outside the view.
+  const GroupedRows& duplicate_groups() const;
+  // A view row of an even group, shaded to set the groups apart.
+  bool shaded(int view_row) const;
 
   // Between the view's rows and the table's, both ascending. A table row
   // the filter hides has no view row and is left out.
@@ -102,6 +123,8 @@ class ResultModel : public QAbstractTableModel {
  private:
   int table_row(int view_row) const;
   void refilter();
+  // The order a header click asks for; empty when no row moves.
+  RowOrder click_order_of(Column column);
 
   // The table the view reads: the search's rows while a search runs.
   const ResultTable& shown_table() const { return found_ ? *found_ : catalogue_.table; }
@@ -111,6 +134,13 @@ class ResultModel : public QAbstractTableModel {
   std::unique_ptr<ResultTable> found_;  // while a search runs
   RowFilter filter_;
   std::vector<int> shown_;  // while filtering: the table's rows shown
+  struct DuplicateView {
+    DuplicateWay way;
+    SortState sort_before;
+    RowOrder way_back;  // to the order before; dropped once a row moves or goes
+    GroupedRows groups;
+  };
+  std::optional<DuplicateView> duplicates_;
   Removal last_removal_;
 };
 

@@ -20,6 +20,8 @@ void ResultDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
   // The folder's path in folder mode, the file's folder in file mode.
   const Column path_column = model_.catalogue().scan.folder_mode ? kFolderPathColumn : Column::Path;
   if (index.column() == index_of(path_column)) option->textElideMode = Qt::ElideMiddle;
+  // Every other group of duplicates shaded, so that where one ends shows.
+  if (model_.shaded(index.row())) option->backgroundBrush = option->palette.alternateBase();
 }
 
 QRect result_view_rect(QSize extra) {

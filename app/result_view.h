@@ -23,7 +23,9 @@ class ResultDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
-  const ResultModel& model_;  // the mode of the last search: which column holds paths
+  // The mode of the last search (which column holds paths), and the groups
+  // of duplicates shown.
+  const ResultModel& model_;
 };
 
 // The view's place: (10, 70), 660 x 260 pixels in the smallest window, and

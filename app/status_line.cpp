@@ -22,6 +22,10 @@ void set_save_message(StatusLine& status, const std::string& text) {
 
 void show_totals(StatusLine& status, const ResultModel& model) {
   const Catalogue& listed = model.catalogue();
+  if (const std::optional<DuplicateWay> way = model.duplicates_way(); way && !filters_rows(model.filter())) {
+    set_status(status, duplicates_status(*way, model.duplicate_groups(), listed.options));
+    return;
+  }
   if (!model.filtering()) {
     set_status(status, status_line(listed) + passed_over_status(passed_counts(listed.passed_over)));
     return;

@@ -1,5 +1,7 @@
 #include "app/status_texts.h"
 
+#include "catalogue/cell_formats.h"
+
 #include <cstring>
 
 namespace kav {
@@ -108,6 +110,40 @@ std::string check_status(const CheckFilesResult& result, std::size_t files, cons
   text += std::to_string(result.checked) + " of " + std::to_string(files) + " files. Listed: " +
           std::to_string(totals.damaged) + " damaged, " + std::to_string(totals.noted) + " with notes";
   return text;
+}
+
+namespace {
+const char* way_words(DuplicateWay way) { return way == DuplicateWay::audio ? "Same audio" : "Same song"; }
+}  // namespace
+
+std::string duplicates_status(DuplicateWay way, const GroupedRows& groups, const DisplayOptions& options) {
+  std::string text = " ";
+  text += way_words(way);
+  text += ": ";
+  text += std::to_string(groups.groups);
+  text += groups.groups == 1 ? " group, " : " groups, ";
+  text += std::to_string(groups.rows.size());
+  text += " files; the copies after the first of each group take ";
+  text += megabytes_text(groups.extra_bytes, options);
+  text += " MB. Escape shows every row";
+  return text;
+}
+
+std::string no_duplicates_status(DuplicateWay way, int rows) {
+  std::string text = " ";
+  text += way_words(way);
+  text += ": no duplicates among the ";
+  text += std::to_string(rows);
+  text += " files listed";
+  return text;
+}
+
+std::string duplicates_of_folders_status() {
+  return " Duplicates are found in file mode: the rows here are folders";
+}
+
+std::string duplicates_not_checked_status() {
+  return " Same audio needs every file checked; the check did not end, so no duplicates are shown";
 }
 
 std::string check_of_folders_status() {

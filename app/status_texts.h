@@ -11,6 +11,7 @@
 #include "catalogue/folder_watch.h"
 #include "catalogue/search.h"
 #include "export/export.h"
+#include "list_actions/duplicates.h"
 #include "platform/player.h"
 
 namespace kav {
@@ -57,6 +58,16 @@ std::string check_status(const CheckFilesResult& result, std::size_t files, cons
 
 // Check Files in folder mode, whose rows are folders.
 std::string check_of_folders_status();
+
+// The duplicates' view: its way, its groups, their files and what the
+// copies after each group's best take; how to leave it.
+std::string duplicates_status(DuplicateWay way, const GroupedRows& groups, const DisplayOptions& options);
+// Find Duplicates found no group among the rows.
+std::string no_duplicates_status(DuplicateWay way, int rows);
+// Find Duplicates in folder mode, whose rows are folders.
+std::string duplicates_of_folders_status();
+// Same audio waits for the rows' checks, and this one was stopped or failed.
+std::string duplicates_not_checked_status();
 
 // A row's folder that no program could show.
 std::string folder_not_shown_status(const std::string& folder);

@@ -21,6 +21,7 @@ enum class When {
   RowsToChange,  // selected, and no search or check runs
   CurrentRow,    // and no search runs
   PassedOver,    // the last search passed over something, and no search runs
+  Duplicates,    // the duplicates' view is shown, and no search or check runs
 };
 
 // How a command's key reaches it.
@@ -39,6 +40,8 @@ struct Keys {
   // Matched whatever the modifiers.
   Qt::Key key = Qt::Key_unknown;
   Qt::Key other_key = Qt::Key_unknown;
+  // A shortcut's keys that are no standard key's.
+  QKeyCombination chord = Qt::Key_unknown;
 };
 
 struct CommandLine {
@@ -80,6 +83,15 @@ constexpr CommandLine kCommands[] = {
      {Reach::Window, kNone, Qt::Key_F7}},
     {Command::PassedOver, "passed over", kNoButton, "Show &Passed Over...", When::PassedOver, {}},
     {Command::Follow, "follow", kNoButton, "&Follow Changes", When::Always, {}, true},
+    {Command::DuplicatesAudio, "duplicates audio", kNoButton, "Same &audio", When::Idle,
+     {Reach::Shortcut, kNone, Qt::Key_unknown, Qt::Key_unknown, QKeyCombination(Qt::ControlModifier, Qt::Key_D)},
+     true},
+    {Command::DuplicatesSong, "duplicates song", kNoButton, "Same &song", When::Idle,
+     {Reach::Shortcut, kNone, Qt::Key_unknown, Qt::Key_unknown,
+      QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_D)},
+     true},
+    {Command::LeaveDuplicates, "leave duplicates", kNoButton, "Show every row", When::Duplicates,
+     {Reach::Window, kNone, Qt::Key_Escape}},
 };
 
 constexpr bool in_command_order() {
@@ -89,17 +101,34 @@ constexpr bool in_command_order() {
 }
 static_assert(in_command_order(), "kCommands: one line per command, in the order of Command");
 
-// The rows' menu, in order; a separator before the header's menu (none).
-constexpr std::optional<Command> kRowMenu[] = {Command::Send,       Command::Remove,
-                                               Command::Copy,       Command::OpenFolder,
-                                               Command::CopyPath,   std::nullopt,
-                                               Command::CheckFiles, std::nullopt,
-                                               Command::Columns,    Command::PassedOver,
-                                               Command::Follow};
+// An entry of the rows' menu: a command, or none for a separator; entries
+// next to each other with the same submenu go into that one submenu.
+struct MenuEntry {
+  std::optional<Command> command;
+  const char* submenu = nullptr;
+};
+
+constexpr const char* kDuplicatesMenu = "Find &Duplicates";
+
+constexpr MenuEntry kRowMenu[] = {
+    {Command::Send},
+    {Command::Remove},
+    {Command::Copy},
+    {Command::OpenFolder},
+    {Command::CopyPath},
+    {std::nullopt},
+    {Command::CheckFiles},
+    {Command::DuplicatesAudio, kDuplicatesMenu},
+    {Command::DuplicatesSong, kDuplicatesMenu},
+    {std::nullopt},
+    {Command::Columns},
+    {Command::PassedOver},
+    {Command::Follow},
+};
 
 constexpr bool in_row_menu(Command command) {
-  for (const std::optional<Command>& entry : kRowMenu)
-    if (entry == command) return true;
+  for (const MenuEntry& entry : kRowMenu)
+    if (entry.command == command) return true;
   return false;
 }
 
@@ -112,6 +141,7 @@ bool enabled_when(When when, const CommandState& state) {
     case When::RowsToChange: return !state.searching && !state.checking && state.rows_selected;
     case When::CurrentRow: return !state.searching && state.current_row;
     case When::PassedOver: return !state.searching && state.passed_over;
+    case When::Duplicates: return !state.searching && !state.checking && state.duplicates;
   }
   return false;
 }
@@ -153,7 +183,10 @@ WindowCommands create_commands(QWidget& window, const std::function<void(Command
     action->setCheckable(line.checkable);
     const Keys& keys = line.keys;
     if (keys.reach == Reach::Shortcut) {
-      action->setShortcuts(keys.standard);
+      if (keys.standard != kNone)
+        action->setShortcuts(keys.standard);
+      else
+        action->setShortcut(QKeySequence(keys.chord));
       window.addAction(action);
     } else if (keys.reach != Reach::None && in_row_menu(line.command)) {
       // The keys shown are the table's or the window's own; the menu only
@@ -183,19 +216,36 @@ void bind_buttons(const WindowCommands& commands, const QWidget& window) {
 }
 
 QAction* command_of_key(const WindowCommands& commands, KeyPlace place, const QKeyEvent& key) {
-  for (const CommandLine& line : kCommands)
-    if (line.keys.reach == reach_of(place) && matches(line.keys, key)) return commands[line.command];
-  return nullptr;
+  // One key may serve two commands that are never enabled together (Escape
+  // stops a search, or leaves the duplicates' view); a disabled one still
+  // takes its key, so that the key does nothing rather than something else.
+  QAction* disabled = nullptr;
+  for (const CommandLine& line : kCommands) {
+    if (line.keys.reach != reach_of(place) || !matches(line.keys, key)) continue;
+    QAction* action = commands[line.command];
+    if (action->isEnabled()) return action;
+    if (!disabled) disabled = action;
+  }
+  return disabled;
 }
 
 void popup_row_menu(QWidget& parent, const WindowCommands& commands, const QPoint& at) {
   auto* menu = new QMenu(&parent);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const std::optional<Command>& entry : kRowMenu) {
-    if (entry)
-      menu->addAction(commands[*entry]);
-    else
+  QMenu* submenu = nullptr;
+  const char* submenu_title = nullptr;
+  for (const MenuEntry& entry : kRowMenu) {
+    if (!entry.command) {
       menu->addSeparator();
+      continue;
+    }
+    QMenu* into = menu;
+    if (entry.submenu) {
+      if (entry.submenu != submenu_title) submenu = menu->addMenu(QString::fromLatin1(entry.submenu));
+      into = submenu;
+    }
+    submenu_title = entry.submenu;
+    into->addAction(commands[*entry.command]);
   }
   menu->popup(at);
 }

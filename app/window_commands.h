@@ -35,8 +35,13 @@ enum class Command {
   CheckFiles,   // F7: every frame of the selected rows' files, or of all rows shown
   PassedOver,   // the list of what the last search passed over
   Follow,       // Follow Changes: the table follows the searched folders on the disk
+  // Find Duplicates, each way a command that shows its view, and again
+  // leaves it: Ctrl+D the same audio, Ctrl+Shift+D the same song.
+  DuplicatesAudio,
+  DuplicatesSong,
+  LeaveDuplicates,  // Escape while the duplicates' view is shown
 };
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::Follow) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(Command::LeaveDuplicates) + 1;
 
 // Where a command's key is taken.
 enum class KeyPlace {
@@ -52,6 +57,7 @@ struct CommandState {
   bool rows_selected = false;
   bool current_row = false;
   bool passed_over = false;  // the last search passed over something
+  bool duplicates = false;   // the duplicates' view is shown
 };
 
 struct WindowCommands {
@@ -77,7 +83,8 @@ void update_commands(const WindowCommands& commands, const CommandState& state);
 // enabled as the command is. The action takes the button's caption.
 void bind_buttons(const WindowCommands& commands, const QWidget& window);
 
-// The command of a key pressed there; null when the key is none of theirs.
+// The command of a key pressed there, an enabled one before one that is
+// not; null when the key is none of theirs.
 QAction* command_of_key(const WindowCommands& commands, KeyPlace place, const QKeyEvent& key);
 
 // The rows' menu, with the keys the table answers, opened at a point of the

@@ -97,6 +97,14 @@ std::optional<DuplicateWay> duplicate_way_named(std::string_view word) {
   return std::nullopt;
 }
 
+std::vector<int> rows_to_check(const Catalogue& catalogue) {
+  std::vector<int> rows;
+  if (catalogue.scan.folder_mode) return rows;
+  for (int row = 0; row < catalogue.table.row_count(); ++row)
+    if (!catalogue.table.report(row)) rows.push_back(row);
+  return rows;
+}
+
 std::string folded_words(std::string_view text) {
   const QString decomposed =
       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_KD);
@@ -117,6 +125,15 @@ std::string folded_words(std::string_view text) {
 
 std::string group_cell(uint32_t group, uint32_t size) {
   return std::to_string(group) + " (" + std::to_string(size) + ")";
+}
+
+uint32_t group_number(const ResultTable& table, int row) {
+  uint64_t number = 0;
+  for_each_digit_run(table.cell(row, Column::Group), UINT32_MAX, [&](uint64_t value) {
+    number = value;
+    return false;
+  });
+  return number > UINT32_MAX ? 0 : static_cast<uint32_t>(number);
 }
 
 DuplicateGroups find_duplicates(const Catalogue& catalogue, std::span<const int> rows, DuplicateWay way,
@@ -178,27 +195,85 @@ void mark_groups(Catalogue& catalogue, const DuplicateGroups& groups) {
       table.set_cell(row, Column::Group, "");
 }
 
+RowOrder groups_first_order(int row_count, const DuplicateGroups& groups) {
+  std::vector<bool> grouped(static_cast<size_t>(row_count), false);
+  RowOrder order;
+  order.reserve(static_cast<size_t>(row_count));
+  for (const int row : groups.rows) {
+    if (row < 0 || row >= row_count || grouped[static_cast<size_t>(row)]) continue;
+    grouped[static_cast<size_t>(row)] = true;
+    order.push_back(row);
+  }
+  for (int row = 0; row < row_count; ++row)
+    if (!grouped[static_cast<size_t>(row)]) order.push_back(row);
+  return order;
+}
+
 void keep_only_groups(Catalogue& catalogue, const DuplicateGroups& groups) {
   mark_groups(catalogue, groups);
   ResultTable& table = catalogue.table;
   const int rows = table.row_count();
-  // The grouped rows first, in group order, then the others as they were;
-  // the others then go in one removal, which takes their totals' share.
-  std::vector<bool> grouped(static_cast<size_t>(rows), false);
-  std::vector<int> order;
-  order.reserve(static_cast<size_t>(rows));
-  for (const int row : groups.rows) {
-    if (row < 0 || row >= rows || grouped[static_cast<size_t>(row)]) continue;
-    grouped[static_cast<size_t>(row)] = true;
-    order.push_back(row);
-  }
-  const int kept = static_cast<int>(order.size());
-  for (int row = 0; row < rows; ++row)
-    if (!grouped[static_cast<size_t>(row)]) order.push_back(row);
-  table.reorder(order);
+  // The grouped rows first, then the others, which go in one removal that
+  // takes their totals' share.
+  table.reorder(groups_first_order(rows, groups));
+  const int kept = static_cast<int>(std::count_if(groups.rows.begin(), groups.rows.end(),
+                                                  [rows](int row) { return row >= 0 && row < rows; }));
   std::vector<int> others(static_cast<size_t>(rows - kept));
   for (int i = kept; i < rows; ++i) others[static_cast<size_t>(i - kept)] = i;
   remove_rows(catalogue, others);
+}
+
+GroupedRows grouped_rows(Catalogue& catalogue) {
+  ResultTable& table = catalogue.table;
+  const int rows = table.row_count();
+  std::unordered_map<uint32_t, std::vector<Candidate>> groups;
+  for (int row = 0; row < rows; ++row)
+    if (const uint32_t group = group_number(table, row)) groups[group].push_back(candidate(catalogue, row));
+  GroupedRows out;
+  for (auto& [group, members] : groups) {
+    const std::string cell = group_cell(group, static_cast<uint32_t>(members.size()));
+    for (const Candidate& c : members)
+      if (table.cell(c.row, Column::Group) != cell) table.set_cell(c.row, Column::Group, cell);
+    if (members.size() < 2) continue;
+    ++out.groups;
+    const auto best = std::min_element(members.begin(), members.end(), keep_first_before);
+    for (const Candidate& c : members) {
+      out.rows.push_back(c.row);
+      if (&c != &*best) out.extra_bytes += c.bytes;
+    }
+  }
+  std::sort(out.rows.begin(), out.rows.end());
+  return out;
+}
+
+void keep_groups_together(const Catalogue& catalogue, RowOrder& order) {
+  const ResultTable& table = catalogue.table;
+  const auto key = [&](int row) {
+    const uint32_t group = group_number(table, row);
+    return group == 0 ? UINT64_MAX : group;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+}
+
+RowOrder group_order(const Catalogue& catalogue, bool ascending) {
+  const ResultTable& table = catalogue.table;
+  std::vector<std::pair<uint32_t, Candidate>> grouped;
+  RowOrder others;
+  for (int row = 0; row < table.row_count(); ++row) {
+    if (const uint32_t group = group_number(table, row))
+      grouped.emplace_back(group, candidate(catalogue, row));
+    else
+      others.push_back(row);
+  }
+  std::sort(grouped.begin(), grouped.end(), [ascending](const auto& a, const auto& b) {
+    if (a.first != b.first) return ascending ? a.first < b.first : a.first > b.first;
+    return keep_first_before(a.second, b.second);
+  });
+  RowOrder order;
+  order.reserve(static_cast<size_t>(table.row_count()));
+  for (const auto& [group, c] : grouped) order.push_back(c.row);
+  order.insert(order.end(), others.begin(), others.end());
+  return order;
 }
 
 }  // namespace kav

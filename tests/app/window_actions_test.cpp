@@ -52,9 +52,13 @@ const Way kWays[] = {
     {"open folder", "", 3, Pressed::Nowhere, {}},
     {"copy path", "", 4, Pressed::Nowhere, {}},
     {"check files", "", 6, Pressed::OnWindow, Qt::Key_F7},
-    {"columns", "", 8, Pressed::Nowhere, {}},
-    {"passed over", "", 9, Pressed::Nowhere, {}},
-    {"follow", "", 10, Pressed::Nowhere, {}},
+    {"columns", "", 9, Pressed::Nowhere, {}},
+    {"passed over", "", 10, Pressed::Nowhere, {}},
+    {"follow", "", 11, Pressed::Nowhere, {}},
+    // In the Find Duplicates submenu, the rows' menu's entry 7.
+    {"duplicates audio", "", -1, Pressed::InTable, Qt::CTRL | Qt::Key_D},
+    {"duplicates song", "", -1, Pressed::InTable, Qt::CTRL | Qt::SHIFT | Qt::Key_D},
+    {"leave duplicates", "", -1, Pressed::OnWindow, Qt::Key_Escape},
 };
 
 const Way& way_of(const std::string& command) {
@@ -64,7 +68,8 @@ const Way& way_of(const std::string& command) {
 
 using Names = std::set<std::string>;
 const Names kIdle = {"search", "browse", "help", "exit", "on top", "save",
-                     "filter", "close filter", "undo", "columns", "check files", "follow"};
+                     "filter", "close filter", "undo", "columns", "check files", "follow",
+                     "duplicates audio", "duplicates song"};
 
 Names with(Names names, const Names& more) {
   names.insert(more.begin(), more.end());

@@ -838,8 +838,8 @@ class WindowCommandsTest : public QObject {
     QStringList texts;
     for (QAction* action : menu->actions()) texts << action->text();
     QCOMPARE(texts, QStringList({"Send to &player", "&Remove", "&Copy", "&Open containing folder",
-                                 "Copy p&ath", "", "Chec&k files", "", "Co&lumns...", "Show &Passed Over...",
-                                 "&Follow Changes"}));
+                                 "Copy p&ath", "", "Chec&k files", "Find &Duplicates", "", "Co&lumns...",
+                                 "Show &Passed Over...", "&Follow Changes"}));
     QCOMPARE(entry(menu, "Send to &player")->shortcut(), QKeySequence(Qt::Key_F12));
     QVERIFY(!entry(menu, "&Remove")->isEnabled());  // nothing selected
     entry(menu, "&Open containing folder")->trigger();
