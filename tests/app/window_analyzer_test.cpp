@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/main_window.h"
+#include "app/result_model.h"
 #include "tests/support/mpeg_writer.h"
 
 using namespace kav;
@@ -127,6 +128,89 @@ class WindowAnalyzerTest : public QObject {
     window.on_table_event({TableEvent::Kind::HeaderClick, check});
     QCOMPARE(row_texts(window, 0)[0], QString("b_cut.mp3"));
     QVERIFY(window.catalogue().totals.damaged == 1);
+  }
+
+  // Find Duplicates shows the groups alone, each together with its best
+  // copy first; sort, removal and undo act inside; leaving shows every row
+  // as before.
+  void find_duplicates_shows_the_groups_alone() {
+    const QString root = dir_.path() + "/dups";
+    QDir(dir_.path()).mkdir("dups");
+    const auto stream = [](uint32_t kbps) {
+      test::StreamShape shape;
+      shape.kbps = kbps;
+      shape.frames = 300;
+      return test::make_stream(shape);
+    };
+    const auto put = [&](const char* name, const test::Bytes& bytes) {
+      QVERIFY(test::write_file((root + "/" + name).toStdString(), bytes));
+    };
+    const test::SimpleTag song{"Dawn", "Band", "", "", "", ""};
+    put("a.mp3", test::join({test::id3v2_tag(song), stream(128)}));
+    put("b.mp3", test::join({test::id3v2_tag({"Else", "Other", "", "", "", ""}), stream(128),
+                             test::id3v1_tag(song, 1)}));  // a's audio, the larger file
+    put("c.mp3", test::join({test::id3v2_tag(song), stream(192)}));  // a's song only
+    put("d.mp3", test::join({test::id3v2_tag({"Lone", "Band", "", "", "", ""}), stream(160)}));
+    put("e.mp3", test::join({test::id3v2_tag({"Solo", "Pair", "", "", "", ""}), stream(96)}));
+    put("f.mp3", stream(96));  // e's audio without tags
+    Settings settings;
+    settings.columns = {std::string(kDefaultColumns)};
+    settings.starting_folder = root.toStdString();
+    MainWindow window(settings);
+    window.show();
+    window.controls().search->click();
+    QVERIFY(QTest::qWaitFor([&] { return !window.searching(); }, 20000));
+    const auto* model = qobject_cast<const ResultModel*>(window.result_view()->model());
+    QVERIFY(model);
+    const auto names = [&] {
+      QStringList out;
+      for (int row = 0; row < model->rowCount(); ++row) out << row_texts(window, row)[index_of(Column::FileName)];
+      return out;
+    };
+    const auto command = [&](const char* name) { window.findChild<QAction*>(QString("command ") + name)->trigger(); };
+    const auto idle = [&] { return window.findChild<QAction*>("command search")->isEnabled(); };
+    const int group = index_of(Column::Group);
+    QTreeView* view = window.result_view();
+    QCOMPARE(names(), QStringList({"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3", "f.mp3"}));
+
+    // The same audio checks the files first.
+    command("duplicates audio");
+    QVERIFY(QTest::qWaitFor([&] { return idle() && model->duplicates_way(); }, 20000));
+    QCOMPARE(names(), QStringList({"b.mp3", "a.mp3", "e.mp3", "f.mp3"}));
+    QVERIFY(!view->header()->isSectionHidden(group));
+    QCOMPARE(row_texts(window, 2)[group], QString("2 (2)"));
+    QVERIFY(!model->shaded(1) && model->shaded(2));
+    QVERIFY2(window.controls().status->text().startsWith(" Same audio: 2 groups, 4 files; the copies after"),
+             qPrintable(window.controls().status->text()));
+    QVERIFY(window.findChild<QAction*>("command duplicates audio")->isChecked());
+
+    // A sort orders each group's rows, the groups kept in their order.
+    const int file_name = index_of(Column::FileName);
+    window.on_table_event({TableEvent::Kind::HeaderClick, file_name});
+    window.on_table_event({TableEvent::Kind::HeaderClick, file_name});
+    QCOMPARE(names(), QStringList({"b.mp3", "a.mp3", "f.mp3", "e.mp3"}));
+    view->selectionModel()->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(names(), QStringList({"f.mp3", "e.mp3"}));  // a group of one is no group
+    QVERIFY2(window.controls().status->text().startsWith(" Same audio: 1 group, 2 files"),
+             qPrintable(window.controls().status->text()));
+    command("undo");
+    QCOMPARE(names(), QStringList({"b.mp3", "a.mp3", "f.mp3", "e.mp3"}));
+    // Leaving after a sort inside: every row in that sort.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!model->duplicates_way());
+    QVERIFY(view->header()->isSectionHidden(group));
+    const QStringList descending{"f.mp3", "e.mp3", "d.mp3", "c.mp3", "b.mp3", "a.mp3"};
+    QCOMPARE(names(), descending);
+    QCOMPARE(row_texts(window, 0)[group], QString());
+
+    // Untouched inside, the view gives back the order it found.
+    command("duplicates song");
+    QCOMPARE(names(), QStringList({"c.mp3", "a.mp3"}));  // the higher bit rate first
+    command("duplicates song");  // the command again leaves
+    QCOMPARE(names(), descending);
+    QCOMPARE(view->header()->sortIndicatorSection(), file_name);
+    QCOMPARE(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
   }
 };
 
