@@ -139,7 +139,7 @@ void MainWindow::restore_view_state() {
 
 void MainWindow::keep_view_state() {
   if (state_file_.isEmpty()) return;
-  ViewState view{columns_state(*view_->header()), model_->sort_state(), std::nullopt};
+  ViewState view{columns_state(*view_->header()), model_->lasting_sort(), std::nullopt};
   const std::string folder = search_request(controls_, given_.folder).folder;
   if (!folder.empty()) view.folder = folder;
   write_view_state(state_file_, view);

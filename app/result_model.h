@@ -38,6 +38,11 @@ class ResultModel : public QAbstractTableModel {
 
   const Catalogue& catalogue() const { return catalogue_; }
   const SortState& sort_state() const { return sort_; }
+  // The sort to keep for the next run: the one before the duplicates' view
+  // while the view shows its own order.
+  const SortState& lasting_sort() const {
+    return duplicates_ && sort_.ordered_by == Column::Group ? duplicates_->sort_before : sort_;
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -220,13 +220,41 @@ void ResultTable::compact_if_wasteful() {
 }
 
 int ResultTable::add_row(std::span<const std::string_view, kColumnCount> cells) {
-  rows_.push_back(new_row(cells));
+  const size_t group = static_cast<size_t>(index_of(Column::Group));
+  if (cells[group].empty()) {
+    rows_.push_back(new_row(cells));
+  } else {
+    std::array<std::string_view, kColumnCount> in_block;
+    std::copy(cells.begin(), cells.end(), in_block.begin());
+    in_block[group] = {};
+    rows_.push_back(new_row(in_block));
+    set_group_text(rows_.back(), cells[group]);
+  }
   return static_cast<int>(rows_.size() - 1);
+}
+
+size_t ResultTable::slot_of(Row& row) {
+  if (row.slot == 0) {
+    reports_.push_back(nullptr);
+    group_texts_.push_back(0);
+    row.slot = static_cast<uint32_t>(reports_.size());
+  }
+  return row.slot - 1;
+}
+
+void ResultTable::set_group_text(Row& row, std::string_view text) {
+  if (text.empty() && row.slot == 0) return;
+  const size_t slot = slot_of(row);
+  group_texts_[slot] = text.empty() ? 0 : shared_text(text) + 1;
 }
 
 void ResultTable::set_cell(int index, Column column, std::string_view text) {
   if (!valid(index)) return;
   Row& row = rows_[static_cast<size_t>(index)];
+  if (column == Column::Group) {
+    set_group_text(row, text);
+    return;
+  }
   std::array<std::string_view, kColumnCount> cells = cells_of(row);
   cells[static_cast<size_t>(index_of(column))] = text;
   note_dropped(row);
@@ -239,12 +267,8 @@ void ResultTable::set_cell(int index, Column column, std::string_view text) {
 void ResultTable::set_report(int index, CheckRef report) {
   if (!valid(index)) return;
   Row& row = rows_[static_cast<size_t>(index)];
-  if (row.report == 0) {
-    if (!report) return;
-    reports_.push_back(nullptr);
-    row.report = static_cast<uint32_t>(reports_.size());
-  }
-  CheckRef& slot = reports_[row.report - 1];
+  if (row.slot == 0 && !report) return;
+  CheckRef& slot = reports_[slot_of(row)];
   reports_held_ += (report != nullptr) - (slot != nullptr);
   slot = std::move(report);
 }
@@ -252,7 +276,7 @@ void ResultTable::set_report(int index, CheckRef report) {
 const CheckRef& ResultTable::report(int index) const {
   static const CheckRef none;
   if (!valid(index)) return none;
-  const uint32_t slot = rows_[static_cast<size_t>(index)].report;
+  const uint32_t slot = rows_[static_cast<size_t>(index)].slot;
   return slot == 0 ? none : reports_[slot - 1];
 }
 
@@ -267,6 +291,10 @@ uint32_t ResultTable::duration_ms(int index) const {
 std::string_view ResultTable::cell(int index, Column column) const {
   if (!valid(index)) return {};
   const Row& row = rows_[static_cast<size_t>(index)];
+  if (column == Column::Group) {
+    const uint32_t text = row.slot == 0 ? 0 : group_texts_[row.slot - 1];
+    return text == 0 ? std::string_view() : std::string_view(shared_[text - 1]);
+  }
   return block_cell(chunks_[row.chunk].bytes.get() + row.offset, index_of(column), shared_);
 }
 
@@ -283,6 +311,8 @@ void ResultTable::remove_all() {
   shared_bytes_ = 0;
   reports_.clear();
   reports_.shrink_to_fit();
+  group_texts_.clear();
+  group_texts_.shrink_to_fit();
   reports_held_ = 0;
 }
 
@@ -292,11 +322,14 @@ void ResultTable::remove_rows(std::span<const int> rows) {
   size_t next = 0;
   for_each_listed_row(rows, row_count(), [&](int removed) {
     for (; next < static_cast<size_t>(removed); ++next) rows_[kept++] = rows_[next];
-    // A removed row's report goes with it (an undo gives it back); its
-    // slot stays empty.
-    if (const uint32_t slot = rows_[next].report; slot != 0 && reports_[slot - 1]) {
-      reports_[slot - 1].reset();
-      --reports_held_;
+    // A removed row's report and Group cell go with it (an undo gives them
+    // back); its slot stays empty.
+    if (const uint32_t slot = rows_[next].slot; slot != 0) {
+      if (reports_[slot - 1]) {
+        reports_[slot - 1].reset();
+        --reports_held_;
+      }
+      group_texts_[slot - 1] = 0;
     }
     note_dropped(rows_[next++]);
   });
@@ -334,7 +367,8 @@ size_t ResultTable::memory_bytes() const {
   const size_t shared = shared_.size() * (sizeof(std::string) + sizeof(std::string_view) +
                                           sizeof(uint32_t) + 3 * sizeof(void*));
   return sizeof(*this) + text_capacity() + rows_.capacity() * sizeof(Row) +
-         chunks_.capacity() * sizeof(Chunk) + shared;
+         chunks_.capacity() * sizeof(Chunk) + shared + reports_.capacity() * sizeof(CheckRef) +
+         group_texts_.capacity() * sizeof(uint32_t);
 }
 
 }  // namespace kav

@@ -80,10 +80,16 @@ class ResultTable {
   // stays as garbage until the arena is compacted. A text that the block
   // written before holds in the same column is kept once, among the shared
   // texts, and the block holds its number instead.
+  //
+  // The Group cell lives beside the block, in the row's slot, and its
+  // block's Group text is always empty: the duplicates' view writes it for
+  // every grouped row at once and counts the groups again after each
+  // removal, and a block written anew costs about 3 us a row (at 99 900
+  // rows, 302 ms to mark them all).
   struct Row {
     uint32_t chunk;
     uint32_t offset;
-    uint32_t report = 0;  // 1 + its index in reports_; 0: none
+    uint32_t slot = 0;  // 1 + its index in reports_ and group_texts_; 0: none
     uint32_t duration_ms = 0;
   };
   struct Chunk {
@@ -112,11 +118,16 @@ class ResultTable {
   void note_dropped(const Row& row);
   void compact_if_wasteful();
   bool valid(int index) const;
+  // The row's slot, made when it has none; an index into the slot vectors.
+  size_t slot_of(Row& row);
+  void set_group_text(Row& row, std::string_view text);
 
   std::vector<Row> rows_;
   std::vector<Chunk> chunks_;
-  std::vector<CheckRef> reports_;  // a slot per row that was ever given one
-  size_t reports_held_ = 0;        // slots that hold a report
+  // A slot per row that was ever given a report or a Group cell.
+  std::vector<CheckRef> reports_;
+  std::vector<uint32_t> group_texts_;  // 1 + the shared number of the Group cell; 0: empty
+  size_t reports_held_ = 0;            // slots that hold a report
   size_t arena_used_ = 0;   // block bytes written, live or not
   size_t arena_live_ = 0;   // block bytes the rows still point at
   // Texts many rows hold, each once until the table is emptied; a deque so

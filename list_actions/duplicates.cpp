@@ -149,12 +149,24 @@ DuplicateGroups find_duplicates(const Catalogue& catalogue, std::span<const int>
           return report->fingerprint;
         });
   } else if (!catalogue.scan.folder_mode) {
+    // Folding goes through Qt's normalization, about a microsecond a text;
+    // a library repeats its artists and, in its copies, its titles, so each
+    // distinct text is folded once (at 99 900 rows: 304 ms before).
+    std::unordered_map<std::string_view, std::string> folded;
+    const auto fold = [&](std::string_view text) -> const std::string& {
+      const auto [it, added] = folded.try_emplace(text);
+      if (added) it->second = folded_words(text);
+      return it->second;
+    };
     for (std::vector<Candidate>& same_words :
          groups_by<std::string>(catalogue, rows, [&](int row) -> std::optional<std::string> {
-           const std::string artist = folded_words(table.cell(row, Column::Artist));
-           const std::string title = folded_words(table.cell(row, Column::Title));
+           const std::string& artist = fold(table.cell(row, Column::Artist));
+           const std::string& title = fold(table.cell(row, Column::Title));
            if (artist.empty() || title.empty()) return std::nullopt;
-           return artist + '\0' + title;
+           std::string key = artist;
+           key += '\0';
+           key += title;
+           return key;
          })) {
       for (std::vector<Candidate>& run : by_duration(std::move(same_words), tolerance_ms))
         groups.push_back(std::move(run));
@@ -163,14 +175,17 @@ DuplicateGroups find_duplicates(const Catalogue& catalogue, std::span<const int>
   std::erase_if(groups, [](const std::vector<Candidate>& g) { return g.size() < 2; });
   for (std::vector<Candidate>& g : groups) std::sort(g.begin(), g.end(), keep_first_before);
   // In the order of each group's first row in the table.
-  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-    const auto first = [](const std::vector<Candidate>& g) {
-      return std::min_element(g.begin(), g.end(), [](auto& x, auto& y) { return x.row < y.row; })->row;
-    };
-    return first(a) < first(b);
-  });
+  std::vector<std::pair<int, size_t>> firsts;
+  firsts.reserve(groups.size());
+  for (size_t i = 0; i < groups.size(); ++i) {
+    int first = INT32_MAX;
+    for (const Candidate& c : groups[i]) first = std::min(first, c.row);
+    firsts.emplace_back(first, i);
+  }
+  std::sort(firsts.begin(), firsts.end());
   DuplicateGroups out;
-  for (const std::vector<Candidate>& g : groups) {
+  for (const auto& [first, index] : firsts) {
+    const std::vector<Candidate>& g = groups[index];
     out.sizes.push_back(static_cast<uint32_t>(g.size()));
     for (size_t i = 0; i < g.size(); ++i) {
       out.rows.push_back(g[i].row);

@@ -123,6 +123,31 @@ TEST(ResultTable, ReorderMovesRowsWithTheirCells) {
   }
 }
 
+// The Group cell is kept beside the row's other texts: it must move with
+// its row, outlive edits of the other cells and compaction, and go with a
+// removed row.
+TEST(ResultTable, TheGroupCellMovesWithItsRow) {
+  ResultTable t = table_of(4);
+  EXPECT_EQ(t.cell(2, Column::Group), "r2c" + std::to_string(index_of(Column::Group)));
+  t.set_cell(0, Column::Group, "1 (2)");
+  t.set_cell(3, Column::Group, "1 (2)");
+  t.set_cell(1, Column::Group, "");
+  t.set_report(3, std::make_shared<const CheckReport>());
+  const std::vector<int> order = {3, 2, 1, 0};
+  t.reorder(order);
+  for (int i = 0; i < 3000; ++i) t.set_cell(i % 4, Column::Title, std::string(i % 50, 'x'));  // compactions
+  EXPECT_EQ(t.cell(0, Column::Group), "1 (2)");
+  EXPECT_TRUE(t.report(0));
+  EXPECT_EQ(t.cell(2, Column::Group), "");
+  EXPECT_EQ(t.cell(3, Column::Group), "1 (2)");
+  EXPECT_EQ(t.cell(3, Column::Album), "r0c9");
+  const std::vector<int> first = {0};
+  t.remove_rows(first);
+  EXPECT_EQ(numbers(t), (std::vector<uint32_t>{2, 1, 0}));
+  EXPECT_EQ(t.cell(2, Column::Group), "1 (2)");
+  EXPECT_FALSE(t.has_reports());
+}
+
 // Many edits and removals make garbage; compaction must keep every live
 // cell and bound the arena.
 TEST(ResultTable, ArenaStaysBoundedUnderEdits) {
