@@ -119,6 +119,12 @@ void DiskFollower::take_events() {
       // Lost events, or the root itself gone: all of it is searched again.
       case FolderEvent::Kind::overflow:
       case FolderEvent::Kind::root_gone: quiet_.note_tree(request_.folder, now); break;
+      // Watched again and listed once it has been quiet (a copy or a
+      // mount may still be under way).
+      case FolderEvent::Kind::root_back:
+        root_gone_told_ = false;
+        quiet_.note_tree(request_.folder, now);
+        break;
     }
   }
   arm_quiet_timer();
@@ -191,7 +197,8 @@ void DiskFollower::finish_rescan() {
     start_rescan();
     return;
   }
-  const bool root_gone = root_failed(result_.end);
+  // An unmounted root leaves the empty folder it was mounted on.
+  const bool root_gone = root_failed(result_.end) || watch_->root_waited_for();
   // A root that went takes all its rows with it.
   const std::vector<FolderScope> gone{{request_.folder, true}};
   const FollowCounts counts = model_.apply_rescan(*fresh, root_gone ? gone : scopes, listed_);

@@ -125,7 +125,7 @@ class WindowFollowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(window->catalogue().table.row_count(), 4, 5000);
   }
 
-  void a_root_that_goes_empties_the_table_and_says_so() {
+  void a_root_that_goes_empties_the_table_says_so_and_is_followed_when_back() {
     QTemporaryDir dir;
     song(dir.path(), "music/a.mp3", "A");
     auto window = open(dir.path() + "/music");
@@ -135,6 +135,18 @@ class WindowFollowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 0, 5000);
     QVERIFY(status(*window).contains("is gone"));
     QCOMPARE(window->catalogue().totals.files, 0u);
+
+    // Back under its name: watched again, its files listed again, and a
+    // later change followed.
+    QVERIFY(QDir(dir.path()).rename("moved", "music"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 1, 5000);
+    QCOMPARE(window->catalogue().totals.files, 1u);
+    song(dir.path(), "music/b.mp3", "B");
+    QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 2, 5000);
+    // Gone again: said again.
+    QVERIFY(QDir(dir.path() + "/music").removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 0, 5000);
+    QVERIFY(status(*window).contains("is gone"));
   }
 
   // Off in the settings: nothing follows until the command is checked.

@@ -119,6 +119,10 @@ struct Follower {
           quiet.note_tree(run.scan.folder, now);
           break;
         case FolderEvent::Kind::root_gone: quiet.note_tree(run.scan.folder, now); break;
+        case FolderEvent::Kind::root_back:
+          root_gone_told = false;
+          quiet.note_tree(run.scan.folder, now);
+          break;
       }
     }
   }
@@ -130,7 +134,8 @@ struct Follower {
     fresh.table.set_folder_mode(catalogue.scan.folder_mode);
     const SearchResult result = run_rescan(fresh, run.scan, scopes, real_analyzer(), run.search);
     if (result.end == ScanEnd::stopped || result.analyzer_error != XANALYZE_OK) return;
-    const bool root_gone = root_failed(result.end);
+    // An unmounted root leaves the empty folder it was mounted on.
+    const bool root_gone = root_failed(result.end) || watch.root_waited_for();
     const std::vector<FolderScope> all{{run.scan.folder, true}};
     apply_rescan(catalogue, sort, fresh, root_gone ? all : scopes, listed,
                  [&](RowEvent event, const Catalogue& source, int row) {
@@ -139,7 +144,7 @@ struct Follower {
                  });
     std::fflush(stdout);
     if (root_gone && !root_gone_told) run.tell((run.scan.folder.empty() ? "." : run.scan.folder) + " is gone");
-    root_gone_told = root_gone;
+    root_gone_told = root_gone_told || root_gone;
   }
 };
 
