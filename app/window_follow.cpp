@@ -53,6 +53,7 @@ void DiskFollower::start(int64_t since_ns) {
   request_ = request_of(listed.scan);
   listed_ = listed_places(listed);
   root_gone_told_ = false;
+  unreadable_told_.clear();
   WatchOptions options;
   options.walk = {request_.subfolders, request_.only_mp3};
   options.max_watches = setup_.max_watches;
@@ -207,6 +208,12 @@ void DiskFollower::finish_rescan() {
     root_gone_told_ = true;
   } else if (counts.any()) {
     tell_(follow_update_status(counts.added, counts.removed, counts.changed), true);
+  }
+  if (!root_gone) {
+    std::vector<std::string> closed;
+    const std::vector<PassedOver> unreadable = newly_unreadable(*fresh, scopes, unreadable_told_);
+    for (const PassedOver& entry : unreadable) closed.push_back(entry.path);
+    if (!closed.empty()) tell_(follow_unreadable_status(closed, unreadable.front().error), false);
   }
   if (counts.any()) emit updated();
   start_rescan();

@@ -102,6 +102,38 @@ uint64_t system_watch_limit() {
   return lowest;
 }
 
+std::vector<std::string> watch_limit_texts(const WatchReport& report, int recheck_seconds) {
+  std::vector<std::string> texts;
+  const std::string every = " looked at every " + std::to_string(recheck_seconds) + " s";
+  if (report.over_limit > 0) {
+    std::string text = "too few folder watches (";
+    text += std::to_string(report.limit);
+    text += ", fs.inotify.max_user_watches): ";
+    text += std::to_string(report.over_limit);
+    text += report.over_limit == 1 ? " folder is" : " folders are";
+    text += every;
+    texts.push_back(std::move(text));
+  }
+  if (!report.remote.empty()) {
+    const bool one = report.remote.size() == 1;
+    std::string text = one ? std::string("1 folder tree") : std::to_string(report.remote.size()) + " folder trees";
+    text += " on ";
+    text += report.remote_kind;
+    text += one ? " reports no changes made elsewhere: it is" : " report no changes made elsewhere: they are";
+    text += every;
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+std::string unreadable_folder_text(const std::string& folder, int error) {
+  std::string text = folder.empty() ? std::string(".") : folder;
+  text += " cannot be read (";
+  text += std::strerror(error);
+  text += "): what changes in it is not followed until it can";
+  return text;
+}
+
 FolderWatch::FolderWatch() {
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) {

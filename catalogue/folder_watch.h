@@ -58,6 +58,13 @@ struct WatchReport {
   std::vector<std::string> changed;  // folders changed since changed_since_ns
 };
 
+// What cannot be followed as it happens, in words, one sentence each (no
+// capital, no full stop): the window's status line and the list tool's
+// standard error say the same. Nothing when all is watched.
+std::vector<std::string> watch_limit_texts(const WatchReport& report, int recheck_seconds);
+// A followed folder that can no longer be read.
+std::string unreadable_folder_text(const std::string& folder, int error);
+
 // What a change means to the search.
 struct FolderEvent {
   enum class Kind {

@@ -1,5 +1,7 @@
 #include "list_actions/follow_update.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -234,6 +236,25 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
       if (row >= 0) row = final_of[static_cast<size_t>(row)];
   }
   return update;
+}
+
+std::vector<PassedOver> newly_unreadable(const Catalogue& fresh, std::span<const FolderScope> scopes,
+                                         std::set<std::string>& told) {
+  std::set<std::string> closed;
+  std::vector<PassedOver> out;
+  for (const PassedOver& entry : fresh.passed_over) {
+    struct stat st;
+    if (entry.reason != PassedOver::Reason::unreadable || stat(entry.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    closed.insert(entry.path);
+    if (told.insert(entry.path).second) out.push_back(entry);
+  }
+  for (auto it = told.begin(); it != told.end();) {
+    const bool searched = std::any_of(scopes.begin(), scopes.end(),
+                                      [&](const FolderScope& scope) { return scope_covers(scope, *it); });
+    it = searched && !closed.contains(*it) ? told.erase(it) : std::next(it);
+  }
+  return out;
 }
 
 }  // namespace kav

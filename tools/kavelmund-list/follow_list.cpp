@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "catalogue/folder_watch.h"
 #include "catalogue/quiet_time.h"
@@ -78,6 +79,7 @@ struct Follower {
   ListedPlaces listed;
   std::vector<FolderScope> polled;
   bool root_gone_told = false;
+  std::set<std::string> unreadable_told;
 
   WatchOptions options() const {
     WatchOptions o;
@@ -86,14 +88,7 @@ struct Follower {
   }
 
   void tell_limits(const WatchReport& report) {
-    if (report.over_limit > 0)
-      run.tell("too few folder watches (" + std::to_string(report.limit) +
-               ", fs.inotify.max_user_watches): " + std::to_string(report.over_limit) +
-               " folders are looked at every " + std::to_string(run.recheck_seconds) + " s");
-    if (!report.remote.empty())
-      run.tell(std::to_string(report.remote.size()) + " folder trees on " + report.remote_kind +
-               " report no changes made elsewhere: they are looked at every " +
-               std::to_string(run.recheck_seconds) + " s");
+    for (const std::string& text : watch_limit_texts(report, run.recheck_seconds)) run.tell(text);
   }
 
   // Returns the folders changed since `since_ns`, when asked.
@@ -145,13 +140,16 @@ struct Follower {
     std::fflush(stdout);
     if (root_gone && !root_gone_told) run.tell((run.scan.folder.empty() ? "." : run.scan.folder) + " is gone");
     root_gone_told = root_gone_told || root_gone;
+    if (!root_gone)
+      for (const PassedOver& entry : newly_unreadable(fresh, scopes, unreadable_told))
+        run.tell(unreadable_folder_text(entry.path, entry.error));
   }
 };
 
 }  // namespace
 
 bool follow_list(Catalogue& catalogue, const SortState& sort, const FollowRun& run) {
-  Follower f{catalogue, sort, run, make_layout(run.list), {}, QuietTime(kQuietTime), listed_places(catalogue), {}, false};
+  Follower f{catalogue, sort, run, make_layout(run.list), {}, QuietTime(kQuietTime), listed_places(catalogue), {}, false, {}};
   if (f.watch.fd() < 0) {
     run.tell(std::string("changes cannot be followed: ") + std::strerror(f.watch.error()));
     return false;
