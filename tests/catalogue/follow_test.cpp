@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -234,6 +236,35 @@ TEST(FolderWatch, WhatCannotBeWatchedIsHandedBack) {
   }
   EXPECT_GT(system_watch_limit(), 0u);
   EXPECT_EQ(remote_file_system(tree.root()), "");  // a local temporary folder
+}
+
+// What cannot be followed, in the words the window and the list tool say.
+TEST(FolderWatch, WhatCannotBeWatchedIsSaidInWords) {
+  struct Case {
+    size_t over;
+    std::vector<std::string> remote;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {0, {}, {}},
+      {1, {}, {"too few folder watches (100, fs.inotify.max_user_watches): 1 folder is looked at every 60 s"}},
+      {250, {}, {"too few folder watches (100, fs.inotify.max_user_watches): 250 folders are looked at every 60 s"}},
+      {0, {"/n"}, {"1 folder tree on NFS reports no changes made elsewhere: it is looked at every 60 s"}},
+      {3,
+       {"/n", "/m"},
+       {"too few folder watches (100, fs.inotify.max_user_watches): 3 folders are looked at every 60 s",
+        "2 folder trees on NFS report no changes made elsewhere: they are looked at every 60 s"}},
+  };
+  for (const Case& c : cases) {
+    WatchReport report;
+    report.limit = 100;
+    report.over_limit = c.over;
+    report.remote = c.remote;
+    report.remote_kind = "NFS";
+    EXPECT_EQ(watch_limit_texts(report, 60), c.said);
+  }
+  EXPECT_EQ(unreadable_folder_text("/m/Rock", EACCES),
+            "/m/Rock cannot be read (" + std::string(std::strerror(EACCES)) + "): what changes in it is not followed until it can");
 }
 
 // More events than the queue holds: told as lost, for the whole tree.
