@@ -125,6 +125,9 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   ResultTable& table = catalogue.table;
   const int old_count = table.row_count();
   const Coverage covered(catalogue, scopes);
+  // The rows are in the sort's order: only those that change place need placing.
+  const bool merge = sort.ordered_by && sort_holds(*sort.ordered_by);
+  const size_t sorted_width = merge ? sort_width(catalogue, *sort.ordered_by) : 0;
   // The listed rows the scopes cover, by place.
   std::map<RowPlace, int> current;
   for (int row = 0; row < old_count; ++row)
@@ -178,6 +181,11 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
     table.set_report(row, fresh.table.report(from));
     table.set_duration_ms(row, fresh.table.duration_ms(from));
   };
+  // Changed rows whose sorted cell changed may have to move.
+  std::vector<int> moving;
+  if (merge)
+    for (const auto& [row, from] : changed)
+      if (table.cell(row, *sort.ordered_by) != fresh.table.cell(from, *sort.ordered_by)) moving.push_back(row);
   for (const auto& [row, from] : changed) {
     for (const Column column : kAllColumns)
       if (table.cell(row, column) != fresh.table.cell(from, column))
@@ -203,7 +211,13 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   const int kept = old_count - static_cast<int>(removed.size());
   const int rows = table.row_count();
   RowOrder order;
-  if (sort.ordered_by) {
+  if (merge) {
+    std::vector<int> unsorted;
+    for (const int row : moving) unsorted.push_back(update.new_row_of_old[static_cast<size_t>(row)]);
+    std::sort(unsorted.begin(), unsorted.end());
+    for (int row = kept; row < rows; ++row) unsorted.push_back(row);
+    order = merge_order(catalogue, *sort.ordered_by, sort.ascending, unsorted, sorted_width);
+  } else if (sort.ordered_by) {
     order = sort_order(catalogue, *sort.ordered_by, sort.ascending);
   } else {
     // In the search's order, which the listed rows are in: the new rows
