@@ -104,7 +104,9 @@ uint64_t system_watch_limit() {
 
 std::vector<std::string> watch_limit_texts(const WatchReport& report, int recheck_seconds) {
   std::vector<std::string> texts;
-  const std::string every = " looked at every " + std::to_string(recheck_seconds) + " s";
+  std::string every(" looked at every ");
+  every += std::to_string(recheck_seconds);
+  every += " s";
   if (report.over_limit > 0) {
     std::string text = "too few folder watches (";
     text += std::to_string(report.limit);

@@ -75,7 +75,10 @@ long long switches_between(const std::map<std::string, long long>& before,
     const long long n = count - (was == before.end() ? 0 : was->second);
     if (n == 0) continue;
     total += n;
-    by_thread += (by_thread.empty() ? "" : ",") + thread + "=" + std::to_string(n);
+    if (!by_thread.empty()) by_thread += ',';
+    by_thread += thread;
+    by_thread += '=';
+    by_thread += std::to_string(n);
   }
   return total;
 }
@@ -189,7 +192,9 @@ int main(int argc, char** argv) {
   std::vector<double> single_ms;
   const double cpu_single = cpu_seconds();
   for (int i = 0; i < 5; ++i) {
-    const std::string name = "zz-follow-bench-one-" + std::to_string(i) + ".mp3";
+    std::string name("zz-follow-bench-one-");
+    name += std::to_string(i);
+    name += ".mp3";
     std::atomic<bool> written{false};
     Clock::time_point last_write;
     std::thread writer([&] {
@@ -215,7 +220,10 @@ int main(int argc, char** argv) {
   Clock::time_point burst_last;
   std::thread writer([&] {
     for (int i = 0; i < burst; ++i) {
-      std::ofstream out(into / ("zz-follow-bench-burst-" + std::to_string(i) + ".mp3"), std::ios::binary);
+      std::string name("zz-follow-bench-burst-");
+      name += std::to_string(i);
+      name += ".mp3";
+      std::ofstream out(into / name, std::ios::binary);
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     burst_last = Clock::now();
@@ -249,7 +257,10 @@ int main(int argc, char** argv) {
 
   std::sort(single_ms.begin(), single_ms.end());
   std::string singles;
-  for (const double ms : single_ms) singles += (singles.empty() ? "" : ",") + std::to_string(static_cast<int>(ms));
+  for (const double ms : single_ms) {
+    if (!singles.empty()) singles += ',';
+    singles += std::to_string(static_cast<int>(ms));
+  }
   std::fprintf(stderr,
                "window-follow-bench: rows=%d search_ms=%.0f watch_setup_ms=%.0f longest_stall_during_setup_ms=%.1f "
                "watches=%s idle_s=%.1f idle_context_switches=%lld idle_switches_per_s=%.3f idle_by_thread=%s idle_cpu_s=%.3f "

@@ -263,8 +263,10 @@ TEST(FolderWatch, WhatCannotBeWatchedIsSaidInWords) {
     report.remote_kind = "NFS";
     EXPECT_EQ(watch_limit_texts(report, 60), c.said);
   }
-  EXPECT_EQ(unreadable_folder_text("/m/Rock", EACCES),
-            "/m/Rock cannot be read (" + std::string(std::strerror(EACCES)) + "): what changes in it is not followed until it can");
+  std::string said("/m/Rock cannot be read (");
+  said += std::strerror(EACCES);
+  said += "): what changes in it is not followed until it can";
+  EXPECT_EQ(unreadable_folder_text("/m/Rock", EACCES), said);
 }
 
 // More events than the queue holds: told as lost, for the whole tree.

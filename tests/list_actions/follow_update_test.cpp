@@ -140,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FollowUpdateRows, AFewRowsArePlacedInALargeSortedTable) {
   for (const bool ascending : {true, false}) {
     test::TempTree tree;
-    for (int i = 0; i < 60; ++i) tree.file("m/" + std::to_string(i) + ".mp3", "ms=2000\ntitle=T" + std::to_string(100 + i));
+    for (int i = 0; i < 60; ++i) {
+      std::string name("m/");
+      name += std::to_string(i);
+      name += ".mp3";
+      std::string content("ms=2000\ntitle=T");
+      content += std::to_string(100 + i);
+      tree.file(name, content);
+    }
     const ScanRequest request{tree.root(), true, true, false};
     const Case c{"by title", false, DirectoryFormat::BelowRoot, Column::Title, ascending};
     Catalogue cat = searched(request, c.directory);
