@@ -154,6 +154,39 @@ TEST(ListFollow, ABurstIsListedOnceEach) {
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
+// The searched folder going empties the list and is said once; back under
+// its name, it is watched again and its files listed again.
+TEST(ListFollow, ARootThatGoesAndComesBackIsFollowedAgain) {
+  test::TempTree tree;
+  test::StreamShape shape;
+  shape.frames = 60;
+  const test::Bytes stream = test::make_stream(shape);
+  tree.folder("music");
+  ASSERT_TRUE(test::write_file(tree.path("music/a.mp3"), stream));
+  const std::string out = tree.path("out.txt");
+  const std::string err = tree.path("err.txt");
+  const pid_t pid = start_tool(tree.root(), {"music", "--follow", "--no-cache", "--columns", "1"}, out, err);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(lines_once(out, 1).size(), 1u);  // the list: it is watching now
+  ASSERT_EQ(std::rename(tree.path("music").c_str(), tree.path("away").c_str()), 0);
+  std::vector<std::string> lines = lines_once(out, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("{\"event\":\"removed\",\"path\":\"music/a.mp3\"", 0), 0u) << lines[1];
+  ASSERT_EQ(std::rename(tree.path("away").c_str(), tree.path("music").c_str()), 0);
+  lines = lines_once(out, 3);
+  ASSERT_EQ(lines.size(), 3u) << test::read_file(err);
+  EXPECT_EQ(lines[2].rfind("{\"event\":\"added\",\"path\":\"music/a.mp3\"", 0), 0u) << lines[2];
+  ASSERT_TRUE(test::write_file(tree.path("music/b.mp3"), stream));
+  lines = lines_once(out, 4);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3].rfind("{\"event\":\"added\",\"path\":\"music/b.mp3\"", 0), 0u) << lines[3];
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(count_of(test::read_file(err), "kavelmund-list: music is gone\n"), 1u) << test::read_file(err);
+}
+
 // The limit on watches reached as the kernel reaches it: the tool runs in
 // a user namespace of its own whose limit is two watches. Said once on
 // standard error, in these words; the folders left over are looked at on
