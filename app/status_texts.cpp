@@ -1,8 +1,9 @@
 #include "app/status_texts.h"
 
-#include "catalogue/cell_formats.h"
-
+#include <cctype>
 #include <cstring>
+
+#include "catalogue/cell_formats.h"
 
 namespace kav {
 
@@ -164,19 +165,25 @@ std::string follow_update_status(std::size_t added, std::size_t removed, std::si
 }
 
 std::string follow_limits_status(const WatchReport& report, int recheck_seconds) {
-  const std::string every = " are looked at every " + std::to_string(recheck_seconds) + " s";
-  if (report.over_limit > 0)
-    return " Too few folder watches (" + std::to_string(report.limit) +
-           ", fs.inotify.max_user_watches): " + std::to_string(report.over_limit) + " folders" + every;
-  if (!report.remote.empty()) {
-    // Appended rather than `" " + text`, of which GCC 12 at -O3 warns
-    // wrongly (-Wrestrict) with the fortified headers.
-    std::string text(1, ' ');
-    text += report.remote.size() == 1 ? "A folder" : std::to_string(report.remote.size()) + " folders";
-    text += " on " + report.remote_kind + " report no changes made elsewhere: they" + every;
-    return text;
+  std::string text;
+  for (const std::string& sentence : watch_limit_texts(report, recheck_seconds)) {
+    text += text.empty() ? " " : "; ";
+    text += sentence;
   }
-  return {};
+  if (!text.empty()) text[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
+  return text;
+}
+
+std::string follow_unreadable_status(const std::vector<std::string>& folders, int error) {
+  if (folders.empty()) return {};
+  std::string text(1, ' ');
+  text += unreadable_folder_text(folders.front(), error);
+  if (folders.size() > 1) {
+    text += " (and ";
+    text += std::to_string(folders.size() - 1);
+    text += folders.size() == 2 ? " other folder)" : " other folders)";
+  }
+  return text;
 }
 
 std::string followed_root_gone_status(const std::string& folder) {

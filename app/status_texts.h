@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "catalogue/check_files.h"
 #include "catalogue/folder_watch.h"
@@ -82,6 +83,10 @@ std::string follow_update_status(std::size_t added, std::size_t removed, std::si
 // What the window cannot follow as it happens, said once; "" when it
 // follows everything.
 std::string follow_limits_status(const WatchReport& report, int recheck_seconds);
+
+// Followed folders that can no longer be read: the first by name, with
+// the reason it gave.
+std::string follow_unreadable_status(const std::vector<std::string>& folders, int error);
 
 // The searched folder went (deleted, moved, unmounted) while followed.
 std::string followed_root_gone_status(const std::string& folder);

@@ -53,6 +53,7 @@ void DiskFollower::start(int64_t since_ns) {
   request_ = request_of(listed.scan);
   listed_ = listed_places(listed);
   root_gone_told_ = false;
+  unreadable_told_.clear();
   WatchOptions options;
   options.walk = {request_.subfolders, request_.only_mp3};
   options.max_watches = setup_.max_watches;
@@ -119,6 +120,12 @@ void DiskFollower::take_events() {
       // Lost events, or the root itself gone: all of it is searched again.
       case FolderEvent::Kind::overflow:
       case FolderEvent::Kind::root_gone: quiet_.note_tree(request_.folder, now); break;
+      // Watched again and listed once it has been quiet (a copy or a
+      // mount may still be under way).
+      case FolderEvent::Kind::root_back:
+        root_gone_told_ = false;
+        quiet_.note_tree(request_.folder, now);
+        break;
     }
   }
   arm_quiet_timer();
@@ -191,7 +198,8 @@ void DiskFollower::finish_rescan() {
     start_rescan();
     return;
   }
-  const bool root_gone = root_failed(result_.end);
+  // An unmounted root leaves the empty folder it was mounted on.
+  const bool root_gone = root_failed(result_.end) || watch_->root_waited_for();
   // A root that went takes all its rows with it.
   const std::vector<FolderScope> gone{{request_.folder, true}};
   const FollowCounts counts = model_.apply_rescan(*fresh, root_gone ? gone : scopes, listed_);
@@ -200,6 +208,12 @@ void DiskFollower::finish_rescan() {
     root_gone_told_ = true;
   } else if (counts.any()) {
     tell_(follow_update_status(counts.added, counts.removed, counts.changed), true);
+  }
+  if (!root_gone) {
+    std::vector<std::string> closed;
+    const std::vector<PassedOver> unreadable = newly_unreadable(*fresh, scopes, unreadable_told_);
+    for (const PassedOver& entry : unreadable) closed.push_back(entry.path);
+    if (!closed.empty()) tell_(follow_unreadable_status(closed, unreadable.front().error), false);
   }
   if (counts.any()) emit updated();
   start_rescan();

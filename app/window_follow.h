@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,7 @@ class DiskFollower : public QObject {
   std::unique_ptr<Catalogue> fresh_;
   SearchResult result_;
   bool root_gone_told_ = false;
+  std::set<std::string> unreadable_told_;  // folders said to be unreadable
 };
 
 }  // namespace kav

@@ -91,6 +91,7 @@ OpenFolder::~OpenFolder() {
 struct FolderWalk::State {
   WalkOptions options;
   RootProblem problem = RootProblem::none;
+  int error = 0;
   std::vector<Frame> stack;
   std::set<FolderId> entered;
   // Worked out when the walk starts, not when the root is opened: what the
@@ -234,6 +235,7 @@ FolderWalk::FolderWalk(const std::string& root, const WalkOptions& options)
   state_->options = options;
   const int fd = open_folder_at(AT_FDCWD, root.empty() ? "." : root.c_str());
   if (fd < 0) {
+    state_->error = errno;
     state_->problem = errno == ENOENT   ? RootProblem::missing
                       : errno == ENOTDIR ? RootProblem::not_folder
                                          : RootProblem::unreadable;
@@ -242,8 +244,10 @@ FolderWalk::FolderWalk(const std::string& root, const WalkOptions& options)
   FolderId id;
   bool complete = false;
   std::vector<FolderEntry> entries;
+  errno = 0;
   if (id_of(fd, id)) entries = read_folder(fd, &complete);
   if (!complete) {
+    state_->error = errno != 0 ? errno : EIO;
     close(fd);
     state_->problem = RootProblem::unreadable;
     return;
@@ -255,6 +259,8 @@ FolderWalk::FolderWalk(const std::string& root, const WalkOptions& options)
 FolderWalk::~FolderWalk() = default;
 
 RootProblem FolderWalk::root_problem() const { return state_->problem; }
+
+int FolderWalk::root_error() const { return state_->error; }
 
 void FolderWalk::count_as_entered(const std::string& folder) {
   struct stat st;

@@ -80,6 +80,8 @@ class FolderWalk {
   FolderWalk& operator=(const FolderWalk&) = delete;
 
   RootProblem root_problem() const;
+  // unreadable only: the errno that refused it.
+  int root_error() const;
   // Counts a folder (by path) as entered already, as a walk from higher up
   // would have: a link below the root that leads back to it is not followed.
   void count_as_entered(const std::string& folder);

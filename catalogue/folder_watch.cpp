@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -51,6 +52,26 @@ bool within(const std::string& folder, const std::string& tree) {
   return tree.back() == '/' || (folder.size() > tree.size() && folder[tree.size()] == '/');
 }
 
+// The folder above a path; "/" above itself.
+std::string folder_above(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return {};
+  std::string out = cwd;
+  if (!path.empty() && path != ".") {
+    if (out.back() != '/') out += '/';
+    out += path;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string remote_file_system(const std::string& folder) {
@@ -68,33 +89,88 @@ int64_t changes_seen_from() {
 }
 
 uint64_t system_watch_limit() {
-  FILE* f = std::fopen("/proc/sys/fs/inotify/max_user_watches", "re");
-  if (!f) return 0;
-  unsigned long long limit = 0;
-  if (std::fscanf(f, "%llu", &limit) != 1) limit = 0;
-  std::fclose(f);
-  return limit;
+  // The user's limit, and that of the user namespace the process runs in
+  // (a container's), whichever is lower.
+  uint64_t lowest = 0;
+  for (const char* file : {"/proc/sys/fs/inotify/max_user_watches", "/proc/sys/user/max_inotify_watches"}) {
+    FILE* f = std::fopen(file, "re");
+    if (!f) continue;
+    unsigned long long limit = 0;
+    if (std::fscanf(f, "%llu", &limit) == 1 && limit > 0 && (lowest == 0 || limit < lowest)) lowest = limit;
+    std::fclose(f);
+  }
+  return lowest;
+}
+
+std::vector<std::string> watch_limit_texts(const WatchReport& report, int recheck_seconds) {
+  std::vector<std::string> texts;
+  std::string every(" looked at every ");
+  every += std::to_string(recheck_seconds);
+  every += " s";
+  if (report.over_limit > 0) {
+    std::string text = "too few folder watches (";
+    text += std::to_string(report.limit);
+    text += ", fs.inotify.max_user_watches): ";
+    text += std::to_string(report.over_limit);
+    text += report.over_limit == 1 ? " folder is" : " folders are";
+    text += every;
+    texts.push_back(std::move(text));
+  }
+  if (!report.remote.empty()) {
+    const bool one = report.remote.size() == 1;
+    std::string text = one ? std::string("1 folder tree") : std::to_string(report.remote.size()) + " folder trees";
+    text += " on ";
+    text += report.remote_kind;
+    text += one ? " reports no changes made elsewhere: it is" : " report no changes made elsewhere: they are";
+    text += every;
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+std::string unreadable_folder_text(const std::string& folder, int error) {
+  std::string text = folder.empty() ? std::string(".") : folder;
+  text += " cannot be read (";
+  text += std::strerror(error);
+  text += "): what changes in it is not followed until it can";
+  return text;
 }
 
 FolderWatch::FolderWatch() {
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd_ < 0) error_ = errno;
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  // One descriptor to wait on for the events and, while the root is gone,
+  // for the mount table; without epoll, the events alone.
+  wait_fd_ = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ready{};
+  ready.events = EPOLLIN;
+  ready.data.fd = fd_;
+  if (wait_fd_ >= 0 && epoll_ctl(wait_fd_, EPOLL_CTL_ADD, fd_, &ready) != 0) {
+    close(wait_fd_);
+    wait_fd_ = -1;
+  }
+  if (wait_fd_ < 0) wait_fd_ = fd_;
 }
 
 FolderWatch::~FolderWatch() {
+  if (mounts_fd_ >= 0) close(mounts_fd_);
+  if (wait_fd_ >= 0 && wait_fd_ != fd_) close(wait_fd_);
   if (fd_ >= 0) close(fd_);
 }
 
 WatchReport FolderWatch::add_tree(const std::string& folder, const WatchOptions& options) {
   WatchReport report;
-  const bool first = paths_.empty() && root_wd_ < 0;
-  if (first) {
+  if (!rooted_) {
+    rooted_ = true;
     options_ = options;
     limit_ = options.max_watches ? options.max_watches : system_watch_limit();
     root_ = folder;
   }
   report.limit = limit_;
-  if (fd_ < 0) return report;
+  if (fd_ < 0 || waiting_) return report;
   std::set<std::pair<dev_t, ino_t>> entered;
   // Each folder with its parent's device: only a folder on another device
   // than its parent can lie on another kind of file system.
@@ -136,7 +212,7 @@ WatchReport FolderWatch::add_tree(const std::string& folder, const WatchOptions&
       // A folder met again under another name keeps its first: a link
       // loop is walked once, as the search walks it.
       const bool again = !paths_.emplace(wd, path).second && paths_[wd] != path;
-      if (first && path == folder) root_wd_ = wd;
+      if (path == root_) root_wd_ = wd;
       if (again) {
         close(dir);
         continue;
@@ -171,6 +247,11 @@ void FolderWatch::translate(int wd, uint32_t mask, const std::string& name,
     out.push_back({FolderEvent::Kind::overflow, root_, {}, -1});
     return;
   }
+  if (wd == ancestor_wd_ && wd >= 0) {
+    if (mask & IN_IGNORED) ancestor_wd_ = -1;
+    look_for_root(out);
+    return;
+  }
   const auto at = paths_.find(wd);
   if (at == paths_.end()) return;
   const std::string folder = at->second;
@@ -181,7 +262,10 @@ void FolderWatch::translate(int wd, uint32_t mask, const std::string& name,
   }
   if (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
     // A subfolder's going is told by its parent, by name.
-    if (wd == root_wd_) out.push_back({FolderEvent::Kind::root_gone, folder, {}, -1});
+    if (wd == root_wd_) {
+      out.push_back({FolderEvent::Kind::root_gone, folder, {}, -1});
+      wait_for_root((mask & IN_UNMOUNT) != 0, out);
+    }
     return;
   }
   if (name.empty()) return;
@@ -203,9 +287,68 @@ void FolderWatch::translate(int wd, uint32_t mask, const std::string& name,
                  there && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1});
 }
 
+void FolderWatch::wait_for_root(bool unmounted, std::vector<FolderEvent>& out) {
+  waiting_ = true;
+  // What was below the root went with it (a root moved away is watched
+  // still, under its new name).
+  for (const auto& [wd, path] : paths_) inotify_rm_watch(fd_, wd);
+  paths_.clear();
+  root_wd_ = -1;
+  mount_point_ = {0, 0};
+  struct stat st;
+  if (unmounted && stat(at_path(root_).c_str(), &st) == 0) mount_point_ = {st.st_dev, st.st_ino};
+  if (mounts_fd_ < 0 && wait_fd_ != fd_) {
+    // Ready (EPOLLPRI) at each change of the mount table.
+    mounts_fd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    epoll_event changed{};
+    changed.events = EPOLLPRI;
+    changed.data.fd = mounts_fd_;
+    if (mounts_fd_ >= 0 && epoll_ctl(wait_fd_, EPOLL_CTL_ADD, mounts_fd_, &changed) != 0) {
+      close(mounts_fd_);
+      mounts_fd_ = -1;
+    }
+  }
+  look_for_root(out);
+}
+
+void FolderWatch::look_for_root(std::vector<FolderEvent>& out) {
+  if (!waiting_) return;
+  struct stat st;
+  if (stat(at_path(root_).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      mount_point_ != std::pair<uint64_t, uint64_t>{st.st_dev, st.st_ino}) {
+    stop_waiting();
+    out.push_back({FolderEvent::Kind::root_back, root_, {}, -1});
+    return;
+  }
+  // The nearest folder above that is there, for the next name on the way
+  // down to the root to come.
+  std::string above = absolute(root_);
+  if (above.empty()) return;
+  do {
+    above = folder_above(above);
+  } while (above != "/" && !(stat(above.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+  const int wd = inotify_add_watch(fd_, above.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  if (ancestor_wd_ >= 0 && ancestor_wd_ != wd) inotify_rm_watch(fd_, ancestor_wd_);
+  ancestor_wd_ = wd;
+}
+
+void FolderWatch::stop_waiting() {
+  waiting_ = false;
+  if (ancestor_wd_ >= 0) inotify_rm_watch(fd_, ancestor_wd_);
+  ancestor_wd_ = -1;
+  if (mounts_fd_ >= 0) {
+    epoll_ctl(wait_fd_, EPOLL_CTL_DEL, mounts_fd_, nullptr);
+    close(mounts_fd_);
+    mounts_fd_ = -1;
+  }
+}
+
 std::vector<FolderEvent> FolderWatch::read_events() {
   std::vector<FolderEvent> out;
   if (fd_ < 0) return out;
+  // A change of the mounts is told by the wait alone: each wake-up while
+  // the root is gone looks for it.
+  if (waiting_) look_for_root(out);
   alignas(inotify_event) char buffer[64 * 1024];
   // A storm of events is taken in parts, so that whoever waits on fd()
   // gets to do something else in between.

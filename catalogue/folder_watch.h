@@ -5,12 +5,17 @@
 // report changes made elsewhere) are handed back to be looked at again on a
 // timer instead. No thread and no timer of its own: the caller waits on
 // fd() and reads what came.
+//
+// A root that went is waited for: its nearest remaining ancestor is watched
+// for the names that lead back to it, and the mount table for a disk
+// mounted again (both only while it is gone, and both events: no timer).
 
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "catalogue/walk_rules.h"
@@ -53,6 +58,13 @@ struct WatchReport {
   std::vector<std::string> changed;  // folders changed since changed_since_ns
 };
 
+// What cannot be followed as it happens, in words, one sentence each (no
+// capital, no full stop): the window's status line and the list tool's
+// standard error say the same. Nothing when all is watched.
+std::vector<std::string> watch_limit_texts(const WatchReport& report, int recheck_seconds);
+// A followed folder that can no longer be read.
+std::string unreadable_folder_text(const std::string& folder, int error);
+
 // What a change means to the search.
 struct FolderEvent {
   enum class Kind {
@@ -60,6 +72,7 @@ struct FolderEvent {
     tree,       // `folder` came, went or moved: its tree is searched again
     overflow,   // events were lost: the whole tree is searched again
     root_gone,  // the watched root went (deleted, moved or unmounted)
+    root_back,  // the root that went is there again: watch it with add_tree
   };
   Kind kind;
   std::string folder;
@@ -74,13 +87,17 @@ class FolderWatch {
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
 
-  // -1 when the system gives no watcher; errno() says why.
-  int fd() const { return fd_; }
+  // Ready when something may have come; -1 when the system gives no
+  // watcher, and error() says why.
+  int fd() const { return wait_fd_; }
   int error() const { return error_; }
 
   // The first tree watched is the root: its going is told as root_gone.
-  // Watches `folder` and the folders below it the search enters, each once.
+  // Watches `folder` and the folders below it the search enters, each once;
+  // nothing while the root is gone.
   WatchReport add_tree(const std::string& folder, const WatchOptions& options);
+  // Between root_gone and root_back.
+  bool root_waited_for() const { return waiting_; }
   // Stops watching a folder and everything below it (it went or moved away).
   void remove_tree(const std::string& folder);
 
@@ -92,14 +109,26 @@ class FolderWatch {
 
  private:
   void translate(int wd, uint32_t mask, const std::string& name, std::vector<FolderEvent>& out);
+  void wait_for_root(bool unmounted, std::vector<FolderEvent>& out);
+  void look_for_root(std::vector<FolderEvent>& out);
+  void stop_waiting();
 
-  int fd_ = -1;
+  int fd_ = -1;       // inotify
+  int wait_fd_ = -1;  // epoll: inotify, and the mount table while the root is gone
   int error_ = 0;
   std::string root_;
   int root_wd_ = -1;
   WatchOptions options_;
   uint64_t limit_ = 0;
+  bool rooted_ = false;  // root_ is known: the first tree was added
   std::unordered_map<int, std::string> paths_;  // watch → folder, as the walk names it
+  // While the root is gone.
+  bool waiting_ = false;
+  int ancestor_wd_ = -1;  // the nearest folder above the root that is there
+  int mounts_fd_ = -1;    // /proc/self/mountinfo, ready at each change of mounts
+  // After an unmount, the folder the disk was mounted on, which is not the
+  // root come back.
+  std::pair<uint64_t, uint64_t> mount_point_{0, 0};
 };
 
 }  // namespace kav

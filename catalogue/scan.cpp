@@ -320,6 +320,10 @@ ScanEnd rescan_folders(Catalogue& into, const ScanRequest& request,
     part.folder = scope.folder;
     part.subfolders = request.subfolders && scope.tree;
     FolderWalk walk(part.folder, {part.subfolders, part.only_mp3});
+    // A folder that can no longer be read is passed over, as the whole
+    // search would pass it over; one that went simply has no rows.
+    if (walk.root_problem() == RootProblem::unreadable && !below->empty())
+      into.passed_over.push_back({scope.folder, PassedOver::Reason::unreadable, walk.root_error()});
     if (walk.root_problem() != RootProblem::none) continue;
     // The folders above it were entered on the way down: a link to one of
     // them is a loop the whole search would not follow.

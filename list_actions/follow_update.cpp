@@ -1,5 +1,7 @@
 #include "list_actions/follow_update.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -123,6 +125,9 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   ResultTable& table = catalogue.table;
   const int old_count = table.row_count();
   const Coverage covered(catalogue, scopes);
+  // The rows are in the sort's order: only those that change place need placing.
+  const bool merge = sort.ordered_by && sort_holds(*sort.ordered_by);
+  const size_t sorted_width = merge ? sort_width(catalogue, *sort.ordered_by) : 0;
   // The listed rows the scopes cover, by place.
   std::map<RowPlace, int> current;
   for (int row = 0; row < old_count; ++row)
@@ -176,6 +181,11 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
     table.set_report(row, fresh.table.report(from));
     table.set_duration_ms(row, fresh.table.duration_ms(from));
   };
+  // Changed rows whose sorted cell changed may have to move.
+  std::vector<int> moving;
+  if (merge)
+    for (const auto& [row, from] : changed)
+      if (table.cell(row, *sort.ordered_by) != fresh.table.cell(from, *sort.ordered_by)) moving.push_back(row);
   for (const auto& [row, from] : changed) {
     for (const Column column : kAllColumns)
       if (table.cell(row, column) != fresh.table.cell(from, column))
@@ -201,7 +211,13 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   const int kept = old_count - static_cast<int>(removed.size());
   const int rows = table.row_count();
   RowOrder order;
-  if (sort.ordered_by) {
+  if (merge) {
+    std::vector<int> unsorted;
+    for (const int row : moving) unsorted.push_back(update.new_row_of_old[static_cast<size_t>(row)]);
+    std::sort(unsorted.begin(), unsorted.end());
+    for (int row = kept; row < rows; ++row) unsorted.push_back(row);
+    order = merge_order(catalogue, *sort.ordered_by, sort.ascending, unsorted, sorted_width);
+  } else if (sort.ordered_by) {
     order = sort_order(catalogue, *sort.ordered_by, sort.ascending);
   } else {
     // In the search's order, which the listed rows are in: the new rows
@@ -234,6 +250,25 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
       if (row >= 0) row = final_of[static_cast<size_t>(row)];
   }
   return update;
+}
+
+std::vector<PassedOver> newly_unreadable(const Catalogue& fresh, std::span<const FolderScope> scopes,
+                                         std::set<std::string>& told) {
+  std::set<std::string> closed;
+  std::vector<PassedOver> out;
+  for (const PassedOver& entry : fresh.passed_over) {
+    struct stat st;
+    if (entry.reason != PassedOver::Reason::unreadable || stat(entry.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    closed.insert(entry.path);
+    if (told.insert(entry.path).second) out.push_back(entry);
+  }
+  for (auto it = told.begin(); it != told.end();) {
+    const bool searched = std::any_of(scopes.begin(), scopes.end(),
+                                      [&](const FolderScope& scope) { return scope_covers(scope, *it); });
+    it = searched && !closed.contains(*it) ? told.erase(it) : std::next(it);
+  }
+  return out;
 }
 
 }  // namespace kav

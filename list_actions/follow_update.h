@@ -57,4 +57,11 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
                           std::span<const FolderScope> scopes, ListedPlaces& listed,
                           const RowEventFn& told = {});
 
+// The folders an update's search could not read, each said once: the ones
+// not told before are returned (in the search's order) and remembered in
+// `told`; told ones the scopes covered and found readable again are
+// forgotten, so that they are told again should they close again.
+std::vector<PassedOver> newly_unreadable(const Catalogue& fresh, std::span<const FolderScope> scopes,
+                                         std::set<std::string>& told);
+
 }  // namespace kav

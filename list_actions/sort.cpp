@@ -105,6 +105,24 @@ std::string leading_number_first(std::string_view text) {
   return key;
 }
 
+// How a column's text becomes its collation key.
+struct KeyRule {
+  KeyRule(Column column, bool folder_mode, size_t width)
+      : aligned(column_sorts_aligned(column, folder_mode)),
+        by_check(column_info(column).sort_align == SortAlign::CheckRank),
+        by_number(column_info(column).sort_align == SortAlign::LeadingNumber),
+        width(width) {}
+  QCollatorSortKey key(const KeyMaker& maker, std::string_view text) const {
+    if (by_check) return maker.key(std::string(1, static_cast<char>('0' + check_sort_rank(text))) += text);
+    if (by_number) return maker.key(leading_number_first(text));
+    return aligned ? maker.key(aligned_text(text, width)) : maker.key(text);
+  }
+  bool aligned;
+  bool by_check;
+  bool by_number;
+  size_t width;
+};
+
 }  // namespace
 
 std::string aligned_text(std::string_view text, size_t width) {
@@ -120,8 +138,6 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   const int rows = table.row_count();
   if (rows < 2) return {};
   const bool aligned = column_sorts_aligned(column, catalogue.scan.folder_mode);
-  const bool by_check = column_info(column).sort_align == SortAlign::CheckRank;
-  const bool by_number = column_info(column).sort_align == SortAlign::LeadingNumber;
 
   // Many columns repeat their texts (genres, rates, years, albums): there each
   // distinct text gets one collation key. The distinct texts are sorted by
@@ -155,16 +171,10 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
     for (std::string_view text : distinct) width = std::max(width, characters(text));
   }
   const KeyMaker maker;
+  const KeyRule rule{column, catalogue.scan.folder_mode, width};
   std::vector<QCollatorSortKey> keys;
   keys.reserve(distinct.size());
-  for (std::string_view text : distinct) {
-    if (by_check)
-      keys.push_back(maker.key(std::string(1, static_cast<char>('0' + check_sort_rank(text))) += text));
-    else if (by_number)
-      keys.push_back(maker.key(leading_number_first(text)));
-    else
-      keys.push_back(aligned ? maker.key(aligned_text(text, width)) : maker.key(text));
-  }
+  for (std::string_view text : distinct) keys.push_back(rule.key(maker, text));
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);
   const std::vector<bool> tie = sort_by_key(by_key, keys);
@@ -190,6 +200,68 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   for (int i = 0; i < rows && !moved; ++i) moved = order[static_cast<size_t>(i)] != i;
   if (!moved) return {};
   return order;
+}
+
+size_t sort_width(const Catalogue& catalogue, Column column) {
+  size_t width = kAlignWidth;
+  if (!column_sorts_aligned(column, catalogue.scan.folder_mode)) return width;
+  const ResultTable& table = catalogue.table;
+  for (int i = 0; i < table.row_count(); ++i) width = std::max(width, characters(table.cell(i, column)));
+  return width;
+}
+
+bool sort_holds(Column column) { return column != Column::Check && column != Column::Group; }
+
+RowOrder merge_order(const Catalogue& catalogue, Column column, bool ascending, std::span<const int> unsorted,
+                     size_t sorted_width) {
+  const ResultTable& table = catalogue.table;
+  const int rows = table.row_count();
+  const size_t width = sort_width(catalogue, column);
+  // Past an eighth of the rows a whole sort, with a key per distinct text
+  // and no comparison going back to the table, costs less.
+  if (width != sorted_width || unsorted.size() * 8 > static_cast<size_t>(rows)) {
+    return sort_order(catalogue, column, ascending);
+  }
+  if (unsorted.empty()) return {};
+  const KeyMaker maker;
+  const KeyRule rule{column, catalogue.scan.folder_mode, width};
+  std::unordered_map<int, QCollatorSortKey> keys;
+  const auto key_of = [&](int row) -> const QCollatorSortKey& {
+    auto at = keys.find(row);
+    if (at == keys.end()) at = keys.emplace(row, rule.key(maker, table.cell(row, column))).first;
+    return at->second;
+  };
+  // sort_order's order: by rank (descending counts the ranks from the other
+  // end), rows of one rank in row order.
+  const auto before = [&](int a, int b) {
+    const int c = key_of(a).compare(key_of(b));
+    if (c != 0) return ascending ? c < 0 : c > 0;
+    return a < b;
+  };
+  std::vector<int> placed(unsorted.begin(), unsorted.end());
+  std::sort(placed.begin(), placed.end(), before);
+  std::vector<int> sorted;
+  sorted.reserve(static_cast<size_t>(rows) - unsorted.size());
+  for (int row = 0, next = 0; row < rows; ++row) {
+    if (next < static_cast<int>(unsorted.size()) && unsorted[static_cast<size_t>(next)] == row) {
+      ++next;
+      continue;
+    }
+    sorted.push_back(row);
+  }
+  RowOrder order;
+  order.reserve(static_cast<size_t>(rows));
+  auto from = sorted.begin();
+  for (const int row : placed) {
+    const auto at = std::partition_point(from, sorted.end(), [&](int other) { return before(other, row); });
+    order.insert(order.end(), from, at);
+    order.push_back(row);
+    from = at;
+  }
+  order.insert(order.end(), from, sorted.end());
+  for (int i = 0; i < rows; ++i)
+    if (order[static_cast<size_t>(i)] != i) return order;
+  return {};
 }
 
 RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending) {

@@ -2,6 +2,7 @@
 // Sorting the listed rows by a column, on a header click.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,25 @@ RowOrder on_header_click(Catalogue& catalogue, SortState& state, Column column);
 RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending);
 // sort_order, applied.
 RowOrder sort_rows(Catalogue& catalogue, Column column, bool ascending);
+
+// How wide the texts of `column` are padded when its rows are sorted now
+// (see aligned_text); kAlignWidth for a column that is not aligned.
+size_t sort_width(const Catalogue& catalogue, Column column);
+
+// Whether a sort by `column` holds until rows are added or changed: not for
+// the columns a check or the duplicates fill in after the search, under
+// whatever sort the rows are in.
+bool sort_holds(Column column);
+
+// sort_order's order, when every row but the `unsorted` ones (row numbers,
+// ascending) is in sort_order's order already, padded to `sorted_width`
+// (sort_width when they were sorted), as after a few rows were changed or
+// added: those few are placed among the others by binary search, with
+// collation keys for the rows they are compared with alone. Falls back to
+// sort_order when the padding has changed since or when most rows are to
+// be placed.
+RowOrder merge_order(const Catalogue& catalogue, Column column, bool ascending, std::span<const int> unsorted,
+                     size_t sorted_width);
 
 // The text as the comparison sees it in an aligned column: padded on the left
 // with '0' to `width` characters; a text of that many or more stays as it is.

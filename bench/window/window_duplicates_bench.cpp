@@ -110,7 +110,15 @@ int main(int argc, char** argv) {
       const size_t heap_before = heap_bytes();
       clock.start();
       window.findChild<QAction*>(QString("command duplicates ") + way)->trigger();
-      while (!model->duplicates_way()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      // Shown, or none found: the command is done once nothing runs.
+      QAction* search = window.findChild<QAction*>("command search");
+      while (!model->duplicates_way() && !search->isEnabled())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      QApplication::processEvents();
+      if (!model->duplicates_way()) {
+        std::fprintf(stderr, "window-duplicates-bench: no duplicates the %s way\n", way);
+        return 1;
+      }
       view->doItemsLayout();
       view->viewport()->repaint();
       QApplication::processEvents();

@@ -11,11 +11,17 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "app/main_window.h"
 #include "tests/app/fake_services.h"
 #include "tests/support/fake_analyzer.h"
+#include "tests/support/permission_guard.h"
 
 using namespace kav;
 using test::fake_analyzer;
@@ -125,7 +131,7 @@ class WindowFollowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(window->catalogue().table.row_count(), 4, 5000);
   }
 
-  void a_root_that_goes_empties_the_table_and_says_so() {
+  void a_root_that_goes_empties_the_table_says_so_and_is_followed_when_back() {
     QTemporaryDir dir;
     song(dir.path(), "music/a.mp3", "A");
     auto window = open(dir.path() + "/music");
@@ -135,6 +141,18 @@ class WindowFollowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 0, 5000);
     QVERIFY(status(*window).contains("is gone"));
     QCOMPARE(window->catalogue().totals.files, 0u);
+
+    // Back under its name: watched again, its files listed again, and a
+    // later change followed.
+    QVERIFY(QDir(dir.path()).rename("moved", "music"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 1, 5000);
+    QCOMPARE(window->catalogue().totals.files, 1u);
+    song(dir.path(), "music/b.mp3", "B");
+    QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 2, 5000);
+    // Gone again: said again.
+    QVERIFY(QDir(dir.path() + "/music").removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 0, 5000);
+    QVERIFY(status(*window).contains("is gone"));
   }
 
   // Off in the settings: nothing follows until the command is checked.
@@ -163,6 +181,44 @@ class WindowFollowTest : public QObject {
     QVERIFY(!window->follower().following());
   }
 
+  // A followed folder that can no longer be read is said once, by name and
+  // reason; its rows go as a search would pass it over, the other folders
+  // are still followed, and once it opens again its files come back.
+  void a_folder_that_closes_is_said_and_the_others_still_followed() {
+    QTemporaryDir dir;
+    song(dir.path(), "a.mp3", "A");
+    song(dir.path(), "Rock/b.mp3", "B");
+    const QByteArray rock = QFile::encodeName(dir.path() + "/Rock");
+    // Root reads any folder: the window's threads, started from here on,
+    // go without the override.
+    test::WithoutPermissionOverride guard;
+    auto window = open(dir.path());
+    QVERIFY(window);
+    const QAbstractItemModel& rows = *window->result_view()->model();
+    QCOMPARE(rows.rowCount(), 2);
+    QVERIFY(::chmod(rock.constData(), 0) == 0);
+    if (DIR* d = ::opendir(rock.constData())) {
+      ::closedir(d);
+      ::chmod(rock.constData(), 0755);
+      QSKIP("this user reads folders without permission");
+    }
+    const QString said = " " + dir.path() + "/Rock cannot be read (" + QString::fromLocal8Bit(std::strerror(EACCES)) +
+                         "): what changes in it is not followed until it can";
+    QTRY_COMPARE_WITH_TIMEOUT(status(*window), said, 5000);
+    QCOMPARE(rows.rowCount(), 1);
+    song(dir.path(), "c.mp3", "C");
+    QTRY_COMPARE_WITH_TIMEOUT(rows.rowCount(), 2, 5000);
+    QCOMPARE(status(*window), QString(" 1 added"));
+    // Its rights touched again, still closed: not said again.
+    QVERIFY(::chmod(rock.constData(), 0) == 0);
+    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->follower().busy(), 5000);
+    QVERIFY2(!status(*window).contains("cannot be read"), qPrintable(status(*window)));
+    QVERIFY(::chmod(rock.constData(), 0755) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rows.rowCount(), 3, 5000);
+    QCOMPARE(window->catalogue().totals.files, 3u);
+  }
+
   // Too few watches: said at once, and the folders left unwatched are
   // looked at on the timer instead.
   void folders_over_the_watch_limit_are_said_and_looked_at_again() {
@@ -174,7 +230,7 @@ class WindowFollowTest : public QObject {
     auto window = open(dir.path(), settings, 1);
     QVERIFY(window);
     QVERIFY2(status(*window).contains("Too few folder watches (1"), qPrintable(status(*window)));
-    QVERIFY(status(*window).contains("1 folders are looked at every 1 s"));
+    QVERIFY(status(*window).contains("1 folder is looked at every 1 s"));
     song(dir.path(), "Rock/c.mp3", "C");
     QTRY_COMPARE_WITH_TIMEOUT(window->result_view()->model()->rowCount(), 3, 5000);
   }

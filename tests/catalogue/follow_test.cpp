@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 #include "catalogue/folder_watch.h"
@@ -93,7 +98,7 @@ std::vector<FolderEvent> events_of(FolderWatch& watch) {
 std::string described(const std::vector<FolderEvent>& events, const std::string& root) {
   std::string text;
   for (const FolderEvent& e : events) {
-    const char* kinds[] = {"file", "tree", "overflow", "root_gone"};
+    const char* kinds[] = {"file", "tree", "overflow", "root_gone", "root_back"};
     std::string folder = e.folder.substr(std::min(e.folder.size(), root.size()));
     std::string line = std::string(kinds[static_cast<int>(e.kind)]) + " " + folder + " " + e.name +
                        (e.kind == FolderEvent::Kind::file ? " " + std::to_string(e.size) : "");
@@ -144,6 +149,70 @@ TEST(FolderWatch, TheRootGoingIsTold) {
   EXPECT_EQ(described(events_of(watch), tree.path("root")), "root_gone  \n");
 }
 
+// A root that went is waited for at no cost (a watch above it, the mount
+// table) and told once it is there again, however it came back; once
+// watched again, its changes are seen.
+TEST(FolderWatch, ARootThatComesBackIsTold) {
+  struct Case {
+    const char* name;
+    std::function<bool(test::TempTree&)> go;
+    std::function<bool(test::TempTree&)> come_back;
+    bool needs_mount;
+  };
+  const auto rename_to = [](const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+  };
+  const auto make = [](test::TempTree& t, const char* folder) {
+    std::error_code error;
+    return std::filesystem::create_directories(t.path(folder), error);
+  };
+  const auto remove = [](test::TempTree& t, const char* folder) {
+    std::error_code error;
+    return std::filesystem::remove_all(t.path(folder), error) > 0;
+  };
+  const Case cases[] = {
+      {"moved away and back",
+       [&](test::TempTree& t) { return rename_to(t.path("up/root"), t.path("away")); },
+       [&](test::TempTree& t) { return rename_to(t.path("away"), t.path("up/root")); }, false},
+      {"deleted and made again", [&](test::TempTree& t) { return remove(t, "up/root"); },
+       [&](test::TempTree& t) { return make(t, "up/root"); }, false},
+      {"deleted with the folder above, both made again", [&](test::TempTree& t) { return remove(t, "up"); },
+       [&](test::TempTree& t) { return make(t, "up/root"); }, false},
+      {"unmounted and mounted again",
+       [&](test::TempTree& t) { return umount(t.path("up/root").c_str()) == 0; },
+       [&](test::TempTree& t) { return mount("none", t.path("up/root").c_str(), "tmpfs", 0, nullptr) == 0; },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempTree tree;
+    tree.folder("up/root/sub");
+    const std::string root = tree.path("up/root");
+    if (c.needs_mount) {
+      if (mount("none", root.c_str(), "tmpfs", 0, nullptr) != 0) {
+        std::printf("[ skipped  ] %s: cannot mount here\n", c.name);
+        continue;
+      }
+      tree.folder("up/root/sub");
+    }
+    FolderWatch watch;
+    watch.add_tree(root, {{true, true}, 0, {}});
+    ASSERT_TRUE(c.go(tree));
+    const std::string gone = described(events_of(watch), root);  // a deleted root's subfolder goes first
+    EXPECT_TRUE(gone == "root_gone  \n" || gone == "tree /sub \nroot_gone  \n") << gone;
+    EXPECT_TRUE(watch.root_waited_for());
+    EXPECT_EQ(watch.add_tree(root, {{true, true}, 0, {}}).watched, 0u);  // nothing to watch yet
+    ASSERT_TRUE(c.come_back(tree));
+    EXPECT_EQ(described(events_of(watch), root), "root_back  \n");
+    EXPECT_FALSE(watch.root_waited_for());
+    const size_t folders = std::filesystem::exists(tree.path("up/root/sub")) ? 2 : 1;
+    EXPECT_EQ(watch.add_tree(root, {{true, true}, 0, {}}).watched, folders);
+    tree.file("up/root/new.mp3", "12");
+    EXPECT_EQ(described(events_of(watch), root), "file  new.mp3 2\n");
+    if (c.needs_mount) umount(root.c_str());
+  }
+}
+
 // Folders beyond the limit on watches, and those on file systems that do
 // not report, are handed back to be looked at on a timer.
 TEST(FolderWatch, WhatCannotBeWatchedIsHandedBack) {
@@ -167,6 +236,37 @@ TEST(FolderWatch, WhatCannotBeWatchedIsHandedBack) {
   }
   EXPECT_GT(system_watch_limit(), 0u);
   EXPECT_EQ(remote_file_system(tree.root()), "");  // a local temporary folder
+}
+
+// What cannot be followed, in the words the window and the list tool say.
+TEST(FolderWatch, WhatCannotBeWatchedIsSaidInWords) {
+  struct Case {
+    size_t over;
+    std::vector<std::string> remote;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {0, {}, {}},
+      {1, {}, {"too few folder watches (100, fs.inotify.max_user_watches): 1 folder is looked at every 60 s"}},
+      {250, {}, {"too few folder watches (100, fs.inotify.max_user_watches): 250 folders are looked at every 60 s"}},
+      {0, {"/n"}, {"1 folder tree on NFS reports no changes made elsewhere: it is looked at every 60 s"}},
+      {3,
+       {"/n", "/m"},
+       {"too few folder watches (100, fs.inotify.max_user_watches): 3 folders are looked at every 60 s",
+        "2 folder trees on NFS report no changes made elsewhere: they are looked at every 60 s"}},
+  };
+  for (const Case& c : cases) {
+    WatchReport report;
+    report.limit = 100;
+    report.over_limit = c.over;
+    report.remote = c.remote;
+    report.remote_kind = "NFS";
+    EXPECT_EQ(watch_limit_texts(report, 60), c.said);
+  }
+  std::string said("/m/Rock cannot be read (");
+  said += std::strerror(EACCES);
+  said += "): what changes in it is not followed until it can";
+  EXPECT_EQ(unreadable_folder_text("/m/Rock", EACCES), said);
 }
 
 // More events than the queue holds: told as lost, for the whole tree.

@@ -134,6 +134,43 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"folders by bytes", true, DirectoryFormat::FullPath, Column::Bytes, true}),
     [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
 
+// In a table large enough that the few rows an update brings are placed
+// among the others rather than all sorted again: a changed row moves to
+// its place, a new one comes in at its own, in both directions.
+TEST(FollowUpdateRows, AFewRowsArePlacedInALargeSortedTable) {
+  for (const bool ascending : {true, false}) {
+    test::TempTree tree;
+    for (int i = 0; i < 60; ++i) {
+      std::string name("m/");
+      name += std::to_string(i);
+      name += ".mp3";
+      std::string content("ms=2000\ntitle=T");
+      content += std::to_string(100 + i);
+      tree.file(name, content);
+    }
+    const ScanRequest request{tree.root(), true, true, false};
+    const Case c{"by title", false, DirectoryFormat::BelowRoot, Column::Title, ascending};
+    Catalogue cat = searched(request, c.directory);
+    SortState sort;
+    sort_as(cat, sort, c);
+    ListedPlaces listed = listed_places(cat);
+    tree.file("m/30.mp3", "ms=2000\ntitle=A");     // from the middle to an end
+    tree.file("m/0.mp3", "ms=2000\ntitle=T1305");  // from an end to the middle
+    tree.file("m/new.mp3", "ms=2000\ntitle=T1201");
+    const std::vector<FolderScope> scopes{{tree.path("m"), false}};
+    Catalogue fresh(kDefaultWidths, cat.options);
+    fresh.scan = cat.scan;
+    ASSERT_TRUE(run_rescan(fresh, request, scopes, fake_analyzer()).ok);
+    const FollowUpdate update = apply_rescan(cat, sort, fresh, scopes, listed);
+    EXPECT_EQ(update.counts.added, 1u);
+    EXPECT_EQ(update.counts.changed, 2u);
+    Catalogue expected = searched(request, c.directory);
+    SortState expected_sort;
+    sort_as(expected, expected_sort, c);
+    EXPECT_EQ(test::search_outcome(cat), test::search_outcome(expected)) << (ascending ? "up" : "down");
+  }
+}
+
 // Where the rows went: a row still there maps to its new place, a removed
 // one to -1, so that the view's selection can follow.
 TEST(FollowUpdateRows, EachOldRowMapsToItsNewPlace) {

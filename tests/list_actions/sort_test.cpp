@@ -235,5 +235,64 @@ TEST(Sort, AlignedTextPadsWithZerosToFifteenCharacters) {
   EXPECT_EQ(aligned_text("1.100.000.000.000", 20), "0001.100.000.000.000");
 }
 
+// A few rows changed or added among rows sorted already are placed where a
+// whole sort puts them: ties in row order, texts the collation holds equal
+// as ties, both directions; a wider padding, or many rows to place, sort
+// all again.
+TEST(MergeOrder, PlacesAFewRowsWhereAWholeSortDoes) {
+  struct Column_ {
+    Column column;
+    std::vector<std::string> texts;  // the rows' texts, to draw from: repeats make ties
+  };
+  const Column_ columns[] = {
+      {Column::Title, {"Rock", "rock", "Blues", "", "10", "9", "Äther", "Zed", "blues"}},
+      {Column::Bytes, {"1.000", "999", "10", "1.000.000", "5.000.000.000", "999"}},
+      {Column::Group, {"12 (3)", "9 (40)", "", "1 (2)", "12 (3)"}},
+      {Column::Check, {"OK", "Damaged: sync lost", "Note: padding", "", "OK"}},
+  };
+  struct Change {
+    const char* name;
+    std::vector<std::pair<int, std::string>> changed;  // row, its new text
+    std::vector<std::string> added;
+  };
+  const Change changes[] = {
+      {"nothing", {}, {}},
+      {"one added, a tie", {}, {"Rock"}},
+      {"one added, a tie in other case", {}, {"ROCK"}},
+      {"added before all and after all", {}, {"", "zzz"}},
+      {"added, ties among themselves", {}, {"Blues", "Blues", "Blues"}},
+      {"first row to the end", {{0, "zzzz"}}, {}},
+      {"last row to the front", {{39, ""}}, {}},
+      {"changed to a tie, and one added", {{5, "Rock"}, {20, "rock"}}, {"Rock"}},
+      {"numbers", {{3, "1.000"}}, {"999", "10", "1.000"}},
+      {"a wider padding", {}, {"1.100.000.000.000.000"}},
+      {"many", {}, {"a", "b", "c", "d", "e", "f", "Rock", "1", "2", "3"}},
+  };
+  for (const char* locale : kLocales) {
+    if (!collation_present(locale)) continue;
+    InLocale in(locale);
+    for (const Column_& col : columns) {
+      for (const bool ascending : {true, false}) {
+        for (const Change& change : changes) {
+          SCOPED_TRACE(std::string(locale) + ", column " + std::to_string(index_of(col.column)) +
+                       (ascending ? " up, " : " down, ") + change.name);
+          Catalogue cat = test::catalogue(false);
+          for (size_t i = 0; i < 40; ++i) test::add_row(cat, {{col.column, col.texts[(i * 7 + i / 3) % col.texts.size()]}});
+          sort_rows(cat, col.column, ascending);
+          const size_t width = sort_width(cat, col.column);
+          std::vector<int> unsorted;
+          for (const auto& [row, text] : change.changed) {
+            cat.table.set_cell(row, col.column, text);
+            unsorted.push_back(row);
+          }
+          std::sort(unsorted.begin(), unsorted.end());
+          for (const std::string& text : change.added) unsorted.push_back(test::add_row(cat, {{col.column, text}}));
+          EXPECT_EQ(merge_order(cat, col.column, ascending, unsorted, width), sort_order(cat, col.column, ascending));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kav

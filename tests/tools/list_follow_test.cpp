@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,9 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-pid_t start_tool(const std::string& folder, const std::vector<std::string>& args,
-                 const std::string& out_file, const std::string& err_file) {
-  std::vector<char*> argv{const_cast<char*>(KAVELMUND_LIST)};
+pid_t start_program(const char* program, const std::string& folder, const std::vector<std::string>& args,
+                    const std::string& out_file, const std::string& err_file) {
+  std::vector<char*> argv{const_cast<char*>(program)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -37,9 +38,20 @@ pid_t start_tool(const std::string& folder, const std::vector<std::string>& args
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  if (posix_spawn(&pid, KAVELMUND_LIST, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+pid_t start_tool(const std::string& folder, const std::vector<std::string>& args,
+                 const std::string& out_file, const std::string& err_file) {
+  return start_program(KAVELMUND_LIST, folder, args, out_file, err_file);
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 // The lines of the file once it has `count` of them; what it has after 10 s
@@ -140,6 +152,78 @@ TEST(ListFollow, ABurstIsListedOnceEach) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+}
+
+// The searched folder going empties the list and is said once; back under
+// its name, it is watched again and its files listed again.
+TEST(ListFollow, ARootThatGoesAndComesBackIsFollowedAgain) {
+  test::TempTree tree;
+  test::StreamShape shape;
+  shape.frames = 60;
+  const test::Bytes stream = test::make_stream(shape);
+  tree.folder("music");
+  ASSERT_TRUE(test::write_file(tree.path("music/a.mp3"), stream));
+  const std::string out = tree.path("out.txt");
+  const std::string err = tree.path("err.txt");
+  const pid_t pid = start_tool(tree.root(), {"music", "--follow", "--no-cache", "--columns", "1"}, out, err);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(lines_once(out, 1).size(), 1u);  // the list: it is watching now
+  ASSERT_EQ(std::rename(tree.path("music").c_str(), tree.path("away").c_str()), 0);
+  std::vector<std::string> lines = lines_once(out, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("{\"event\":\"removed\",\"path\":\"music/a.mp3\"", 0), 0u) << lines[1];
+  ASSERT_EQ(std::rename(tree.path("away").c_str(), tree.path("music").c_str()), 0);
+  lines = lines_once(out, 3);
+  ASSERT_EQ(lines.size(), 3u) << test::read_file(err);
+  EXPECT_EQ(lines[2].rfind("{\"event\":\"added\",\"path\":\"music/a.mp3\"", 0), 0u) << lines[2];
+  ASSERT_TRUE(test::write_file(tree.path("music/b.mp3"), stream));
+  lines = lines_once(out, 4);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3].rfind("{\"event\":\"added\",\"path\":\"music/b.mp3\"", 0), 0u) << lines[3];
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(count_of(test::read_file(err), "kavelmund-list: music is gone\n"), 1u) << test::read_file(err);
+}
+
+// The limit on watches reached as the kernel reaches it: the tool runs in
+// a user namespace of its own whose limit is two watches. Said once on
+// standard error, in these words; the folders left over are looked at on
+// the timer.
+TEST(ListFollow, TooFewWatchesAreSaidOnceOnStandardError) {
+  if (std::system("unshare --user --map-root-user true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no user namespace can be made here";
+  test::TempTree tree;
+  test::StreamShape shape;
+  shape.frames = 60;
+  const test::Bytes stream = test::make_stream(shape);
+  for (const char* folder : {"music/x", "music/y", "music/z"}) tree.folder(folder);
+  ASSERT_TRUE(test::write_file(tree.path("music/a.mp3"), stream));
+  tree.file("settings.ini", "FollowRecheck=1\n");
+  const std::string out = tree.path("out.txt");
+  const std::string err = tree.path("err.txt");
+  const pid_t pid = start_program(
+      "unshare", tree.root(),
+      {"--user", "--map-root-user", "sh", "-c", "echo 2 > /proc/sys/user/max_inotify_watches && exec \"$0\" \"$@\"",
+       KAVELMUND_LIST, "music", "--follow", "--no-cache", "--columns", "1", "--settings", "settings.ini"},
+      out, err);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(lines_once(out, 1).size(), 1u);  // the list: it is watching now
+  const std::string said =
+      "kavelmund-list: too few folder watches (2, fs.inotify.max_user_watches): 2 folders are looked at every 1 s\n";
+  // music and music/x are watched; y and z are not, and are looked at.
+  ASSERT_TRUE(test::write_file(tree.path("music/z/new.mp3"), stream));
+  const std::vector<std::string> lines = lines_once(out, 2);
+  ASSERT_EQ(lines.size(), 2u) << test::read_file(err);
+  EXPECT_EQ(lines[1].rfind("{\"event\":\"added\",\"path\":\"music/z/new.mp3\"", 0), 0u) << lines[1];
+  std::this_thread::sleep_for(1500ms);  // a recheck more: not said again
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(count_of(test::read_file(err), said), 1u) << test::read_file(err);
+  EXPECT_EQ(count_of(test::read_file(err), "folder"), 2u) << test::read_file(err);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "catalogue/folder_watch.h"
 #include "catalogue/quiet_time.h"
@@ -78,6 +79,7 @@ struct Follower {
   ListedPlaces listed;
   std::vector<FolderScope> polled;
   bool root_gone_told = false;
+  std::set<std::string> unreadable_told;
 
   WatchOptions options() const {
     WatchOptions o;
@@ -86,14 +88,7 @@ struct Follower {
   }
 
   void tell_limits(const WatchReport& report) {
-    if (report.over_limit > 0)
-      run.tell("too few folder watches (" + std::to_string(report.limit) +
-               ", fs.inotify.max_user_watches): " + std::to_string(report.over_limit) +
-               " folders are looked at every " + std::to_string(run.recheck_seconds) + " s");
-    if (!report.remote.empty())
-      run.tell(std::to_string(report.remote.size()) + " folder trees on " + report.remote_kind +
-               " report no changes made elsewhere: they are looked at every " +
-               std::to_string(run.recheck_seconds) + " s");
+    for (const std::string& text : watch_limit_texts(report, run.recheck_seconds)) run.tell(text);
   }
 
   // Returns the folders changed since `since_ns`, when asked.
@@ -119,6 +114,10 @@ struct Follower {
           quiet.note_tree(run.scan.folder, now);
           break;
         case FolderEvent::Kind::root_gone: quiet.note_tree(run.scan.folder, now); break;
+        case FolderEvent::Kind::root_back:
+          root_gone_told = false;
+          quiet.note_tree(run.scan.folder, now);
+          break;
       }
     }
   }
@@ -130,7 +129,8 @@ struct Follower {
     fresh.table.set_folder_mode(catalogue.scan.folder_mode);
     const SearchResult result = run_rescan(fresh, run.scan, scopes, real_analyzer(), run.search);
     if (result.end == ScanEnd::stopped || result.analyzer_error != XANALYZE_OK) return;
-    const bool root_gone = root_failed(result.end);
+    // An unmounted root leaves the empty folder it was mounted on.
+    const bool root_gone = root_failed(result.end) || watch.root_waited_for();
     const std::vector<FolderScope> all{{run.scan.folder, true}};
     apply_rescan(catalogue, sort, fresh, root_gone ? all : scopes, listed,
                  [&](RowEvent event, const Catalogue& source, int row) {
@@ -139,14 +139,17 @@ struct Follower {
                  });
     std::fflush(stdout);
     if (root_gone && !root_gone_told) run.tell((run.scan.folder.empty() ? "." : run.scan.folder) + " is gone");
-    root_gone_told = root_gone;
+    root_gone_told = root_gone_told || root_gone;
+    if (!root_gone)
+      for (const PassedOver& entry : newly_unreadable(fresh, scopes, unreadable_told))
+        run.tell(unreadable_folder_text(entry.path, entry.error));
   }
 };
 
 }  // namespace
 
 bool follow_list(Catalogue& catalogue, const SortState& sort, const FollowRun& run) {
-  Follower f{catalogue, sort, run, make_layout(run.list), {}, QuietTime(kQuietTime), listed_places(catalogue), {}, false};
+  Follower f{catalogue, sort, run, make_layout(run.list), {}, QuietTime(kQuietTime), listed_places(catalogue), {}, false, {}};
   if (f.watch.fd() < 0) {
     run.tell(std::string("changes cannot be followed: ") + std::strerror(f.watch.error()));
     return false;
