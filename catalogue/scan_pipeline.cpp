@@ -118,6 +118,28 @@ void analyse(const AnalyzerApi& analyzer, xanalyzer_handle handle, ScanItem& ite
                  check_lasts ? out.check : nullptr);
 }
 
+// A file whose kept entry is believed, and which needs no check made now,
+// is done on the walk's thread: only the files to read go to the workers.
+// Waking a worker for a kept analysis cost more than the lookup itself
+// (at 99 900 files through the cache: 75 000 context switches, most of the
+// search's 3.4 s of CPU going to the kernel).
+bool known_from_cache(ScanItem& item, const CacheSession& cache, bool check) {
+  if (!item.cached) return false;
+  const WalkStep& step = item.step;
+  // No entry, no stat: a first search pays nothing here.
+  const CacheEntry* entry = item.cached->meet(step.name);
+  if (!entry || (check && !entry->checked && entry->analysis)) return false;
+  struct stat st;
+  if (fstatat(step.folder->fd, step.name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!believed(*entry, check_of(st, item.cached->medium_of(st.st_dev)), cache.result_version())) return false;
+  FileResult& out = item.result;
+  out.regular = true;
+  out.size = static_cast<uint64_t>(st.st_size);
+  out.analysis = entry->analysis;
+  out.check = entry->checked;
+  return true;
+}
+
 }  // namespace
 
 class ScanPipeline::Walker final : public WalkSink {
@@ -203,12 +225,14 @@ bool ScanPipeline::push(WalkStep step) {
     if (is_file) cached = cached_folders_.back();
   }
   walked_.push_back(ScanItem{std::move(step), std::move(cached), {}, !is_file});
+  if (is_file && cache_) walked_.back().done = known_from_cache(walked_.back(), *cache_, check_);
   return (is_file && walked_.size() < kFilesPerHandOver) || hand_over();
 }
 
 bool ScanPipeline::hand_over() {
   if (walked_.empty()) return true;
-  // Steps that are not files come done; only files are a worker's.
+  // Steps that are not files come done, and so do files known from the
+  // cache; only files to read are a worker's.
   const bool ends_in_file = !walked_.back().done;
   const bool has_files =
       std::any_of(walked_.begin(), walked_.end(), [](const ScanItem& item) { return !item.done; });
