@@ -196,8 +196,9 @@ class WindowAnalyzerTest : public QObject {
              qPrintable(window.controls().status->text()));
     command("undo");
     QCOMPARE(names(), QStringList({"b.mp3", "a.mp3", "f.mp3", "e.mp3"}));
-    // Leaving after a sort inside: every row in that sort.
-    QTest::keyClick(&window, Qt::Key_Escape);
+    // Leaving after a sort inside: every row in that sort. Escape in the
+    // table reaches the window.
+    QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!model->duplicates_way());
     QVERIFY(view->header()->isSectionHidden(group));
     const QStringList descending{"f.mp3", "e.mp3", "d.mp3", "c.mp3", "b.mp3", "a.mp3"};
