@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+#include "common/paths.h"
 #include "catalogue/folder_watch.h"
 #include "catalogue/quiet_time.h"
 #include "tests/support/temp_tree.h"
@@ -138,6 +139,28 @@ TEST(FolderWatch, ReportsWhatTheSearchWouldMeet) {
   watch.add_tree(tree.path("moved"), {{true, true}, 0, {}});
   tree.file("moved/d.mp3", "xy");
   EXPECT_EQ(described(events_of(watch), tree.root()), "file /moved d.mp3 2\n");
+}
+
+// A link made while watched that leads back up the tree: each folder is
+// watched once, under its first name, and the watch goes on.
+TEST(FolderWatch, ALinkLoopMadeWhileWatchedIsWatchedOnce) {
+  test::TempTree tree;
+  tree.file("a/b/x.mp3", "x");
+  FolderWatch watch;
+  ASSERT_GE(watch.fd(), 0);
+  watch.add_tree(tree.root(), {{true, true}, 0, {}});
+  const size_t watched = watch.watch_count();
+  ASSERT_EQ(symlink("..", tree.path("a/b/up").c_str()), 0);
+  int trees = 0;
+  for (const FolderEvent& event : events_of(watch)) {
+    if (event.kind != FolderEvent::Kind::tree) continue;
+    ++trees;
+    watch.add_tree(path_join(event.folder, event.name), {{true, true}, 0, {}});
+  }
+  EXPECT_EQ(trees, 1);  // the link, as a folder the search would enter
+  EXPECT_EQ(watch.watch_count(), watched);
+  tree.file("a/b/y.mp3", "yy");
+  EXPECT_EQ(described(events_of(watch), tree.root()), "file /a/b y.mp3 2\n");
 }
 
 TEST(FolderWatch, TheRootGoingIsTold) {
