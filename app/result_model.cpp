@@ -371,7 +371,14 @@ FollowCounts ResultModel::apply_rescan(const Catalogue& fresh, std::span<const F
                                        ListedPlaces& listed) {
   const std::vector<int> old_shown = shown_table_rows();
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const FollowUpdate update = kav::apply_rescan(catalogue_, sort_, fresh, scopes, listed);
+  // In the duplicates' view the rows are in group order, each group's rows
+  // in the view's own sort: a stable sort by the group keeps that.
+  SortState sort = sort_;
+  if (duplicates_ && sort.ordered_by != Column::Group) {
+    sort.ordered_by = Column::Group;
+    sort.ascending = true;
+  }
+  const FollowUpdate update = kav::apply_rescan(catalogue_, sort, fresh, scopes, listed);
   if (update.counts.any()) {
     last_removal_ = Removal();
     if (duplicates_) duplicates_->way_back.clear();

@@ -65,9 +65,13 @@ void forget_covered(ListedPlaces& listed, std::span<const FolderScope> scopes) {
   }
 }
 
+// The Group cell is what the duplicates' view says of a row, not a fact of
+// its file: a search never fills it, and an update keeps it.
+bool of_the_file(Column column) { return column != Column::Group; }
+
 bool same_cells(const ResultTable& a, int row_a, const ResultTable& b, int row_b) {
   for (const Column column : kAllColumns)
-    if (a.cell(row_a, column) != b.cell(row_b, column)) return false;
+    if (of_the_file(column) && a.cell(row_a, column) != b.cell(row_b, column)) return false;
   return true;
 }
 
@@ -188,7 +192,7 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
       if (table.cell(row, *sort.ordered_by) != fresh.table.cell(from, *sort.ordered_by)) moving.push_back(row);
   for (const auto& [row, from] : changed) {
     for (const Column column : kAllColumns)
-      if (table.cell(row, column) != fresh.table.cell(from, column))
+      if (of_the_file(column) && table.cell(row, column) != fresh.table.cell(from, column))
         table.set_cell(row, column, std::string(fresh.table.cell(from, column)));
     take_facts(row, from);
   }

@@ -196,12 +196,17 @@ class WindowAnalyzerTest : public QObject {
              qPrintable(window.controls().status->text()));
     command("undo");
     QCOMPARE(names(), QStringList({"b.mp3", "a.mp3", "f.mp3", "e.mp3"}));
+    // A file that comes while the view is shown joins the table, not the
+    // groups, and the groups keep their order.
+    put("g.mp3", stream(96));
+    QVERIFY(QTest::qWaitFor([&] { return window.catalogue().table.row_count() == 7; }, 20000));
+    QCOMPARE(names(), QStringList({"b.mp3", "a.mp3", "f.mp3", "e.mp3"}));
     // Leaving after a sort inside: every row in that sort. Escape in the
     // table reaches the window.
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!model->duplicates_way());
     QVERIFY(view->header()->isSectionHidden(group));
-    const QStringList descending{"f.mp3", "e.mp3", "d.mp3", "c.mp3", "b.mp3", "a.mp3"};
+    const QStringList descending{"g.mp3", "f.mp3", "e.mp3", "d.mp3", "c.mp3", "b.mp3", "a.mp3"};
     QCOMPARE(names(), descending);
     QCOMPARE(row_texts(window, 0)[group], QString());
 
