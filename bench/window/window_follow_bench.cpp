@@ -4,7 +4,7 @@
 // appear as rows.
 //
 //   QT_QPA_PLATFORM=offscreen window-follow-bench FOLDER [--cache FILE]
-//       [--idle SECONDS] [--burst N]
+//       [--idle SECONDS] [--burst N] [--storm N]
 //
 // 1. Searches FOLDER (through the cache FILE when given) and waits for the
 //    watch, timing its setup and the longest the window's event loop went
@@ -18,13 +18,21 @@
 // 4. N files (default 1000) copied at once into one folder: the time from
 //    the last one's last write to the last of their rows, and whether each
 //    came once.
+// 5. With --storm N: N of the tree's files touched (their times set to now,
+//    their bytes as they were) as fast as one thread can: the longest the
+//    window's event loop went without turning (a 10 ms timer) from the
+//    first touch until the table has settled, that time after the last
+//    touch, and whether every row is still there once and only once.
+//    Touching changes the times of the files the tree's links share.
 // The copies are taken away again at the end. Prints name=value pairs to
 // standard error.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,6 +139,7 @@ int main(int argc, char** argv) {
   };
   const int idle_seconds = option("--idle", "60").toInt();
   const int burst = option("--burst", "1000").toInt();
+  const int storm = option("--storm", "0").toInt();
   kav::WindowServices services;
   const std::string cache = option("--cache", "").toStdString();
   if (!cache.empty()) services.cache_file = [cache] { return cache; };
@@ -255,6 +264,55 @@ int main(int argc, char** argv) {
   for (const auto& entry : fs::directory_iterator(into))
     if (entry.path().filename().string().rfind("zz-follow-bench-", 0) == 0) fs::remove(entry.path());
 
+  // 5. A storm of touches.
+  qint64 storm_stall = 0;
+  double storm_settled_ms = -1;
+  int storm_rows = -1;
+  size_t storm_distinct = 0;
+  int storm_touched = 0;
+  double storm_cpu = 0;
+  if (storm > 0) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(args[1].toStdString()))
+      if (entry.is_regular_file() && entry.path().extension() == ".mp3" && static_cast<int>(files.size()) < storm)
+        files.push_back(entry.path());
+    const double cpu_storm = cpu_seconds();
+    std::atomic<bool> touched{false};
+    Clock::time_point last_touch;
+    qint64 tick = clock.nsecsElapsed();
+    QTimer storm_ticks;
+    QObject::connect(&storm_ticks, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      storm_stall = std::max(storm_stall, now - tick);
+      tick = now;
+    });
+    storm_ticks.start(10);
+    std::thread toucher([&] {
+      for (const fs::path& file : files) storm_touched += utimensat(AT_FDCWD, file.c_str(), nullptr, 0) == 0;
+      last_touch = Clock::now();
+      touched = true;
+    });
+    // Settled: the touches are over and no update came for three seconds.
+    Clock::time_point last_update = Clock::now();
+    QObject::connect(&window.follower(), &kav::DiskFollower::updated, [&] { last_update = Clock::now(); });
+    while (!touched || window.follower().busy() || Clock::now() - std::max(last_update, last_touch) < std::chrono::seconds(3))
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    toucher.join();
+    storm_ticks.stop();
+    storm_settled_ms = std::chrono::duration<double, std::milli>(last_update - last_touch).count();
+    storm_cpu = cpu_seconds() - cpu_storm;
+    const kav::Catalogue& listed = window.catalogue();
+    storm_rows = listed.table.row_count();
+    std::set<std::string> paths;
+    for (int row = 0; row < storm_rows; ++row) {
+      std::string path(listed.table.cell(row, kav::Column::Path));
+      path += '/';
+      path += listed.table.cell(row, kav::Column::FileName);
+      paths.insert(std::move(path));
+    }
+    storm_distinct = paths.size();
+  }
+
   std::sort(single_ms.begin(), single_ms.end());
   std::string singles;
   for (const double ms : single_ms) {
@@ -265,12 +323,15 @@ int main(int argc, char** argv) {
                "window-follow-bench: rows=%d search_ms=%.0f watch_setup_ms=%.0f longest_stall_during_setup_ms=%.1f "
                "watches=%s idle_s=%.1f idle_context_switches=%lld idle_switches_per_s=%.3f idle_by_thread=%s idle_cpu_s=%.3f "
                "one_file_ms=%s one_file_cpu_s=%.3f burst=%d burst_ms_after_last=%.0f burst_rows=%d "
-               "burst_distinct=%zu burst_updates=%d burst_cpu_s=%.3f\n",
+               "burst_distinct=%zu burst_updates=%d burst_cpu_s=%.3f storm=%d storm_touched=%d "
+               "storm_longest_stall_ms=%.1f storm_last_update_after_last_touch_ms=%.0f storm_rows=%d "
+               "storm_distinct=%zu storm_cpu_s=%.3f\n",
                rows, search_end / 1e6, (watching - search_end) / 1e6, longest_stall / 1e6,
                window.follower().watching() ? "on" : "off", idle_wall, switches, switches / idle_wall,
                switches_by_thread.empty() ? "-" : switches_by_thread.c_str(), idle_cpu,
                singles.c_str(), single_cpu, burst,
                std::chrono::duration<double, std::milli>(burst_shown - burst_last).count(), burst_rows, names.size(),
-               updates, burst_cpu);
+               updates, burst_cpu, storm, storm_touched, storm_stall / 1e6, storm_settled_ms, storm_rows,
+               storm_distinct, storm_cpu);
   return 0;
 }
