@@ -114,9 +114,15 @@ struct LayoutCheck {
 // something this program must leave alone. Reads only.
 LayoutCheck contents_of(sqlite3* db) {
   int64_t app = 0, layout = 0, objects = 0;
-  int rc = read_number(db, "PRAGMA application_id", app);
+  // The three in one read transaction: another program making the file
+  // meanwhile is seen done or not begun, never its table without its
+  // marks (which once read as "not a cache of analyses").
+  const bool own = sqlite3_get_autocommit(db) != 0;
+  int rc = own ? exec(db, "BEGIN") : SQLITE_OK;
+  if (rc == SQLITE_OK) rc = read_number(db, "PRAGMA application_id", app);
   if (rc == SQLITE_OK) rc = read_number(db, "PRAGMA user_version", layout);
   if (rc == SQLITE_OK) rc = read_number(db, "SELECT count(*) FROM sqlite_schema", objects);
+  if (own && !sqlite3_get_autocommit(db)) exec(db, "COMMIT");
   if (rc != SQLITE_OK) return {rc, {}};
   const bool fresh = objects == 0 && app == 0 && layout == 0;
   if (!fresh && app != kApplicationId) return {SQLITE_NOTADB, "not a cache of analyses"};
