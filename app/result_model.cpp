@@ -369,8 +369,16 @@ void ResultModel::set_reports(std::span<const std::pair<int, CheckRef>> reports)
 
 FollowCounts ResultModel::apply_rescan(const Catalogue& fresh, std::span<const FolderScope> scopes,
                                        ListedPlaces& listed) {
-  const std::vector<int> old_shown = shown_table_rows();
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // Told before the table changes, and only when it does: a storm of
+  // updates that change nothing costs the view no layout of every row.
+  std::vector<int> old_shown;
+  bool changing = false;
+  const RowEventFn before_change = [&](RowEvent, const Catalogue&, int) {
+    if (changing) return;
+    changing = true;
+    old_shown = shown_table_rows();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  };
   // In the duplicates' view the rows are in group order, each group's rows
   // in the view's own sort: a stable sort by the group keeps that.
   SortState sort = sort_;
@@ -378,29 +386,28 @@ FollowCounts ResultModel::apply_rescan(const Catalogue& fresh, std::span<const F
     sort.ordered_by = Column::Group;
     sort.ascending = true;
   }
-  const FollowUpdate update = kav::apply_rescan(catalogue_, sort, fresh, scopes, listed);
-  if (update.counts.any()) {
-    last_removal_ = Removal();
-    if (duplicates_) duplicates_->way_back.clear();
-    refilter();
-    // An old view row is an old table row, which went to a new table row
-    // (or none), which is shown at a new view row (or not at all).
-    const auto new_view_row = [&](int old_view_row) {
-      if (old_view_row < 0 || static_cast<size_t>(old_view_row) >= old_shown.size()) return -1;
-      const int row = update.new_row_of_old[static_cast<size_t>(old_shown[static_cast<size_t>(old_view_row)])];
-      if (row < 0 || !filtering()) return row;
-      const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
-      return at != shown_.end() && *at == row ? static_cast<int>(at - shown_.begin()) : -1;
-    };
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from) {
-      const int row = new_view_row(index.row());
-      to.append(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
-    }
-    changePersistentIndexList(from, to);
+  const FollowUpdate update = kav::apply_rescan(catalogue_, sort, fresh, scopes, listed, before_change);
+  if (!changing) return update.counts;
+  last_removal_ = Removal();
+  if (duplicates_) duplicates_->way_back.clear();
+  refilter();
+  // An old view row is an old table row, which went to a new table row
+  // (or none), which is shown at a new view row (or not at all).
+  const auto new_view_row = [&](int old_view_row) {
+    if (old_view_row < 0 || static_cast<size_t>(old_view_row) >= old_shown.size()) return -1;
+    const int row = update.new_row_of_old[static_cast<size_t>(old_shown[static_cast<size_t>(old_view_row)])];
+    if (row < 0 || !filtering()) return row;
+    const auto at = std::lower_bound(shown_.begin(), shown_.end(), row);
+    return at != shown_.end() && *at == row ? static_cast<int>(at - shown_.begin()) : -1;
+  };
+  const QModelIndexList from = persistentIndexList();
+  QModelIndexList to;
+  to.reserve(from.size());
+  for (const QModelIndex& index : from) {
+    const int row = new_view_row(index.row());
+    to.append(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
   }
+  changePersistentIndexList(from, to);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
   return update.counts;
 }

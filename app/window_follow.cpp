@@ -1,6 +1,8 @@
 #include "app/window_follow.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -32,6 +34,45 @@ void add_scope(std::vector<FolderScope>& scopes, const FolderScope& scope) {
   for (const FolderScope& had : scopes)
     if (had.folder == scope.folder && had.tree == scope.tree) return;
   scopes.push_back(scope);
+}
+
+// An update is background work: its threads (the pipeline's workers are
+// made by this one and inherit its niceness) give way to the window's, so
+// that a storm's updates, which read every touched file again on both
+// cores, do not keep the window from painting.
+void give_way_to_the_window() {
+  constexpr int kBackgroundNiceness = 10;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNiceness);
+}
+
+// An update's share of a storm: the rows one update looks at in the
+// table, so that each is put in quickly enough for the window to paint
+// between them.
+constexpr size_t kRowsPerUpdate = 2000;
+// The sizes of the files of quiet folders looked at in one go.
+constexpr size_t kSizeChecksAtOnce = 2000;
+
+size_t rows_listed_in(const ListedPlaces& listed, const std::string& folder) {
+  size_t rows = 0;
+  for (auto it = listed.lower_bound({folder, std::string()}); it != listed.end() && it->first == folder; ++it) ++rows;
+  return rows;
+}
+
+// The next update's scopes, taken from those waiting: a tree goes alone.
+std::vector<FolderScope> next_batch(std::map<std::string, bool>& waiting, const ListedPlaces& listed) {
+  std::vector<FolderScope> batch;
+  size_t rows = 0;
+  auto it = waiting.begin();
+  while (it != waiting.end() && rows < kRowsPerUpdate) {
+    if (it->second && !batch.empty()) {
+      ++it;
+      continue;
+    }
+    batch.push_back({it->first, it->second});
+    rows += it->second ? kRowsPerUpdate : std::max<size_t>(1, rows_listed_in(listed, it->first));
+    it = waiting.erase(it);
+  }
+  return batch;
 }
 
 }  // namespace
@@ -88,7 +129,7 @@ void DiskFollower::finish_setup() {
   // What changed while the watch was set up is waiting already; what
   // changed before, since the search began, is told by the folders' times.
   take_events();
-  for (const std::string& folder : report.changed) add_scope(waiting_, {folder, false});
+  for (const std::string& folder : report.changed) add_waiting({folder, false});
   start_rescan();
 }
 
@@ -143,7 +184,7 @@ void DiskFollower::arm_quiet_timer() {
 }
 
 void DiskFollower::take_due() {
-  for (const FolderScope& scope : quiet_.take_due(FollowClock::now(), size_now)) {
+  for (const FolderScope& scope : quiet_.take_due(FollowClock::now(), size_now, kSizeChecksAtOnce)) {
     // A folder that came is watched before it is searched, so that nothing
     // written to it meanwhile goes unseen.
     if (scope.tree && watch_) {
@@ -159,21 +200,25 @@ void DiskFollower::take_due() {
         recheck_timer_.start(std::max(1, setup_.recheck_seconds) * 1000);
       }
     }
-    add_scope(waiting_, scope);
+    add_waiting(scope);
   }
   start_rescan();
   arm_quiet_timer();
 }
 
 void DiskFollower::recheck() {
-  for (const FolderScope& scope : polled_) add_scope(waiting_, scope);
+  for (const FolderScope& scope : polled_) add_waiting(scope);
   start_rescan();
+}
+
+void DiskFollower::add_waiting(const FolderScope& scope) {
+  const auto [at, added] = waiting_.emplace(scope.folder, scope.tree);
+  if (!added) at->second = at->second || scope.tree;
 }
 
 void DiskFollower::start_rescan() {
   if (rescan_.joinable() || waiting_.empty() || !watch_) return;
-  scopes_ = std::move(waiting_);
-  waiting_.clear();
+  scopes_ = next_batch(waiting_, listed_);
   const Catalogue& listed = model_.catalogue();
   fresh_ = std::make_unique<Catalogue>(kDefaultWidths, listed.options);
   fresh_->scan = listed.scan;
@@ -183,6 +228,7 @@ void DiskFollower::start_rescan() {
   options.control.stop = &stop_;
   if (setup_.cache_file) options.control.cache_file = setup_.cache_file();
   rescan_ = std::thread([this, options, request = request_, analyzer = setup_.analyzer] {
+    give_way_to_the_window();
     result_ = run_rescan(*fresh_, request, scopes_, *analyzer, options);
     QMetaObject::invokeMethod(this, [this] { finish_rescan(); }, Qt::QueuedConnection);
   });

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,7 @@ class DiskFollower : public QObject {
   void recheck();
   void start_rescan();
   void finish_rescan();
+  void add_waiting(const FolderScope& scope);
 
   ResultModel& model_;
   FollowSetup setup_;
@@ -87,7 +89,8 @@ class DiskFollower : public QObject {
   QuietTime quiet_;
   ListedPlaces listed_;
   std::vector<FolderScope> polled_;   // looked at on the recheck timer
-  std::vector<FolderScope> waiting_;  // due while an update is searched
+  // Due while an update is searched: folder → whether its whole tree.
+  std::map<std::string, bool> waiting_;
   // The update being searched.
   std::thread rescan_;
   std::atomic<bool> stop_{false};

@@ -349,18 +349,16 @@ std::vector<FolderEvent> FolderWatch::read_events() {
   // A change of the mounts is told by the wait alone: each wake-up while
   // the root is gone looks for it.
   if (waiting_) look_for_root(out);
+  // A storm of events is taken in parts of about a thousand (each is a
+  // look at its file), so that whoever waits on fd() gets to do something
+  // else in between: a window paints.
   alignas(inotify_event) char buffer[64 * 1024];
-  // A storm of events is taken in parts, so that whoever waits on fd()
-  // gets to do something else in between.
-  for (int reads = 0; reads < 16; ++reads) {
-    const ssize_t got = read(fd_, buffer, sizeof buffer);
-    if (got <= 0) break;  // EAGAIN: all read
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      const std::string name = event->len ? std::string(event->name, strnlen(event->name, event->len)) : std::string();
-      translate(event->wd, event->mask, name, out);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
+  const ssize_t got = read(fd_, buffer, sizeof buffer);  // EAGAIN: nothing waits
+  for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    const std::string name = event->len ? std::string(event->name, strnlen(event->name, event->len)) : std::string();
+    translate(event->wd, event->mask, name, out);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
   }
   return out;
 }

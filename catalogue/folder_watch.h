@@ -101,7 +101,7 @@ class FolderWatch {
   // Stops watching a folder and everything below it (it went or moved away).
   void remove_tree(const std::string& folder);
 
-  // What is waiting (up to about a megabyte of events: fd() stays ready
+  // What is waiting (up to 64 KiB of events: fd() stays ready
   // while more wait), without waiting; nothing when nothing came.
   std::vector<FolderEvent> read_events();
 

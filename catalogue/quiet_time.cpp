@@ -6,33 +6,43 @@ namespace kav {
 
 void QuietTime::note(const std::string& folder, const std::string& name, int64_t size,
                      FollowClock::time_point now) {
-  Change& change = folders_[folder].files[name];
+  Folder& changed = folders_[folder];
+  Change& change = changed.files[name];
   change.last = now;
   change.size = size;
+  changed.last = std::max(changed.last, now);
 }
 
 void QuietTime::note_tree(const std::string& folder, FollowClock::time_point now) {
-  folders_[folder].tree = now;
+  Folder& changed = folders_[folder];
+  changed.tree = now;
+  changed.last = std::max(changed.last, now);
 }
 
-std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const SizeOf& size_of) {
+std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const SizeOf& size_of,
+                                             size_t max_checks) {
   // First each folder on its own: quiet when every change in it is.
-  std::map<std::string, bool> quiet;
+  size_t checks = 0;
+  checks_left_ = false;
   for (auto& [path, folder] : folders_) {
-    bool all = !folder.tree || now - *folder.tree >= quiet_;
+    folder.quiet = false;
+    if (now - folder.last < quiet_) continue;
+    if (checks >= max_checks) {
+      checks_left_ = true;
+      continue;
+    }
+    bool all = true;
     for (auto& [name, change] : folder.files) {
-      if (now - change.last < quiet_) {
-        all = false;
-        continue;
-      }
       const int64_t size = size_of ? size_of(path, name) : change.size;
+      ++checks;
       if (size != change.size) {  // still growing (or shrinking): one more quiet time
         change.size = size;
         change.last = now;
+        folder.last = now;
         all = false;
       }
     }
-    quiet[path] = all;
+    folder.quiet = all;
   }
   // Then the trees, which wait for every folder below them. There are few:
   // a tree is noted only for a folder that came or went.
@@ -44,8 +54,8 @@ std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const 
   for (const std::string& path : trees) {
     const FolderScope tree{path, true};
     bool all = true;
-    for (const auto& [other, ok] : quiet)
-      if (!ok && scope_covers(tree, other)) all = false;
+    for (const auto& [other, folder] : folders_)
+      if (!folder.quiet && scope_covers(tree, other)) all = false;
     // A tree below another tree goes with it.
     for (const std::string& other : trees)
       if (other != path && scope_covers({other, true}, path)) all = false;
@@ -62,7 +72,7 @@ std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const 
     const bool under_tree = std::any_of(waiting_trees.begin(), waiting_trees.end(), [&](const std::string& t) {
       return scope_covers({t, true}, it->first);
     });
-    if (!it->second.tree && quiet[it->first] && !under_tree) {
+    if (!it->second.tree && it->second.quiet && !under_tree) {
       due.push_back({it->first, false});
       it = folders_.erase(it);
       continue;
@@ -74,13 +84,12 @@ std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const 
 
 std::optional<FollowClock::time_point> QuietTime::next_due(FollowClock::time_point now) const {
   if (folders_.empty()) return std::nullopt;
+  if (checks_left_) return now;
   // A folder waits for the last of its changes: one wake-up per folder,
   // not one per file of a burst.
   std::optional<FollowClock::time_point> next;
   for (const auto& [path, folder] : folders_) {
-    FollowClock::time_point last = folder.tree.value_or(FollowClock::time_point::min());
-    for (const auto& [name, change] : folder.files) last = std::max(last, change.last);
-    const FollowClock::time_point at = last + quiet_;
+    const FollowClock::time_point at = folder.last + quiet_;
     if (at > now && (!next || at < *next)) next = at;
   }
   return next ? *next : now + quiet_;

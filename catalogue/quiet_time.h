@@ -38,11 +38,17 @@ class QuietTime {
 
   // The scopes whose changes are all quiet, each once, and forgotten here;
   // a file whose size changed over its quiet time waits one more. A tree
-  // takes in the scopes below it, and waits for them.
-  std::vector<FolderScope> take_due(FollowClock::time_point now, const SizeOf& size_of);
+  // takes in the scopes below it, and waits for them. Only the files of
+  // folders quiet as a whole have their sizes looked at, and no more
+  // folders are begun once `max_checks` sizes were: after a storm of
+  // changes, the sizes of a hundred thousand files are not all looked at
+  // in one go on the thread that waits on the watch.
+  std::vector<FolderScope> take_due(FollowClock::time_point now, const SizeOf& size_of,
+                                    size_t max_checks = SIZE_MAX);
 
-  // When take_due, called at `now`, may next give something: always later
-  // than now; none while nothing waits, so that nothing needs to wake up.
+  // When take_due, called at `now`, may next give something: `now` itself
+  // when the last take_due left quiet folders unlooked at, else later than
+  // now; none while nothing waits, so that nothing needs to wake up.
   std::optional<FollowClock::time_point> next_due(FollowClock::time_point now) const;
   bool empty() const { return folders_.empty(); }
 
@@ -54,7 +60,12 @@ class QuietTime {
   struct Folder {
     std::map<std::string, Change> files;
     std::optional<FollowClock::time_point> tree;  // the last change of the whole tree
+    // The last change of anything in it, so that a storm's many files are
+    // not gone through to learn when the folder is due.
+    FollowClock::time_point last = FollowClock::time_point::min();
+    bool quiet = false;  // as take_due found it
   };
+  bool checks_left_ = false;
   std::chrono::milliseconds quiet_;
   std::map<std::string, Folder> folders_;
 };

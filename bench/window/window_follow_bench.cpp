@@ -21,8 +21,10 @@
 // 5. With --storm N: N of the tree's files touched (their times set to now,
 //    their bytes as they were) as fast as one thread can: the longest the
 //    window's event loop went without turning (a 10 ms timer) from the
-//    first touch until the table has settled, that time after the last
-//    touch, and whether every row is still there once and only once.
+//    first touch until the table has settled, and the most CPU time its
+//    thread spent in such a span (on a loaded machine the first also
+//    counts the time the thread waited for a core), that time after the
+//    last touch, and whether every row is still there once and only once.
 //    Touching changes the times of the files the tree's links share.
 // The copies are taken away again at the end. Prints name=value pairs to
 // standard error.
@@ -89,6 +91,13 @@ long long switches_between(const std::map<std::string, long long>& before,
     by_thread += std::to_string(n);
   }
   return total;
+}
+
+// The CPU time of the calling thread alone, in nanoseconds.
+qint64 thread_cpu_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 double cpu_seconds() {
@@ -266,6 +275,8 @@ int main(int argc, char** argv) {
 
   // 5. A storm of touches.
   qint64 storm_stall = 0;
+  int storm_spans_over_100ms = 0;
+  qint64 storm_busy = 0;  // the window's thread's own CPU time between two ticks
   double storm_settled_ms = -1;
   int storm_rows = -1;
   size_t storm_distinct = 0;
@@ -280,11 +291,16 @@ int main(int argc, char** argv) {
     std::atomic<bool> touched{false};
     Clock::time_point last_touch;
     qint64 tick = clock.nsecsElapsed();
+    qint64 tick_cpu = thread_cpu_ns();
     QTimer storm_ticks;
     QObject::connect(&storm_ticks, &QTimer::timeout, [&] {
       const qint64 now = clock.nsecsElapsed();
+      const qint64 now_cpu = thread_cpu_ns();
+      storm_spans_over_100ms += now - tick > 100000000;
       storm_stall = std::max(storm_stall, now - tick);
+      storm_busy = std::max(storm_busy, now_cpu - tick_cpu);
       tick = now;
+      tick_cpu = now_cpu;
     });
     storm_ticks.start(10);
     std::thread toucher([&] {
@@ -324,14 +340,14 @@ int main(int argc, char** argv) {
                "watches=%s idle_s=%.1f idle_context_switches=%lld idle_switches_per_s=%.3f idle_by_thread=%s idle_cpu_s=%.3f "
                "one_file_ms=%s one_file_cpu_s=%.3f burst=%d burst_ms_after_last=%.0f burst_rows=%d "
                "burst_distinct=%zu burst_updates=%d burst_cpu_s=%.3f storm=%d storm_touched=%d "
-               "storm_longest_stall_ms=%.1f storm_last_update_after_last_touch_ms=%.0f storm_rows=%d "
+               "storm_longest_stall_ms=%.1f storm_longest_busy_ms=%.1f storm_spans_over_100ms=%d storm_last_update_after_last_touch_ms=%.0f storm_rows=%d "
                "storm_distinct=%zu storm_cpu_s=%.3f\n",
                rows, search_end / 1e6, (watching - search_end) / 1e6, longest_stall / 1e6,
                window.follower().watching() ? "on" : "off", idle_wall, switches, switches / idle_wall,
                switches_by_thread.empty() ? "-" : switches_by_thread.c_str(), idle_cpu,
                singles.c_str(), single_cpu, burst,
                std::chrono::duration<double, std::milli>(burst_shown - burst_last).count(), burst_rows, names.size(),
-               updates, burst_cpu, storm, storm_touched, storm_stall / 1e6, storm_settled_ms, storm_rows,
+               updates, burst_cpu, storm, storm_touched, storm_stall / 1e6, storm_busy / 1e6, storm_spans_over_100ms, storm_settled_ms, storm_rows,
                storm_distinct, storm_cpu);
   return 0;
 }

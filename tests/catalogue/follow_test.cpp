@@ -62,6 +62,25 @@ TEST(QuietTime, AGrowingFileWaitsUntilItsSizeHolds) {
   EXPECT_EQ(names_of(quiet.take_due(t0 + 2s, now_size)), std::vector<std::string>{"/m"});
 }
 
+// After a storm, the sizes of the quiet folders' files are looked at a
+// part at a time, and a folder still changing costs no look at all.
+TEST(QuietTime, AStormIsLookedAtAPartAtATime) {
+  QuietTime quiet(1000ms);
+  int looks = 0;
+  const SizeOf counted = [&](const std::string&, const std::string&) { return ++looks, int64_t{1}; };
+  for (const char* folder : {"/m/a", "/m/b", "/m/c"})
+    for (const char* name : {"1.mp3", "2.mp3"}) quiet.note(folder, name, 1, t0);
+  quiet.note("/m/busy", "1.mp3", 1, t0);
+  quiet.note("/m/busy", "2.mp3", 1, t0 + 900ms);
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 1s, counted, 3)), (std::vector<std::string>{"/m/a", "/m/b"}));
+  EXPECT_EQ(looks, 4);  // a folder is looked at whole once begun
+  EXPECT_EQ(*quiet.next_due(t0 + 1s), t0 + 1s);  // the rest at once
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 1s, counted, 3)), std::vector<std::string>{"/m/c"});
+  EXPECT_EQ(looks, 6);
+  EXPECT_EQ(*quiet.next_due(t0 + 1s), t0 + 1900ms);
+  EXPECT_EQ(names_of(quiet.take_due(t0 + 1900ms, counted, 3)), std::vector<std::string>{"/m/busy"});
+}
+
 // A folder that came or went is searched as a tree, which takes in the
 // changed folders below it and waits for them.
 TEST(QuietTime, ATreeTakesInTheFoldersBelowIt) {
