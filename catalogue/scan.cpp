@@ -1,5 +1,6 @@
 #include "catalogue/scan.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -230,36 +231,50 @@ ScanEnd end_for(RootProblem problem) {
   return ScanEnd::complete;
 }
 
-// Walks an opened tree into the catalogue, through the cache; true when
-// stopped.
-bool walk_into(Catalogue& catalogue, const ScanRequest& request, FolderWalk& walk,
-               const AnalyzerApi& analyzer, std::span<const xanalyzer_handle> workers,
-               const ScanControl& control) {
-  std::string cache_problem;
-  std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
+// Walks an opened tree into the catalogue, through the cache session when
+// there is one (cache_top: the tree as the cache names it, "" for the
+// session's root); true when stopped.
+bool walk_through(Catalogue& catalogue, const ScanRequest& request, FolderWalk& walk,
+                  const AnalyzerApi& analyzer, std::span<const xanalyzer_handle> workers,
+                  const ScanControl& control, CacheSession* cache, const std::string& cache_top = {}) {
   Assembly assembly{catalogue, request, control, {}, {}};
   // The share done is news only to whoever shows progress, and only in a
   // search long enough to want it.
   if (cache && control.progress) {
     cache->count_known_after(kCountKnownAfter, request.subfolders, request.only_mp3);
-    assembly.cache = cache.get();
+    assembly.cache = cache;
   }
   bool stopped = false;
   {
     // A folder's row shows no check of its files.
     const bool check = request.check && !request.folder_mode;
-    ScanPipeline pipeline(walk, analyzer, workers, control.stop, cache.get(), check);
+    ScanPipeline pipeline(walk, analyzer, workers, control.stop, cache, check, cache_top);
     ScanItem item;
     while (pipeline.next(item)) assembly.take(item);
     stopped = control.stop && control.stop->load();
   }
-  if (cache) {
-    const SearchReach reach = reach_of(request);
-    cache->finish(!stopped, reach);
-    cache_problem = cache->problem();
-  }
-  if (!cache_problem.empty() && control.cache_problem) control.cache_problem(cache_problem);
   if (stopped) assembly.close_open_folders();
+  return stopped;
+}
+
+// Writes what is left and, for a complete search, prunes what it would
+// have met and did not; says a problem the cache had.
+void finish_cache(std::unique_ptr<CacheSession> cache, bool complete, const SearchReach& reach,
+                  std::string problem, const ScanControl& control) {
+  if (cache) {
+    cache->finish(complete, reach);
+    problem = cache->problem();
+  }
+  if (!problem.empty() && control.cache_problem) control.cache_problem(problem);
+}
+
+bool walk_into(Catalogue& catalogue, const ScanRequest& request, FolderWalk& walk,
+               const AnalyzerApi& analyzer, std::span<const xanalyzer_handle> workers,
+               const ScanControl& control) {
+  std::string cache_problem;
+  std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
+  const bool stopped = walk_through(catalogue, request, walk, analyzer, workers, control, cache.get());
+  finish_cache(std::move(cache), !stopped, reach_of(request), cache_problem, control);
   return stopped;
 }
 
@@ -311,6 +326,13 @@ ScanEnd rescan_folders(Catalogue& into, const ScanRequest& request,
     FolderWalk root(request.folder, {false, request.only_mp3});
     if (root.root_problem() != RootProblem::none) return end_for(root.root_problem());
   }
+  // One session of the cache for all the scopes, named below the root as
+  // the whole search names them: a storm's thousands of folders do not
+  // each open the cache and start a writer.
+  std::string cache_problem;
+  std::unique_ptr<CacheSession> cache = start_cache(request, analyzer, control, cache_problem);
+  std::vector<FolderScope> walked;  // below the root
+  bool stopped = false;
   for (const FolderScope& scope : scopes) {
     const std::optional<std::string_view> below = below_root(scope.folder, request.folder);
     if (!below || (!request.subfolders && !below->empty()) ||
@@ -337,9 +359,25 @@ ScanEnd rescan_folders(Catalogue& into, const ScanRequest& request,
       walk.count_as_entered(above);
       rest.remove_prefix(slash + 1);
     }
-    if (walk_into(into, part, walk, analyzer, workers, control)) return ScanEnd::stopped;
+    const std::string cache_top = cache && !below->empty() ? path_join(cache->root(), *below) : std::string();
+    walked.push_back({std::string(*below), part.subfolders});
+    if (walk_through(into, part, walk, analyzer, workers, control, cache.get(), cache_top)) {
+      stopped = true;
+      break;
+    }
   }
-  return ScanEnd::complete;
+  // What was pruned is what the scopes walked would have met: the rest of
+  // the cache's root was not looked at.
+  const SearchReach whole = reach_of(request);
+  const SearchReach reach{[&](std::string_view relative) {
+                            return whole.folder(relative) &&
+                                   std::any_of(walked.begin(), walked.end(), [&](const FolderScope& scope) {
+                                     return scope_covers(scope, relative);
+                                   });
+                          },
+                          whole.file};
+  finish_cache(std::move(cache), !stopped, reach, cache_problem, control);
+  return stopped ? ScanEnd::stopped : ScanEnd::complete;
 }
 
 PassedCounts passed_counts(const std::vector<PassedOver>& passed) {

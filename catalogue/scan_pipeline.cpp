@@ -155,11 +155,13 @@ class ScanPipeline::Walker final : public WalkSink {
 
 ScanPipeline::ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
                            std::span<const xanalyzer_handle> workers,
-                           const std::atomic<bool>* stop, CacheSession* cache, bool check)
+                           const std::atomic<bool>* stop, CacheSession* cache, bool check,
+                           std::string cache_top)
     : analyzer_(analyzer),
       stop_(stop),
       check_(check),
       cache_(cache),
+      cache_top_(cache && cache_top.empty() ? cache->root() : std::move(cache_top)),
       workers_(static_cast<int>(workers.size())) {
   threads_.reserve(workers.size() + 1);
   threads_.emplace_back([this, &walk] { walk_thread(walk); });
@@ -202,7 +204,7 @@ void ScanPipeline::walk_thread(FolderWalk& walk) {
 void ScanPipeline::follow_folders(const WalkStep& step) {
   if (step.kind == WalkStep::Kind::enter) {
     const std::string path = cached_folders_.empty()
-                                 ? cache_->root()
+                                 ? cache_top_
                                  : path_join(cached_folders_.back()->path(), step.name);
     cached_folders_.push_back(cache_->enter(path));
   } else if (step.kind == WalkStep::Kind::leave && !cached_folders_.empty()) {

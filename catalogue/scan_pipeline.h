@@ -49,9 +49,11 @@ class ScanPipeline {
   // Starts the walk and one worker per handle; cache may be null.
   // With check, every accepted file is also checked whole, unless the
   // cache holds a check of it.
+  // cache_top: the walk's root as the cache names it; "" for the cache's
+  // own root.
   ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
                std::span<const xanalyzer_handle> workers, const std::atomic<bool>* stop,
-               CacheSession* cache = nullptr, bool check = false);
+               CacheSession* cache = nullptr, bool check = false, std::string cache_top = {});
   // Stops and joins every thread.
   ~ScanPipeline();
   ScanPipeline(const ScanPipeline&) = delete;
@@ -90,6 +92,7 @@ class ScanPipeline {
   const std::atomic<bool>* stop_;
   const bool check_;
   CacheSession* cache_;
+  const std::string cache_top_;
   // The cache's entries of the folders the walk is in, innermost last;
   // the walk's thread only.
   std::vector<std::shared_ptr<const CachedFolder>> cached_folders_;

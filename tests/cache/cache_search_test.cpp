@@ -465,6 +465,40 @@ TEST(CacheSearch, CompleteSearchPrunesWhatIsGone) {
   EXPECT_EQ(entries_in(cache, real(tree.path("lib-sibling"))), 1u);
 }
 
+// An update searches its folders through one session named as the whole
+// search names them: it believes what the search stored, and prunes only
+// within the folders it searched.
+TEST(CacheSearch, AnUpdateBelievesTheSearchsEntriesAndPrunesOnlyItsScopes) {
+  test::TempTree tree;
+  for (const char* file : {"lib/a/1.mp3", "lib/a/gone.mp3", "lib/b/2.mp3", "lib/c/3.mp3", "lib/c/sub/4.mp3",
+                           "lib/keep/5.mp3"})
+    tree.file(file, "ms=2000\n");
+  const std::string lib = real(tree.path("lib"));
+  const std::string cache = tree.path("cache.sqlite");
+  ASSERT_EQ(search(lib, cache).offered.size(), 6u);
+  age_entries(cache);
+  ASSERT_EQ(unlink((lib + "/a/gone.mp3").c_str()), 0);
+  ASSERT_EQ(unlink((lib + "/keep/5.mp3").c_str()), 0);
+  ASSERT_EQ(unlink((lib + "/c/sub/4.mp3").c_str()), 0);
+  ASSERT_EQ(rmdir((lib + "/c/sub").c_str()), 0);
+
+  const ScanRequest request{lib, true, true, false};
+  Catalogue fresh;
+  fresh.scan.root = lib;
+  SearchOptions options;
+  options.control.cache_file = cache;
+  const std::vector<FolderScope> scopes{{lib + "/a", false}, {lib + "/c", true}};
+  const AnalyzerApi& api = fake_analyzer();  // a fresh log
+  ASSERT_TRUE(run_rescan(fresh, request, scopes, api, options).ok);
+  EXPECT_TRUE(fake_log().offered.empty());
+  EXPECT_EQ(fresh.table.row_count(), 2);  // a/1, c/3
+  EXPECT_EQ(entries_in(cache, lib + "/a"), 1u);
+  EXPECT_EQ(entries_in(cache, lib + "/c"), 1u);
+  EXPECT_EQ(entries_in(cache, lib + "/c/sub"), 0u);
+  EXPECT_EQ(entries_in(cache, lib + "/b"), 1u);
+  EXPECT_EQ(entries_in(cache, lib + "/keep"), 1u);  // gone, but not searched again
+}
+
 // Entries of a cache file, every folder, as "folder/name: check version written
 // analysis" lines in key order: two states compare as a whole.
 std::string cache_state(const std::string& cache) {
