@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -104,13 +105,18 @@ void BM_FollowOneFolder(benchmark::State& state) {
   cells[static_cast<size_t>(kav::index_of(Column::FileName))] = "new file.mp3";
   fresh.table.add_row(cells);
   const std::vector<kav::FolderScope> scopes{{folder, false}};
+  // Made and dropped outside the timed part: the update alone is timed.
+  std::unique_ptr<Catalogue> cat;
+  std::unique_ptr<kav::ListedPlaces> listed;
   for (auto _ : state) {
     state.PauseTiming();
-    Catalogue cat = synthetic_catalogue(static_cast<int>(state.range(0)));
-    kav::sort_rows(cat, Column::Title, true);
-    kav::ListedPlaces listed = kav::listed_places(cat);
+    cat.reset();
+    listed.reset();
+    cat = std::make_unique<Catalogue>(synthetic_catalogue(static_cast<int>(state.range(0))));
+    kav::sort_rows(*cat, Column::Title, true);
+    listed = std::make_unique<kav::ListedPlaces>(kav::listed_places(*cat));
     state.ResumeTiming();
-    const kav::FollowUpdate update = kav::apply_rescan(cat, sort, fresh, scopes, listed);
+    const kav::FollowUpdate update = kav::apply_rescan(*cat, sort, fresh, scopes, *listed);
     benchmark::DoNotOptimize(update.counts.added);
   }
 }
