@@ -16,6 +16,7 @@
 #include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "app/main_window.h"
@@ -129,6 +130,16 @@ class WindowFollowTest : public QObject {
     song(dir.path(), "Rock/Deep/z.mp3", "F");
     QTRY_COMPARE_WITH_TIMEOUT(column_texts(view, Column::Title), QStringList({"C", "F"}), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(window->catalogue().table.row_count(), 4, 5000);
+
+    // Touched, the bytes as they were: searched again, and no row changed,
+    // so the view is not laid out again (a storm of touches would have it
+    // lay out every row over and over).
+    QSignalSpy laid_out(view.model(), &QAbstractItemModel::layoutChanged);
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(dir.path() + "/top.mp3").constData(), nullptr, 0), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window->follower().busy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->follower().busy(), 5000);
+    QCOMPARE(laid_out.count(), 0);
+    QCOMPARE(column_texts(view, Column::Title), QStringList({"C", "F"}));
   }
 
   void a_root_that_goes_empties_the_table_says_so_and_is_followed_when_back() {
