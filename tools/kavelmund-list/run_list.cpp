@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string_view>
 
 #include "cache/cache_location.h"
@@ -34,7 +33,8 @@ void tell(std::string_view text) {
   // terminal.
   std::string line = "kavelmund-list: ";
   append_without_controls(line, text);
-  std::cerr << line << '\n';
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // Set by SIGINT, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT: the
