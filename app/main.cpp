@@ -12,6 +12,7 @@
 #include "common/version.h"
 #include "export/save_file.h"
 #include "platform/places.h"
+#include "platform/qt_library.h"
 #include "platform/qt_paths.h"
 #include "settings/settings.h"
 
@@ -80,6 +81,14 @@ int answer_without_window(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const int status = answer_without_window(argc, argv); status >= 0) return status;
+  // The window's sort, filter and volume labels take their rules from
+  // libkavelmund-qt.so: loaded now, so that a missing library stops the
+  // start rather than the first search.
+  if (!kav::qt_functions()) {
+    std::fprintf(stderr, "kavelmund: cannot load what sorting, finding and volume labels need: %s\n",
+                 kav::qt_library_problem().c_str());
+    return 1;
+  }
   QApplication application(argc, argv);
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) std::signal(signal, on_end_signal);
   // Lets the desktop match the window with its menu entry and icon.

@@ -59,11 +59,11 @@ std::unique_ptr<CacheSession> CacheSession::start(const std::string& file, const
   problem.clear();
   CacheFault fault = CacheFault::none;
   std::string why;
+  // The writing thread's connection is opened once there is something to
+  // write or prune: a search that changes nothing (of an empty folder, of
+  // files the cache knows) spends no time on it.
   std::unique_ptr<CacheDb> reader = CacheDb::open(file, fault, why);
-  std::unique_ptr<CacheDb> writer;
-  if (reader) writer = CacheDb::open(file, fault, why);
-  if (!writer) {
-    reader.reset();
+  if (!reader) {
     if (fault == CacheFault::busy) return nullptr;
     problem = file + ": " + why;
     if (fault == CacheFault::broken && is_default_cache_file(file)) {
@@ -73,18 +73,17 @@ std::unique_ptr<CacheSession> CacheSession::start(const std::string& file, const
     return nullptr;
   }
   return std::unique_ptr<CacheSession>(
-      new CacheSession(file, root, result_version, medium_of, std::move(reader), std::move(writer)));
+      new CacheSession(file, root, result_version, medium_of, std::move(reader)));
 }
 
 CacheSession::CacheSession(std::string file, std::string root, uint32_t version, MediumOf medium_of,
-                           std::unique_ptr<CacheDb> reader, std::unique_ptr<CacheDb> writer)
+                           std::unique_ptr<CacheDb> reader)
     : file_(std::move(file)),
       root_(std::move(root)),
       result_version_(version),
       started_ns_(now_ns()),
       medium_of_(medium_of),
-      reader_(std::move(reader)),
-      writer_(std::move(writer)) {
+      reader_(std::move(reader)) {
   // A library searched for the first time has nothing stored under its
   // root: the walk then asks for no folder at all, rather than once per
   // folder while the writing thread's commits keep changing the file.
@@ -179,13 +178,24 @@ void CacheSession::unmet(const std::string& folder, std::vector<std::string> nam
   unmet_.emplace_back(folder, std::move(names));
 }
 
-void CacheSession::note(const CacheDb& db) {
+void CacheSession::note(const CacheDb& db) { note(db.fault(), db.problem()); }
+
+void CacheSession::note(CacheFault fault, const std::string& why) {
   std::lock_guard<std::mutex> guard(lock_);
   writing_ = false;
-  if (db.fault() == CacheFault::busy) return;  // another program writes; nothing is wrong
+  if (fault == CacheFault::busy) return;  // another program writes; nothing is wrong
   reading_ = false;
-  if (problem_.empty()) problem_ = file_ + ": " + db.problem();
-  if (db.fault() == CacheFault::broken) broken_ = true;
+  if (problem_.empty()) problem_ = file_ + ": " + why;
+  if (fault == CacheFault::broken) broken_ = true;
+}
+
+bool CacheSession::writer_open() {
+  if (writer_) return true;
+  CacheFault fault = CacheFault::none;
+  std::string why;
+  writer_ = CacheDb::open(file_, fault, why);
+  if (!writer_) note(fault, why);
+  return writer_ != nullptr;
 }
 
 std::string CacheSession::problem() const {
@@ -195,6 +205,10 @@ std::string CacheSession::problem() const {
 
 bool CacheSession::write_batch(std::vector<Pending>& batch) {
   if (batch.empty() || !writing_.load()) return writing_.load();
+  if (!writer_open()) {
+    batch.clear();
+    return false;
+  }
   bool ok = writer_->begin();
   for (size_t i = 0; ok && i < batch.size(); ++i) ok = writer_->put(batch[i].folder, batch[i].entry);
   if (ok) ok = writer_->commit();
@@ -234,6 +248,7 @@ void CacheSession::prune() {
     return rest;
   };
   std::vector<std::string> stored;
+  if (!writer_open()) return;
   if (!writer_->folders_under(root_, stored)) {
     note(*writer_);
     return;

@@ -110,9 +110,13 @@ class CacheSession {
     CacheEntry entry;
   };
   CacheSession(std::string file, std::string root, uint32_t version, MediumOf medium_of,
-               std::unique_ptr<CacheDb> reader, std::unique_ptr<CacheDb> writer);
+               std::unique_ptr<CacheDb> reader);
   void unmet(const std::string& folder, std::vector<std::string> names);
   void note(const CacheDb& db);  // a failure of either connection
+  void note(CacheFault fault, const std::string& why);
+  // Opens the writing thread's connection when first needed; false (told)
+  // when it cannot be opened.
+  bool writer_open();
   void write_thread();
   bool write_batch(std::vector<Pending>& batch);
   void prune();
@@ -125,7 +129,7 @@ class CacheSession {
   const MediumOf medium_of_;
   std::vector<std::pair<dev_t, uint64_t>> media_;  // each device's medium; the walk's thread
   std::unique_ptr<CacheDb> reader_;  // the walk's
-  std::unique_ptr<CacheDb> writer_;  // the writing thread's
+  std::unique_ptr<CacheDb> writer_;  // the writing thread's, once it has something to write
 
   mutable std::mutex lock_;
   std::condition_variable wake_;

@@ -22,6 +22,11 @@
 namespace kav {
 namespace {
 
+void ask_label(ScanState& scan) {
+  scan.label = volume_label(scan.root);
+  scan.label_asked = true;
+}
+
 // A folder of the walk as the assembly sees it.
 struct Level {
   std::string name;
@@ -56,6 +61,7 @@ struct Assembly {
   // A row whose cells cell_of(column) works out.
   template <class CellOf>
   int add_row_of(const CellOf& cell_of) {
+    if (!catalogue.scan.label_asked && request.label == LabelAsk::for_first_row) ask_label(catalogue.scan);
     std::array<std::string, kColumnCount> texts;
     std::array<std::string_view, kColumnCount> cells;
     for (const Column column : kAllColumns) {
@@ -298,7 +304,9 @@ ScanEnd scan(Catalogue& catalogue, const ScanRequest& request, const AnalyzerApi
   if (walk.root_problem() != RootProblem::none) return end_for(walk.root_problem());
 
   catalogue.scan.root = request.folder;
-  catalogue.scan.label = volume_label(request.folder);
+  catalogue.scan.label.clear();
+  catalogue.scan.label_asked = false;
+  if (request.label == LabelAsk::at_start) ask_label(catalogue.scan);
   catalogue.scan.subfolders = request.subfolders;
   catalogue.scan.only_mp3 = request.only_mp3;
   catalogue.scan.folder_mode = request.folder_mode;

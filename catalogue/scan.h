@@ -12,6 +12,13 @@
 
 namespace kav {
 
+// When a search asks the system for the volume label of the root's file
+// system (platform/volume_label.h), which in kavelmund-list means loading
+// Qt: at its start, as the window wants it whatever the search finds; when
+// the first row is made, for its Label cell; or never, the Label cells left
+// empty, for a caller that shows none.
+enum class LabelAsk { at_start, for_first_row, never };
+
 struct ScanRequest {
   std::string folder;  // as typed; "" searches the current folder
   bool subfolders = true;
@@ -20,6 +27,7 @@ struct ScanRequest {
   // Every accepted file also checked whole (file mode only), unless the
   // cache holds its check; a cached check is shown either way.
   bool check = false;
+  LabelAsk label = LabelAsk::at_start;
 };
 
 struct ScanProgress {
@@ -69,7 +77,8 @@ inline bool root_failed(ScanEnd end) {
 }
 
 // The whole search with analyzer instances the caller created, one per
-// worker thread: stores the scan state, reads the volume label, sets the
+// worker thread: stores the scan state, reads the volume label (when
+// request.label says), sets the
 // captions, zeroes the totals, empties the table and the passed-over
 // entries, walks the folder and fills
 // the table in walk order, whatever the number of workers. A root that

@@ -162,15 +162,22 @@ ScanPipeline::ScanPipeline(FolderWalk& walk, const AnalyzerApi& analyzer,
       check_(check),
       cache_(cache),
       cache_top_(cache && cache_top.empty() ? cache->root() : std::move(cache_top)),
-      workers_(static_cast<int>(workers.size())) {
-  threads_.reserve(workers.size() + 1);
-  threads_.emplace_back([this, &walk] { walk_thread(walk); });
-  for (xanalyzer_handle h : workers) threads_.emplace_back([this, h] { work_thread(h); });
+      workers_(static_cast<int>(workers.size())),
+      handles_(workers.begin(), workers.end()) {
+  walk_thread_ = std::thread([this, &walk] { walk_thread(walk); });
 }
 
 ScanPipeline::~ScanPipeline() {
   halt();
-  for (std::thread& t : threads_) t.join();
+  // The walk first: it is what starts the workers.
+  walk_thread_.join();
+  for (std::thread& t : work_threads_) t.join();
+}
+
+void ScanPipeline::start_workers() {
+  if (!work_threads_.empty()) return;
+  work_threads_.reserve(handles_.size());
+  for (xanalyzer_handle h : handles_) work_threads_.emplace_back([this, h] { work_thread(h); });
 }
 
 bool ScanPipeline::halted() {
@@ -250,6 +257,9 @@ bool ScanPipeline::hand_over() {
     wake_worker = has_files && more_than_awake_workers_take();
   }
   walked_.clear();
+  // The workers start with the first file to read: a folder without one (an
+  // empty one, or one the cache knows whole) starts no thread for them.
+  if (has_files) start_workers();
   if (wake_worker) work_.notify_one();
   if (!ends_in_file) ready_.notify_one();
   return true;

@@ -46,7 +46,8 @@ struct ScanItem {
 
 class ScanPipeline {
  public:
-  // Starts the walk and one worker per handle; cache may be null.
+  // Starts the walk, and one worker per handle once the walk meets a file to
+  // read; cache may be null.
   // With check, every accepted file is also checked whole, unless the
   // cache holds a check of it.
   // cache_top: the walk's root as the cache names it; "" for the cache's
@@ -70,6 +71,7 @@ class ScanPipeline {
  private:
   class Walker;
   void walk_thread(FolderWalk& walk);
+  void start_workers();  // the walk's thread
   void work_thread(xanalyzer_handle handle);
   bool push(WalkStep step);  // false once halted
   // Puts the steps the walk gathered into the queue; false once halted.
@@ -110,7 +112,9 @@ class ScanPipeline {
   bool walk_over_ = false;
   bool halted_ = false;
   uint64_t walk_waits_ = 0;
-  std::vector<std::thread> threads_;
+  const std::vector<xanalyzer_handle> handles_;
+  std::thread walk_thread_;
+  std::vector<std::thread> work_threads_;  // started by the walk's thread
 };
 
 // Workers to run when the caller names none: the number chosen from the

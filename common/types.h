@@ -46,6 +46,9 @@ struct DisplayOptions {
 struct ScanState {
   std::string root;   // the folder text as typed
   std::string label;  // volume label of the root's file system, "" if none
+  // False while the label has not been asked of the system, which a search
+  // may leave until a row needs it (ScanRequest::label).
+  bool label_asked = true;
   bool subfolders = true;
   bool only_mp3 = true;
   bool folder_mode = false;

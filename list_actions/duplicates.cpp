@@ -1,6 +1,5 @@
 #include "list_actions/duplicates.h"
 
-#include <QString>
 #include <algorithm>
 #include <map>
 #include <array>
@@ -11,6 +10,7 @@
 #include "catalogue/cell_formats.h"
 #include "common/number_reader.h"
 #include "list_actions/remove.h"
+#include "platform/qt_library.h"
 
 namespace kav {
 namespace {
@@ -106,21 +106,8 @@ std::vector<int> rows_to_check(const Catalogue& catalogue) {
 }
 
 std::string folded_words(std::string_view text) {
-  const QString decomposed =
-      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).normalized(QString::NormalizationForm_KD);
-  QString out;
-  bool space = false;
-  for (const QChar c : decomposed) {
-    if (c.category() == QChar::Mark_NonSpacing) continue;  // the accents NFKD split off
-    if (c.isLetterOrNumber()) {
-      if (space && !out.isEmpty()) out += QLatin1Char(' ');
-      space = false;
-      out += c;
-    } else {
-      space = true;
-    }
-  }
-  return out.toCaseFolded().toStdString();
+  const QtFunctions* qt = qt_functions();
+  return qt ? qt->folded_words(text) : std::string();
 }
 
 std::string group_cell(uint32_t group, uint32_t size) {

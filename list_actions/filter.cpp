@@ -1,12 +1,11 @@
 #include "list_actions/filter.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <array>
 
 #include "common/ascii.h"
 #include "list_actions/row_totals.h"
+#include "platform/qt_library.h"
 
 namespace kav {
 namespace {
@@ -16,10 +15,6 @@ bool is_ascii(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-QString to_qstring(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // One needle, prepared once for a whole table. Most cells are ASCII: those
 // are searched byte by byte with ASCII folding, which is what Qt's
 // comparison ignoring case gives for them, when the needle is ASCII too;
@@ -27,14 +22,14 @@ QString to_qstring(std::string_view text) {
 class Needle {
  public:
   explicit Needle(std::string_view text)
-      : ascii_(is_ascii(text)), shown_(to_qstring(text)) {
+      : ascii_(is_ascii(text)), shown_(text) {
     folded_.reserve(text.size());
     for (char c : text) folded_.push_back(ascii_lower(c));
   }
 
   bool in(std::string_view cell) const {
     if (ascii_ && is_ascii(cell)) return in_ascii(cell);
-    return to_qstring(cell).contains(shown_, Qt::CaseInsensitive);
+    return shown_.in(cell);
   }
 
  private:
@@ -53,7 +48,7 @@ class Needle {
   }
 
   bool ascii_;
-  QString shown_;
+  CaseBlindNeedle shown_;
   std::string folded_;
 };
 

@@ -1,11 +1,8 @@
 #include "list_actions/sort.h"
 
 #include "catalogue/check_cells.h"
+#include "platform/qt_library.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
-#include <QLocale>
-#include <QString>
 #include <algorithm>
 #include <numeric>
 #include <unordered_map>
@@ -21,24 +18,6 @@ size_t characters(std::string_view utf8) {
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;  // count lead bytes only
   return n;
 }
-
-// Qt's collator for the C locale honours case-insensitivity in compare() but
-// not in sortKey(); folding the case first gives the keys what compare() does.
-class KeyMaker {
- public:
-  KeyMaker() {
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
-    fold_ = collator_.locale().language() == QLocale::C;
-  }
-  QCollatorSortKey key(std::string_view text) const {
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return collator_.sortKey(fold_ ? s.toCaseFolded() : s);
-  }
-
- private:
-  QCollator collator_;
-  bool fold_ = false;
-};
 
 // Judged on the first rows: more than half of them distinct.
 bool mostly_distinct(const ResultTable& table, Column column) {
@@ -56,14 +35,13 @@ bool mostly_distinct(const ResultTable& table, Column column) {
 // sample keys (which stay in the cache, the key itself is read once), and
 // each bucket, small enough for the cache, is sorted on its own and its
 // equal neighbours noted while its keys are at hand. The order is the same.
-std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
-                              const std::vector<QCollatorSortKey>& keys) {
-  const auto less = [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; };
+std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key, const CollationKeys& keys) {
+  const auto less = [&](uint32_t a, uint32_t b) { return keys.compare(a, b) < 0; };
   const size_t n = by_key.size();
   std::vector<bool> tie(n, false);
   const auto sort_range = [&](std::vector<uint32_t>& v, size_t from, size_t to) {
     std::sort(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to), less);
-    for (size_t k = from; k < to; ++k) tie[k] = k > 0 && keys[v[k - 1]].compare(keys[v[k]]) == 0;
+    for (size_t k = from; k < to; ++k) tie[k] = k > 0 && keys.compare(v[k - 1], v[k]) == 0;
   };
   constexpr size_t kDirect = 32768;
   constexpr size_t kSplitters = 1023;
@@ -112,10 +90,11 @@ struct KeyRule {
         by_check(column_info(column).sort_align == SortAlign::CheckRank),
         by_number(column_info(column).sort_align == SortAlign::LeadingNumber),
         width(width) {}
-  QCollatorSortKey key(const KeyMaker& maker, std::string_view text) const {
-    if (by_check) return maker.key(std::string(1, static_cast<char>('0' + check_sort_rank(text))) += text);
-    if (by_number) return maker.key(leading_number_first(text));
-    return aligned ? maker.key(aligned_text(text, width)) : maker.key(text);
+  // Adds the text's key; returns its number.
+  uint32_t add_key(CollationKeys& keys, std::string_view text) const {
+    if (by_check) return keys.add(std::string(1, static_cast<char>('0' + check_sort_rank(text))) += text);
+    if (by_number) return keys.add(leading_number_first(text));
+    return aligned ? keys.add(aligned_text(text, width)) : keys.add(text);
   }
   bool aligned;
   bool by_check;
@@ -170,11 +149,9 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   if (aligned) {
     for (std::string_view text : distinct) width = std::max(width, characters(text));
   }
-  const KeyMaker maker;
   const KeyRule rule{column, catalogue.scan.folder_mode, width};
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(distinct.size());
-  for (std::string_view text : distinct) keys.push_back(rule.key(maker, text));
+  CollationKeys keys(distinct.size());
+  for (std::string_view text : distinct) rule.add_key(keys, text);
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);
   const std::vector<bool> tie = sort_by_key(by_key, keys);
@@ -223,18 +200,18 @@ RowOrder merge_order(const Catalogue& catalogue, Column column, bool ascending, 
     return sort_order(catalogue, column, ascending);
   }
   if (unsorted.empty()) return {};
-  const KeyMaker maker;
   const KeyRule rule{column, catalogue.scan.folder_mode, width};
-  std::unordered_map<int, QCollatorSortKey> keys;
-  const auto key_of = [&](int row) -> const QCollatorSortKey& {
-    auto at = keys.find(row);
-    if (at == keys.end()) at = keys.emplace(row, rule.key(maker, table.cell(row, column))).first;
+  CollationKeys keys;
+  std::unordered_map<int, uint32_t> key_numbers;
+  const auto key_of = [&](int row) {
+    auto at = key_numbers.find(row);
+    if (at == key_numbers.end()) at = key_numbers.emplace(row, rule.add_key(keys, table.cell(row, column))).first;
     return at->second;
   };
   // sort_order's order: by rank (descending counts the ranks from the other
   // end), rows of one rank in row order.
   const auto before = [&](int a, int b) {
-    const int c = key_of(a).compare(key_of(b));
+    const int c = keys.compare(key_of(a), key_of(b));
     if (c != 0) return ascending ? c < 0 : c > 0;
     return a < b;
   };

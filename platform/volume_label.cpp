@@ -6,15 +6,12 @@
 #include "platform/qt_paths.h"
 
 namespace kav {
-namespace {
 
 std::string storage_label(const std::string& nameable_path) {
   const QStorageInfo storage(shown_path(nameable_path));
   if (!storage.isValid() || !storage.isReady()) return {};
   return storage.name().toStdString();
 }
-
-}  // namespace
 
 std::string volume_label(const std::string& path, const LabelSource& source) {
   // Qt finds the file system by a path it can name; an ancestor on the same
@@ -23,7 +20,5 @@ std::string volume_label(const std::string& path, const LabelSource& source) {
   if (named.empty()) return {};
   return source(named);
 }
-
-std::string volume_label(const std::string& path) { return volume_label(path, storage_label); }
 
 }  // namespace kav

@@ -15,7 +15,12 @@ int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.
 
 }  // namespace
 
-FileSource::FileSource() : head_(kHeadBytes), tail_(kTailBytes) {}
+// Left unfilled: zeroing them would touch every page of each instance's
+// buffers before any file needs them (a search of an empty folder made
+// four instances for nothing).
+FileSource::FileSource()
+    : head_(std::make_unique_for_overwrite<uint8_t[]>(kHeadBytes)),
+      tail_(std::make_unique_for_overwrite<uint8_t[]>(kTailBytes)) {}
 
 FileSource::~FileSource() { close(); }
 
@@ -53,7 +58,7 @@ FileSource::OpenResult FileSource::open(int dirfd, const char* name) {
                   static_cast<off_t>(kTailBytes), POSIX_FADV_WILLNEED);
 
   const size_t head_want = static_cast<size_t>(std::min<uint64_t>(size_, kHeadBytes));
-  head_len_ = pread_full(0, head_.data(), head_want);
+  head_len_ = pread_full(0, head_.get(), head_want);
   if (head_len_ < head_want) {
     close();
     return OpenResult::read_error;
@@ -61,7 +66,7 @@ FileSource::OpenResult FileSource::open(int dirfd, const char* name) {
   if (size_ > head_len_) {
     tail_offset_ = std::max<uint64_t>(head_len_, size_ - kTailBytes);
     const size_t tail_want = static_cast<size_t>(size_ - tail_offset_);
-    tail_len_ = pread_full(tail_offset_, tail_.data(), tail_want);
+    tail_len_ = pread_full(tail_offset_, tail_.get(), tail_want);
     if (tail_len_ < tail_want) {
       close();
       return OpenResult::read_error;
@@ -92,11 +97,11 @@ bool FileSource::changed_since_open() const {
 
 std::span<const uint8_t> FileSource::view(uint64_t offset, size_t n) {
   if (offset <= head_len_ && n <= head_len_ - offset)
-    return {head_.data() + offset, head_len_ - static_cast<size_t>(offset)};
+    return {head_.get() + offset, head_len_ - static_cast<size_t>(offset)};
   if (offset >= tail_offset_ && offset - tail_offset_ <= tail_len_ &&
       n <= tail_len_ - (offset - tail_offset_)) {
     const size_t at = static_cast<size_t>(offset - tail_offset_);
-    return {tail_.data() + at, tail_len_ - at};
+    return {tail_.get() + at, tail_len_ - at};
   }
   return {};
 }

@@ -4,6 +4,7 @@
 // on demand.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "xanalyze/byte_source.h"
@@ -43,8 +44,8 @@ class FileSource final : public ByteSource {
   int fd_ = -1;
   uint64_t size_ = 0;
   int64_t mtime_ns_ = 0, ctime_ns_ = 0;
-  std::vector<uint8_t> head_;
-  std::vector<uint8_t> tail_;
+  std::unique_ptr<uint8_t[]> head_;  // kHeadBytes
+  std::unique_ptr<uint8_t[]> tail_;  // kTailBytes
   size_t head_len_ = 0;
   uint64_t tail_offset_ = 0;
   size_t tail_len_ = 0;

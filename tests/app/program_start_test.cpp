@@ -95,6 +95,28 @@ class ProgramStartTest : public QObject {
       QVERIFY(!QFileInfo::exists(home.filePath("Kavelmund.ini")));
     }
   }
+
+  // A libkavelmund-qt.so that cannot be loaded, found before the real one,
+  // stops the start with the loader's reason, before anything is made.
+  void a_library_that_cannot_be_loaded_stops_the_start() {
+    QTemporaryDir home, library;
+    QFile broken(library.filePath("libkavelmund-qt.so"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.close();
+    QProcessEnvironment environment = environment_with_home(home.path());
+    environment.insert("LD_LIBRARY_PATH", library.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(KAV_PROGRAM), {});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardError(),
+             "kavelmund: cannot load what sorting, finding and volume labels need: " +
+                 broken.fileName().toUtf8() + ": file too short\n");
+    QVERIFY(!QFileInfo::exists(home.filePath("Kavelmund.ini")));
+  }
 };
 
 QTEST_GUILESS_MAIN(ProgramStartTest)

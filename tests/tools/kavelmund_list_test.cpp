@@ -411,6 +411,84 @@ TEST_F(KavelmundList, OptionsOverTheSettingsFile) {
   EXPECT_FALSE(fs::exists(cwd / "-"));
 }
 
+// Qt Core takes longer to load than the rest of a short run: only a step
+// that needs it (a sort, same songs, a volume label shown) loads it, with
+// libkavelmund-qt.so. The dynamic loader says what it loads.
+TEST_F(KavelmundList, QtIsLoadedOnlyForAStepThatNeedsIt) {
+  fs::create_directories(base_ / "nothing");
+  const std::string root = root_.string(), empty = (base_ / "nothing").string();
+  const struct {
+    std::vector<std::string> args;
+    bool loads;
+  } cases[] = {
+      {{"--version"}, false},
+      {{"--help"}, false},
+      {{"--bogus"}, false},
+      {{empty, "--no-cache"}, false},
+      {{empty, "--no-cache", "--sort", "3"}, false},  // no rows to sort
+      {{root, "--no-cache", "--columns", "1,2,3,8"}, false},
+      {{root, "--no-cache", "--columns", "1,2", "--duplicates", "audio"}, false},
+      {{root, "--no-cache", "--columns", "1,2,3", "--sort", "3"}, true},
+      {{root, "--no-cache", "--columns", "1,2", "--duplicates", "song"}, true},
+      {{root, "--no-cache", "--columns", "1,15"}, true},             // the label in each row
+      {{empty, "--no-cache", "--columns", "1,15", "--totals"}, true},  // and in the totals line
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE(shown);
+    const ToolRun r = run_tool(c.args, base_, {}, {"LD_DEBUG=files"});
+    EXPECT_GE(r.status, 0) << r.err;  // ended by itself
+    EXPECT_EQ(r.err.find("libQt6Core.so") != std::string::npos, c.loads) << r.err;
+    EXPECT_EQ(r.err.find("libkavelmund-qt.so") != std::string::npos, c.loads);
+  }
+}
+
+// A library that cannot be loaded, found before the real one: a step that
+// needs it ends the run with the loader's reason, before anything is
+// written; a run that needs none is not troubled.
+TEST_F(KavelmundList, WithoutItsQtLibraryAStepThatNeedsItFails) {
+  const fs::path broken = base_ / "broken-library", foreign = base_ / "foreign-library";
+  fs::create_directories(broken);
+  fs::create_directories(foreign);
+  write_text(broken / "libkavelmund-qt.so", "");
+  fs::copy_file(REFUSING_ANALYZER, foreign / "libkavelmund-qt.so", fs::copy_options::overwrite_existing);
+  fs::create_directories(base_ / "nothing");
+  const std::string root = root_.string(), empty = (base_ / "nothing").string();
+  const fs::path target = base_ / "never.txt";
+  const std::string told = "kavelmund-list: cannot load what sorting, same songs and volume labels need: ";
+  const std::string too_short = (broken / "libkavelmund-qt.so").string() + ": file too short";
+  const struct {
+    fs::path library;
+    std::vector<std::string> args;
+    std::string reason;  // "": the run needs no library
+  } cases[] = {
+      {broken, {root, "--columns", "1,3", "--sort", "3"}, too_short},
+      {broken, {root, "--columns", "1,8", "--duplicates", "song"}, too_short},
+      {broken, {root, "--columns", "1,15"}, too_short},
+      {broken, {empty, "--columns", "15", "--totals"}, too_short},
+      {foreign, {root, "--columns", "1,3", "--sort", "3"},
+       "libkavelmund-qt.so is not this version's: it lacks kav_qt_functions_1"},
+      {broken, {root, "--columns", "1,2"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--no-cache", "-o", target.string()});
+    const ToolRun r = run_tool(args, base_, {}, {"LD_LIBRARY_PATH=" + c.library.string()});
+    if (c.reason.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(fs::exists(target));
+      fs::remove(target);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with(told + c.reason + "\n")) << r.err;
+    EXPECT_EQ(r.err.find("groups of duplicates"), std::string::npos) << "nothing said of groups never found";
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
 TEST_F(KavelmundList, HelpSaysEveryOption) {
   const ToolRun r = run_tool({"--help"}, base_);
   EXPECT_EQ(r.status, 0);

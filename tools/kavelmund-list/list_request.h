@@ -8,6 +8,7 @@
 #include "common/columns.h"
 #include "export/list_format.h"
 #include "list_actions/duplicates.h"
+#include "tools/kavelmund-list/command_line.h"
 
 namespace kav {
 
@@ -45,7 +46,11 @@ struct ParsedArguments {
 };
 
 // Reads the arguments as the bytes given; --help and --version print and
-// exit here (status 0, or 1 when standard output cannot take the text). Needs a QCoreApplication.
-ParsedArguments parse_arguments(int argc, char** argv);
+// exit here (status 0, or 1 when standard output cannot take the text).
+ParsedArguments parse_arguments(int argc, const char* const* argv);
+
+// The options in --help's order, and the one argument.
+const std::vector<OptionSpec>& list_options();
+const std::vector<ArgumentSpec>& list_arguments();
 
 }  // namespace kav

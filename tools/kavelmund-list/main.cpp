@@ -1,25 +1,24 @@
 // kavelmund-list: the catalogue without a window, for scripts and for
 // cataloguing many discs in a row.
 
-#include <QCoreApplication>
-#include <iostream>
-#include <vector>
+#include <clocale>
+#include <cstdio>
+#include <string>
 
-#include "common/version.h"
 #include "tools/kavelmund-list/list_request.h"
 #include "tools/kavelmund-list/run_list.h"
 
 int main(int argc, char** argv) {
-  // Qt may take its own options out of argv; the arguments are read as given.
-  std::vector<char*> arguments(argv, argv + argc);
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName("kavelmund-list");
-  QCoreApplication::setApplicationVersion(kav::kVersion);
-  std::ios::sync_with_stdio(false);
+  // The user's locale, as Qt's application object took it when the tool
+  // had one: the system's messages (strerror) in the user's language.
+  // Standard error is written with stdio alone: the C++ streams' set-up
+  // would cost a short run a fifth of its time.
+  std::setlocale(LC_ALL, "");
 
-  const kav::ParsedArguments parsed = kav::parse_arguments(static_cast<int>(arguments.size()), arguments.data());
+  const kav::ParsedArguments parsed = kav::parse_arguments(argc, argv);
   if (!parsed.error.empty()) {
-    std::cerr << "kavelmund-list: " << parsed.error << "\nTry 'kavelmund-list --help'.\n";
+    const std::string told = "kavelmund-list: " + parsed.error + "\nTry 'kavelmund-list --help'.\n";
+    std::fwrite(told.data(), 1, told.size(), stderr);
     return kav::kExitUsage;
   }
   return kav::run_list(parsed.request);

@@ -1,5 +1,6 @@
 #include "tools/kavelmund-list/run_list.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string_view>
 
 #include "cache/cache_location.h"
@@ -21,6 +21,7 @@
 #include "list_actions/duplicates.h"
 #include "list_actions/remove.h"
 #include "list_actions/sort.h"
+#include "platform/qt_library.h"
 #include "settings/settings.h"
 #include "tools/kavelmund-list/follow_list.h"
 
@@ -32,7 +33,8 @@ void tell(std::string_view text) {
   // terminal.
   std::string line = "kavelmund-list: ";
   append_without_controls(line, text);
-  std::cerr << line << '\n';
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // Set by SIGINT, SIGTERM, SIGHUP (the terminal closed) or SIGQUIT: the
@@ -135,6 +137,26 @@ ScanRequest scan_of(const ListRequest& request, const Settings& settings) {
   // check kept in the cache are checked.
   scan.check = request.check || request.duplicates == DuplicateWay::audio;
   return scan;
+}
+
+// The volume label is asked of the system, which loads Qt, only for a list
+// that shows it: in its totals line whatever the search finds, in its rows
+// once there is one.
+LabelAsk label_ask_for(const ListRequest& request, const ListOptions& list) {
+  if (request.passed_over || !format_info(list.format).columns) return LabelAsk::never;
+  const ListLayout layout = make_layout(list);
+  if (std::find(layout.entries.begin(), layout.entries.end(), ListEntry(Column::Label)) == layout.entries.end())
+    return LabelAsk::never;
+  return layout.totals ? LabelAsk::at_start : LabelAsk::for_first_row;
+}
+
+// A step that needed libkavelmund-qt.so and could not load it went on with
+// neutral answers (platform/qt_library.h): nothing is written from them.
+bool qt_library_failed() {
+  const std::string problem = qt_library_problem();
+  if (problem.empty()) return false;
+  tell("cannot load what sorting, same songs and volume labels need: " + problem);
+  return true;
 }
 
 // What to write: the command line over the settings file.
@@ -280,16 +302,18 @@ ListOptions with_shown_columns(ListOptions list, const ListRequest& request, con
 }
 
 // Only the rows that are the same recording twice, grouped; said on
-// standard error beside the totals.
-void keep_duplicates(Catalogue& catalogue, const ListRequest& request, const Settings& settings) {
+// standard error beside the totals. False when the groups could not be found.
+bool keep_duplicates(Catalogue& catalogue, const ListRequest& request, const Settings& settings) {
   std::vector<int> rows(static_cast<size_t>(catalogue.table.row_count()));
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
   const DuplicateGroups groups = find_duplicates(catalogue, rows, *request.duplicates,
                                                  request.duplicate_ms.value_or(settings.duplicate_ms));
+  if (qt_library_failed()) return false;
   keep_only_groups(catalogue, groups);
   tell(std::to_string(groups.sizes.size()) + " groups of duplicates, " + std::to_string(groups.rows.size()) +
        " files; the copies after the first of each group take " +
        bytes_text(groups.extra_bytes, catalogue.options) + " bytes");
+  return true;
 }
 
 // One line for each entry the search passed over: its path, a tab and the
@@ -333,9 +357,16 @@ int write_passed_over(const Catalogue& catalogue, const std::string& output) {
 int run_list(const ListRequest& request) {
   const std::optional<Settings> settings = settings_for(request);
   if (!settings) return kExitUsage;
-  const ScanRequest scan = scan_of(request, *settings);
+  ScanRequest scan = scan_of(request, *settings);
   const ListOptions list = list_of(request, *settings);
   if (!list_can_be_made(list, scan)) return kExitUsage;
+  scan.label = label_ask_for(request, list);
+  // Following may need the library at any change, when the list is long
+  // written: it is loaded now.
+  if (request.follow && (!request.sort_clicks.empty() || scan.label != LabelAsk::never) && !qt_functions()) {
+    qt_library_failed();
+    return kExitFailed;
+  }
 
   Catalogue catalogue(settings->widths, settings->display);
   CheckProgress progress;
@@ -349,8 +380,9 @@ int run_list(const ListRequest& request) {
     tell(search_failure(search, scan.folder));
     return kExitFailed;
   }
+  if (qt_library_failed()) return kExitFailed;
   if (request.problems_only) keep_problems(catalogue);
-  if (request.duplicates) keep_duplicates(catalogue, request, *settings);
+  if (request.duplicates && !keep_duplicates(catalogue, request, *settings)) return kExitFailed;
   tell(totals_text(catalogue));
   if (request.passed_over) return write_passed_over(catalogue, request.output.value_or("-"));
 
@@ -359,6 +391,7 @@ int run_list(const ListRequest& request) {
     on_header_click(catalogue, sort, column);
     if (g_signal != 0) return stopped_exit();
   }
+  if (qt_library_failed()) return kExitFailed;
   const int written = write_list(catalogue, with_shown_columns(list, request, catalogue),
                                  request.output.value_or("-"));
   if (written != kExitOk) return written;

@@ -1,0 +1,85 @@
+// libkavelmund-qt.so: the calls of platform/qt_library.h, made with Qt Core.
+
+#include <QChar>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QLocale>
+#include <QString>
+#include <vector>
+
+#include "platform/qt_library.h"
+#include "platform/volume_label.h"
+
+namespace kav {
+
+// Qt's collator for the C locale honours case-insensitivity in compare() but
+// not in sortKey(); folding the case first gives the keys what compare() does.
+struct QtKeySet {
+  QCollator collator;
+  bool fold = false;
+  std::vector<QCollatorSortKey> keys;
+};
+
+struct QtNeedle {
+  QString text;
+};
+
+namespace {
+
+QString text_of(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QtKeySet* new_key_set(size_t expected) {
+  auto* set = new QtKeySet;
+  set->collator.setCaseSensitivity(Qt::CaseInsensitive);
+  set->fold = set->collator.locale().language() == QLocale::C;
+  set->keys.reserve(expected);
+  return set;
+}
+
+void delete_key_set(QtKeySet* set) { delete set; }
+
+void add_key(QtKeySet* set, std::string_view text) {
+  const QString s = text_of(text);
+  set->keys.push_back(set->collator.sortKey(set->fold ? s.toCaseFolded() : s));
+}
+
+int compare_keys(const QtKeySet* set, uint32_t a, uint32_t b) { return set->keys[a].compare(set->keys[b]); }
+
+QtNeedle* new_needle(std::string_view text) { return new QtNeedle{text_of(text)}; }
+
+void delete_needle(QtNeedle* needle) { delete needle; }
+
+bool needle_in(const QtNeedle* needle, std::string_view text) {
+  return text_of(text).contains(needle->text, Qt::CaseInsensitive);
+}
+
+std::string folded_words(std::string_view text) {
+  const QString decomposed = text_of(text).normalized(QString::NormalizationForm_KD);
+  QString out;
+  bool space = false;
+  for (const QChar c : decomposed) {
+    if (c.category() == QChar::Mark_NonSpacing) continue;  // the accents NFKD split off
+    if (c.isLetterOrNumber()) {
+      if (space && !out.isEmpty()) out += QLatin1Char(' ');
+      space = false;
+      out += c;
+    } else {
+      space = true;
+    }
+  }
+  return out.toCaseFolded().toStdString();
+}
+
+std::string label_of(const std::string& path) { return volume_label(path, storage_label); }
+
+constexpr QtFunctions kFunctions = {new_key_set, delete_key_set, add_key, compare_keys, new_needle,
+                                    delete_needle, needle_in, folded_words, label_of};
+
+}  // namespace
+}  // namespace kav
+
+extern "C" __attribute__((visibility("default"))) const kav::QtFunctions* kav_qt_functions_1() {
+  return &kav::kFunctions;
+}
