@@ -240,8 +240,7 @@ void MainWindow::search() {
 
 void MainWindow::show_found_rows() {
   if (!search_) return;
-  const std::vector<std::string> cells = search_->found.take();
-  if (!cells.empty()) model_->add_search_rows(cells);
+  model_->add_search_rows(search_->found.take());
 }
 
 void MainWindow::stop_search() {

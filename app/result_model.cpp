@@ -27,7 +27,7 @@ ResultModel::ResultModel(Catalogue catalogue, QObject* parent)
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  if (found_) return found_->row_count();
+  if (found_) return found_told_;
   return filtering() ? static_cast<int>(shown_.size()) : catalogue_.table.row_count();
 }
 
@@ -311,21 +311,31 @@ void ResultModel::show_search_rows(bool folder_mode) {
   beginResetModel();
   found_ = std::make_unique<ResultTable>();  // the view keeps its own widths
   found_->set_folder_mode(folder_mode);
+  found_told_ = 0;
+  found_told_at_.invalidate();
   endResetModel();
   emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }
 
-void ResultModel::add_search_rows(std::span<const std::string> cells) {
-  if (!found_ || cells.size() < kColumnCount) return;
-  const int rows = static_cast<int>(cells.size() / kColumnCount);
-  const int first = found_->row_count();
-  beginInsertRows({}, first, first + rows - 1);
-  std::array<std::string_view, kColumnCount> row;
-  for (size_t at = 0; at + kColumnCount <= cells.size(); at += kColumnCount) {
-    for (size_t c = 0; c < kColumnCount; ++c) row[c] = cells[at + c];
-    found_->add_row(row);
-  }
+void ResultModel::add_search_rows(const ResultTable& rows) {
+  if (!found_) return;
+  for (int row = 0; row < rows.row_count(); ++row) found_->add_row(rows.cells(row));
+  // A tree view lays out all its rows again at every insertion: told of
+  // every batch, a million rows found cost it hundreds of layouts of up to
+  // a million rows, which starved the progress's repaints and doubled the
+  // search. Past the first rows it is told once the rows waiting are a
+  // quarter of those shown, or have waited a second: a few layouts in all,
+  // and rows found keep appearing.
+  constexpr int kAlwaysTold = 65536;
+  const int waiting = found_->row_count() - found_told_;
+  if (waiting <= 0) return;
+  if (found_told_ >= kAlwaysTold && waiting < found_told_ / 4 && found_told_at_.isValid() &&
+      found_told_at_.elapsed() < 1000)
+    return;
+  beginInsertRows({}, found_told_, found_told_ + waiting - 1);
+  found_told_ += waiting;
   endInsertRows();
+  found_told_at_.start();
 }
 
 void ResultModel::show_rows() {

@@ -298,6 +298,16 @@ std::string_view ResultTable::cell(int index, Column column) const {
   return block_cell(chunks_[row.chunk].bytes.get() + row.offset, index_of(column), shared_);
 }
 
+std::array<std::string_view, kColumnCount> ResultTable::cells(int index) const {
+  if (!valid(index)) return {};
+  const Row& row = rows_[static_cast<size_t>(index)];
+  std::array<std::string_view, kColumnCount> texts = cells_of(row);
+  const uint32_t group = row.slot == 0 ? 0 : group_texts_[row.slot - 1];
+  texts[static_cast<size_t>(index_of(Column::Group))] =
+      group == 0 ? std::string_view() : std::string_view(shared_[group - 1]);
+  return texts;
+}
+
 void ResultTable::remove_all() {
   rows_.clear();
   rows_.shrink_to_fit();

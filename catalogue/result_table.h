@@ -52,6 +52,10 @@ class ResultTable {
   uint32_t duration_ms(int index) const;
   // Valid until the table is next changed.
   std::string_view cell(int index, Column column) const;
+  // Every cell of the row at once, its block read once: for whoever reads
+  // them all (a copy of the row, a filter looking in every column).
+  // Valid until the table is next changed.
+  std::array<std::string_view, kColumnCount> cells(int index) const;
 
   void remove_all();
   // Removes the rows in one pass, keeping the others' order; rows as

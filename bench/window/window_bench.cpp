@@ -15,7 +15,7 @@
 // beside it: header clicks (Title, Duration, Title again: descending),
 // WORD (default "winter") typed into the filter a key at a time and taken
 // back a key at a time, N rows (default 100 000) removed and the removal
-// undone, once as one run of rows and once every tenth row; then the
+// undone, once as one run of rows and once spread over the table; then the
 // window closed (closeEvent, then destroyed).
 // Runs with the default settings (no Kavelmund.ini is read or made). Prints
 // one line of name=value pairs to standard error.
@@ -150,7 +150,7 @@ void run_actions(std::unique_ptr<kav::MainWindow>& window, const QString& word, 
   auto* remove_command = window->findChild<QAction*>(QStringLiteral("command remove"));
   auto* undo_command = window->findChild<QAction*>(QStringLiteral("command undo"));
   const int rows = model->rowCount();
-  const int count = std::min(remove, rows / 10);
+  const int count = std::min(remove, rows / 2);
   const int last_column = model->columnCount() - 1;
   QItemSelectionModel* selection = view->selectionModel();
   // One run from the table's middle.
@@ -162,15 +162,18 @@ void run_actions(std::unique_ptr<kav::MainWindow>& window, const QString& word, 
   const int after_run = model->rowCount();
   print_step("undo_run", timed([&] { undo_command->trigger(); }));
   std::fprintf(stderr, " removed_run_rows=%d rows_after_undo_run=%d", rows - after_run, model->rowCount());
-  // Every tenth row: as many runs as rows.
-  QItemSelection tenths;
-  for (int i = 0; i < count; ++i) tenths.select(model->index(i * 10, 0), model->index(i * 10, last_column));
-  selection->select(tenths, QItemSelectionModel::ClearAndSelect);
+  // Rows spread over the whole table (every ninth of a million): as many
+  // runs as rows.
+  const int stride = std::max(1, rows / std::max(count, 1));
+  QItemSelection spread;
+  for (int i = 0; i < count; ++i)
+    spread.select(model->index(i * stride, 0), model->index(i * stride, last_column));
+  selection->select(spread, QItemSelectionModel::ClearAndSelect);
   QApplication::processEvents();
-  print_step("remove_tenths", timed([&] { remove_command->trigger(); }));
-  const int after_tenths = model->rowCount();
-  print_step("undo_tenths", timed([&] { undo_command->trigger(); }));
-  std::fprintf(stderr, " removed_tenths_rows=%d rows_after_undo_tenths=%d", rows - after_tenths,
+  print_step("remove_spread", timed([&] { remove_command->trigger(); }));
+  const int after_spread = model->rowCount();
+  print_step("undo_spread", timed([&] { undo_command->trigger(); }));
+  std::fprintf(stderr, " removed_spread_rows=%d rows_after_undo_spread=%d", rows - after_spread,
                model->rowCount());
 
   // Closing: what the user waits for until the window is gone, then the
@@ -245,7 +248,22 @@ int main(int argc, char** argv) {
   const size_t repaints = marks.size() - 1;
   marks.push_back(search_end);
   qint64 longest = 0;
-  for (size_t i = 1; i < marks.size(); ++i) longest = std::max(longest, marks[i] - marks[i - 1]);
+  size_t over_100ms = 0;
+  std::vector<std::pair<qint64, qint64>> gaps;  // length, start
+  for (size_t i = 1; i < marks.size(); ++i) {
+    longest = std::max(longest, marks[i] - marks[i - 1]);
+    over_100ms += marks[i] - marks[i - 1] > 100'000'000;
+    gaps.emplace_back(marks[i] - marks[i - 1], marks[i - 1]);
+  }
+  // Where the longest waits were: a stall in the middle of the search or
+  // at its end (putting the rows in place) tell different stories.
+  std::sort(gaps.rbegin(), gaps.rend());
+  gaps.resize(std::min<size_t>(gaps.size(), 3));
+  std::string longest_at;
+  for (const auto& [length, start] : gaps) {
+    if (!longest_at.empty()) longest_at += ',';
+    longest_at.append(std::to_string(length / 1'000'000)).append("@").append(std::to_string(start / 1'000'000));
+  }
 
   const kav::Catalogue& catalogue = window.catalogue();
   const int rows = catalogue.table.row_count();
@@ -255,10 +273,11 @@ int main(int argc, char** argv) {
       rows ? (double(full_peak - empty_peak) * 1024.0 - double(texts)) / rows : 0.0;
   std::fprintf(stderr,
                "window-bench: rows=%d files=%llu search_ms=%.1f shown_ms=%.1f repaints=%zu "
-               "longest_without_repaint_ms=%.1f peak_empty_kib=%ld peak_full_kib=%ld "
+               "longest_without_repaint_ms=%.1f waits_over_100ms=%zu longest_waits_ms_at_ms=%s "
+               "peak_empty_kib=%ld peak_full_kib=%ld "
                "cell_text_bytes=%zu table_bytes=%zu bytes_per_row_beyond_texts=%.1f stop_ms=%.1f\n",
                rows, static_cast<unsigned long long>(catalogue.totals.files), search_end / 1e6,
-               shown / 1e6, repaints, longest / 1e6, empty_peak, full_peak, texts,
+               shown / 1e6, repaints, longest / 1e6, over_100ms, longest_at.c_str(), empty_peak, full_peak, texts,
                catalogue.table.memory_bytes(), beyond,
                escape_ns < 0 ? -1.0 : (search_end - escape_ns) / 1e6);
   if (args.contains("--actions")) {
