@@ -93,16 +93,46 @@ void ResultModel::leave_duplicates() {
 }
 
 void ResultModel::set_filter(RowFilter filter) {
-  beginResetModel();
   // Typing on narrows what is shown: only the rows still shown are looked at.
   const bool narrower = filtering() && filter.column == filter_.column &&
                         filter.text.size() > filter_.text.size() &&
                         filter.text.compare(0, filter_.text.size(), filter_.text) == 0;
+  if (duplicates_) {
+    beginResetModel();
+    filter_ = std::move(filter);
+    if (narrower)
+      shown_ = matching_rows(catalogue_.table, filter_, shown_);
+    else
+      refilter();
+    endResetModel();
+    return;
+  }
+  const bool was_filtering = filtering();
+  const std::vector<int>* among = narrower ? &shown_ : nullptr;
+  std::vector<int> next;
+  if (filters_rows(filter))
+    next = among ? matching_rows(catalogue_.table, filter, *among) : matching_rows(catalogue_.table, filter);
   filter_ = std::move(filter);
-  if (narrower)
-    shown_ = matching_rows(catalogue_.table, filter_, shown_);
+  // The first letters typed often keep every row, and a letter more often
+  // keeps the same ones: then the view has nothing to do, where a reset
+  // would have it lay out every row again. Kept rows ascend, so the same
+  // count means the same rows when one side is every row.
+  const size_t all = static_cast<size_t>(catalogue_.table.row_count());
+  bool same = false;
+  if (was_filtering && filtering())
+    same = next == shown_;
+  else if (was_filtering)
+    same = shown_.size() == all;
+  else if (filtering())
+    same = next.size() == all;
   else
-    refilter();
+    same = true;
+  if (same) {
+    shown_ = filtering() ? std::move(next) : std::vector<int>();
+    return;
+  }
+  beginResetModel();
+  shown_ = filtering() ? std::move(next) : std::vector<int>();
   endResetModel();
 }
 

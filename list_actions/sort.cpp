@@ -1,6 +1,7 @@
 #include "list_actions/sort.h"
 
 #include "catalogue/check_cells.h"
+#include "list_actions/parts.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -40,11 +41,15 @@ class KeyMaker {
   bool fold_ = false;
 };
 
-// Judged on the first rows: more than half of them distinct.
+// Judged on rows spread over the table (the first rows alone are often one
+// folder's, or what the last sort put first): more than half of them
+// distinct.
 bool mostly_distinct(const ResultTable& table, Column column) {
-  const int sample = std::min(table.row_count(), 512);
+  const int rows = table.row_count();
+  const int sample = std::min(rows, 512);
   std::unordered_set<std::string_view> seen;
-  for (int i = 0; i < sample; ++i) seen.insert(table.cell(i, column));
+  for (int i = 0; i < sample; ++i)
+    seen.insert(table.cell(static_cast<int>(static_cast<int64_t>(i) * rows / sample), column));
   return seen.size() * 2 > static_cast<size_t>(sample);
 }
 
@@ -56,14 +61,16 @@ bool mostly_distinct(const ResultTable& table, Column column) {
 // sample keys (which stay in the cache, the key itself is read once), and
 // each bucket, small enough for the cache, is sorted on its own and its
 // equal neighbours noted while its keys are at hand. The order is the same.
-std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
+// The buckets are sorted in parts on several threads (each its own
+// buckets); `tie` is bytes, not bits, so that they never share a word.
+std::vector<char> sort_by_key(std::vector<uint32_t>& by_key,
                               const std::vector<QCollatorSortKey>& keys) {
   const auto less = [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; };
   const size_t n = by_key.size();
-  std::vector<bool> tie(n, false);
+  std::vector<char> tie(n, 0);
   const auto sort_range = [&](std::vector<uint32_t>& v, size_t from, size_t to) {
     std::sort(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to), less);
-    for (size_t k = from; k < to; ++k) tie[k] = k > 0 && keys[v[k - 1]].compare(keys[v[k]]) == 0;
+    for (size_t k = from + 1; k < to; ++k) tie[k] = keys[v[k - 1]].compare(keys[v[k]]) == 0;
   };
   constexpr size_t kDirect = 32768;
   constexpr size_t kSplitters = 1023;
@@ -76,19 +83,26 @@ std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key,
   for (size_t i = 0; i < kSplitters; ++i) splitters.push_back(by_key[(2 * i + 1) * n / (2 * kSplitters)]);
   std::sort(splitters.begin(), splitters.end(), less);
 
+  const size_t parts = part_count(n, kDirect);
   std::vector<uint16_t> bucket(n);
+  for_each_part(n, parts, [&](size_t, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      bucket[i] = static_cast<uint16_t>(
+          std::upper_bound(splitters.begin(), splitters.end(), by_key[i], less) - splitters.begin());
+  });
   std::vector<size_t> start(kSplitters + 2, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<uint16_t>(
-        std::upper_bound(splitters.begin(), splitters.end(), by_key[i], less) - splitters.begin());
-    bucket[i] = b;
-    ++start[b + 1];
-  }
+  for (size_t i = 0; i < n; ++i) ++start[bucket[i] + 1];
   for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   std::vector<uint32_t> placed(n);
   std::vector<size_t> next(start.begin(), start.end() - 1);
   for (size_t i = 0; i < n; ++i) placed[next[bucket[i]]++] = by_key[i];
-  for (size_t b = 0; b + 1 < start.size(); ++b) sort_range(placed, start[b], start[b + 1]);
+  const size_t buckets = start.size() - 1;
+  for_each_part(buckets, parts, [&](size_t, size_t from, size_t to) {
+    for (size_t b = from; b < to; ++b) sort_range(placed, start[b], start[b + 1]);
+  });
+  // Where two buckets meet, once both are sorted.
+  for (size_t b = 1; b < buckets; ++b)
+    if (const size_t k = start[b]; k > 0 && k < n) tie[k] = keys[placed[k - 1]].compare(keys[placed[k]]) == 0;
   by_key = std::move(placed);
   return tie;
 }
@@ -170,14 +184,26 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   if (aligned) {
     for (std::string_view text : distinct) width = std::max(width, characters(text));
   }
-  const KeyMaker maker;
+  // Making a key (the text decoded, folded, collated, and two allocations)
+  // is most of a sort of distinct texts: a large table's keys are made in
+  // parts on several threads, each with a collator of its own.
   const KeyRule rule{column, catalogue.scan.folder_mode, width};
-  std::vector<QCollatorSortKey> keys;
+  constexpr size_t kKeysPerPart = 32768;
+  const size_t parts = part_count(distinct.size(), kKeysPerPart);
+  std::vector<std::vector<QCollatorSortKey>> made(parts);
+  for_each_part(distinct.size(), parts, [&](size_t part, size_t from, size_t to) {
+    const KeyMaker maker;
+    made[part].reserve(to - from);
+    for (size_t i = from; i < to; ++i) made[part].push_back(rule.key(maker, distinct[i]));
+  });
+  std::vector<QCollatorSortKey> keys = std::move(made[0]);
   keys.reserve(distinct.size());
-  for (std::string_view text : distinct) keys.push_back(rule.key(maker, text));
+  for (size_t part = 1; part < parts; ++part)
+    for (QCollatorSortKey& key : made[part]) keys.push_back(std::move(key));
+  made.clear();
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);
-  const std::vector<bool> tie = sort_by_key(by_key, keys);
+  const std::vector<char> tie = sort_by_key(by_key, keys);
 
   // Texts the collation holds equal ("Rock", "rock") share a rank; descending
   // counts the ranks from the other end.
