@@ -308,6 +308,18 @@ std::array<std::string_view, kColumnCount> ResultTable::cells(int index) const {
   return texts;
 }
 
+void ResultTable::order_by_storage(std::vector<int>& rows) const {
+  // By chunk, a counting sort: a chunk's blocks are few enough to stay in
+  // the caches whatever their order inside it.
+  std::vector<size_t> start(chunks_.size() + 2, 0);
+  const auto chunk_of = [&](int row) { return valid(row) ? rows_[static_cast<size_t>(row)].chunk + 1 : 0; };
+  for (const int row : rows) ++start[chunk_of(row) + 1];
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  std::vector<int> ordered(rows.size());
+  for (const int row : rows) ordered[start[chunk_of(row)]++] = row;
+  rows = std::move(ordered);
+}
+
 void ResultTable::remove_all() {
   rows_.clear();
   rows_.shrink_to_fit();

@@ -57,6 +57,13 @@ class ResultTable {
   // Valid until the table is next changed.
   std::array<std::string_view, kColumnCount> cells(int index) const;
 
+  // The rows given, put in the order their texts lie in memory, for whoever
+  // reads every one of them in no particular order (the filter): once the
+  // rows are sorted by a column their texts lie all over the table's
+  // memory, and reading them in row order waits on memory at nearly every
+  // row. Rows outside the table stay where they are put.
+  void order_by_storage(std::vector<int>& rows) const;
+
   void remove_all();
   // Removes the rows in one pass, keeping the others' order; rows as
   // for_each_listed_row takes them.

@@ -135,29 +135,35 @@ class RowMatcher {
 };
 
 // The rows of `among` (ascending, as for_each_listed_row takes them; all
-// rows when null) that the filter keeps. A large table is looked through in
-// parts on several threads: the table is only read meanwhile, and the parts
-// are joined in order.
+// rows when null) that the filter keeps, ascending. They are looked at in
+// the order their texts lie in memory, which also puts the rows of one
+// folder together for RowMatcher, and a large table in parts on several
+// threads: the table is only read meanwhile, and each row is marked by one
+// part alone.
 std::vector<int> kept_rows(const ResultTable& table, const RowFilter& filter, const std::span<const int>* among) {
+  const int row_count = table.row_count();
   std::vector<int> listed;
   if (among) {
     listed.reserve(among->size());
-    for_each_listed_row(*among, table.row_count(), [&](int row) { listed.push_back(row); });
+    for_each_listed_row(*among, row_count, [&](int row) { listed.push_back(row); });
+  } else {
+    listed.resize(static_cast<size_t>(row_count));
+    for (int row = 0; row < row_count; ++row) listed[static_cast<size_t>(row)] = row;
   }
-  const size_t count = among ? listed.size() : static_cast<size_t>(table.row_count());
-  const auto row_at = [&](size_t i) { return among ? listed[i] : static_cast<int>(i); };
-  const auto look = [&](size_t from, size_t to, std::vector<int>& kept) {
-    RowMatcher matcher(table, filter);
-    for (size_t i = from; i < to; ++i)
-      if (matcher.keeps(row_at(i))) kept.push_back(row_at(i));
-  };
+  if (!filters_rows(filter)) return listed;
+  std::vector<int> looked = listed;
+  table.order_by_storage(looked);
+  std::vector<char> kept(static_cast<size_t>(row_count), 0);
   // Below this a thread costs more than it gains.
   constexpr size_t kRowsPerPart = 65536;
-  const size_t parts = part_count(count, kRowsPerPart);
-  std::vector<std::vector<int>> kept(parts);
-  for_each_part(count, parts, [&](size_t part, size_t from, size_t to) { look(from, to, kept[part]); });
-  std::vector<int> rows = std::move(kept[0]);
-  for (size_t part = 1; part < parts; ++part) rows.insert(rows.end(), kept[part].begin(), kept[part].end());
+  for_each_part(looked.size(), part_count(looked.size(), kRowsPerPart), [&](size_t, size_t from, size_t to) {
+    RowMatcher matcher(table, filter);
+    for (size_t i = from; i < to; ++i)
+      if (matcher.keeps(looked[i])) kept[static_cast<size_t>(looked[i])] = 1;
+  });
+  std::vector<int> rows;
+  for (const int row : listed)
+    if (kept[static_cast<size_t>(row)]) rows.push_back(row);
   return rows;
 }
 
