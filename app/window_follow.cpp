@@ -47,11 +47,11 @@ DiskFollower::DiskFollower(ResultModel& model, FollowSetup setup,
 
 DiskFollower::~DiskFollower() { stop(); }
 
-void DiskFollower::start(int64_t since_ns) {
+void DiskFollower::start(int64_t since_ns, std::optional<ListedPlaces> listed_now) {
   stop();
   const Catalogue& listed = model_.catalogue();
   request_ = request_of(listed.scan);
-  listed_ = listed_places(listed);
+  listed_ = listed_now ? std::move(*listed_now) : listed_places(listed);
   root_gone_told_ = false;
   unreadable_told_.clear();
   WatchOptions options;
