@@ -6,22 +6,16 @@ namespace kav {
 
 std::function<void(const ResultTable&, int)> FoundRows::callback() {
   return [this](const ResultTable& table, int settled) {
-    std::vector<std::string> cells;
-    cells.reserve(static_cast<size_t>(settled - copied_) * kColumnCount);
-    for (; copied_ < settled; ++copied_)
-      for (const Column column : kAllColumns) cells.emplace_back(table.cell(copied_, column));
+    // A folder's worth of rows at a time: the window's take waits that long
+    // at most.
     const std::lock_guard<std::mutex> guard(lock_);
-    if (pending_.empty())
-      pending_ = std::move(cells);
-    else
-      pending_.insert(pending_.end(), std::make_move_iterator(cells.begin()),
-                      std::make_move_iterator(cells.end()));
+    for (; copied_ < settled; ++copied_) pending_.add_row(table.cells(copied_));
   };
 }
 
-std::vector<std::string> FoundRows::take() {
+ResultTable FoundRows::take() {
   const std::lock_guard<std::mutex> guard(lock_);
-  return std::exchange(pending_, {});
+  return std::exchange(pending_, ResultTable());
 }
 
 }  // namespace kav

@@ -6,8 +6,6 @@
 
 #include <functional>
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "catalogue/result_table.h"
 
@@ -17,13 +15,16 @@ class FoundRows {
  public:
   // The scan's rows_settled callback; it runs on the search's thread.
   std::function<void(const ResultTable& table, int settled)> callback();
-  // The cells of the rows settled since the last take, row after row,
-  // kColumnCount each.
-  std::vector<std::string> take();
+  // The rows settled since the last take, in the order found: their cells
+  // only.
+  ResultTable take();
 
  private:
   std::mutex lock_;
-  std::vector<std::string> pending_;
+  // Into a table of its own rather than a string per cell: a million rows
+  // are fifteen million cells, and the strings' allocations cost the search
+  // more than the copy.
+  ResultTable pending_;
   int copied_ = 0;  // rows copied; only the search's thread reads or writes it
 };
 

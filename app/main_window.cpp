@@ -231,7 +231,7 @@ void MainWindow::search() {
   ScanRequest request = search_request(controls_, given_.folder);
   request.check = check_on_search_;
   search_ = start_search(request, search_setup_, widths_, catalogue().options, *controls_.status, *this,
-                         [this] { finish_search(); });
+                         [this] { finish_search(); }, commands_[Command::Follow]->isChecked());
   search_->selection = selected_rows(*view_->selectionModel());
   model_->show_search_rows(request.folder_mode);
   search_->feedback->on_tick([this] { show_found_rows(); });
@@ -240,8 +240,7 @@ void MainWindow::search() {
 
 void MainWindow::show_found_rows() {
   if (!search_) return;
-  const std::vector<std::string> cells = search_->found.take();
-  if (!cells.empty()) model_->add_search_rows(cells);
+  model_->add_search_rows(search_->found.take());
 }
 
 void MainWindow::stop_search() {
@@ -276,7 +275,7 @@ void MainWindow::finish_search() {
   // says more.
   if (result.ok && result.end == ScanEnd::complete && model_->filtering()) show_totals(status_, *model_);
   listed_complete_ = result.ok && result.end == ScanEnd::complete;
-  follow_if_asked();
+  follow_if_asked(std::move(end.places));
   // The controls were disabled meanwhile, and the focus went on to the next
   // one that was not (Help, whose Enter would open the help file).
   if (result.ok && model_->rowCount() > 0)
@@ -286,9 +285,9 @@ void MainWindow::finish_search() {
   focus_before_search_ = nullptr;
 }
 
-void MainWindow::follow_if_asked() {
+void MainWindow::follow_if_asked(std::optional<ListedPlaces> places) {
   if (listed_complete_ && !searching() && commands_[Command::Follow]->isChecked() && !follower_->following())
-    follower_->start(listed_since_ns_);
+    follower_->start(listed_since_ns_, std::move(places));
 }
 
 void MainWindow::tell_briefly(const std::string& text) {

@@ -38,7 +38,9 @@ class ResultModel;
 struct WindowServices {
   const AnalyzerApi* analyzer = nullptr;
   Desktop* desktop = nullptr;
-  int progress_interval_ms = 100;  // how often a search repaints its progress
+  // How often a search repaints its progress: every 50 ms keeps the waits
+  // between repaints under 100 ms while each tick has up to 50 ms of work.
+  int progress_interval_ms = 50;
   int search_workers = 0;          // analyzer instances at work; 0: the search's default
   // The cache of analyses for the next search ("": none), asked at each
   // search so that its folder is made only when a search needs it. Unset: none.
@@ -141,7 +143,8 @@ class MainWindow : public QDialog {
   void restore_view_state();
   void keep_view_state();
   // Follow Changes: after a complete search, while the command is checked.
-  void follow_if_asked();
+  // places: what the search made of the rows listed, if it did.
+  void follow_if_asked(std::optional<ListedPlaces> places = std::nullopt);
   // A text that gives way to the totals after a few seconds.
   void tell_briefly(const std::string& text);
 

@@ -27,7 +27,7 @@ ResultModel::ResultModel(Catalogue catalogue, QObject* parent)
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  if (found_) return found_->row_count();
+  if (found_) return found_told_;
   return filtering() ? static_cast<int>(shown_.size()) : catalogue_.table.row_count();
 }
 
@@ -93,16 +93,46 @@ void ResultModel::leave_duplicates() {
 }
 
 void ResultModel::set_filter(RowFilter filter) {
-  beginResetModel();
   // Typing on narrows what is shown: only the rows still shown are looked at.
   const bool narrower = filtering() && filter.column == filter_.column &&
                         filter.text.size() > filter_.text.size() &&
                         filter.text.compare(0, filter_.text.size(), filter_.text) == 0;
+  if (duplicates_) {
+    beginResetModel();
+    filter_ = std::move(filter);
+    if (narrower)
+      shown_ = matching_rows(catalogue_.table, filter_, shown_);
+    else
+      refilter();
+    endResetModel();
+    return;
+  }
+  const bool was_filtering = filtering();
+  const std::vector<int>* among = narrower ? &shown_ : nullptr;
+  std::vector<int> next;
+  if (filters_rows(filter))
+    next = among ? matching_rows(catalogue_.table, filter, *among) : matching_rows(catalogue_.table, filter);
   filter_ = std::move(filter);
-  if (narrower)
-    shown_ = matching_rows(catalogue_.table, filter_, shown_);
+  // The first letters typed often keep every row, and a letter more often
+  // keeps the same ones: then the view has nothing to do, where a reset
+  // would have it lay out every row again. Kept rows ascend, so the same
+  // count means the same rows when one side is every row.
+  const size_t all = static_cast<size_t>(catalogue_.table.row_count());
+  bool same = false;
+  if (was_filtering && filtering())
+    same = next == shown_;
+  else if (was_filtering)
+    same = shown_.size() == all;
+  else if (filtering())
+    same = next.size() == all;
   else
-    refilter();
+    same = true;
+  if (same) {
+    shown_ = filtering() ? std::move(next) : std::vector<int>();
+    return;
+  }
+  beginResetModel();
+  shown_ = filtering() ? std::move(next) : std::vector<int>();
   endResetModel();
 }
 
@@ -311,21 +341,31 @@ void ResultModel::show_search_rows(bool folder_mode) {
   beginResetModel();
   found_ = std::make_unique<ResultTable>();  // the view keeps its own widths
   found_->set_folder_mode(folder_mode);
+  found_told_ = 0;
+  found_told_at_.invalidate();
   endResetModel();
   emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }
 
-void ResultModel::add_search_rows(std::span<const std::string> cells) {
-  if (!found_ || cells.size() < kColumnCount) return;
-  const int rows = static_cast<int>(cells.size() / kColumnCount);
-  const int first = found_->row_count();
-  beginInsertRows({}, first, first + rows - 1);
-  std::array<std::string_view, kColumnCount> row;
-  for (size_t at = 0; at + kColumnCount <= cells.size(); at += kColumnCount) {
-    for (size_t c = 0; c < kColumnCount; ++c) row[c] = cells[at + c];
-    found_->add_row(row);
-  }
+void ResultModel::add_search_rows(const ResultTable& rows) {
+  if (!found_) return;
+  for (int row = 0; row < rows.row_count(); ++row) found_->add_row(rows.cells(row));
+  // A tree view lays out all its rows again at every insertion: told of
+  // every batch, a million rows found cost it hundreds of layouts of up to
+  // a million rows, which starved the progress's repaints and doubled the
+  // search. Past the first rows it is told once the rows waiting are a
+  // quarter of those shown, or have waited a second: a few layouts in all,
+  // and rows found keep appearing.
+  constexpr int kAlwaysTold = 65536;
+  const int waiting = found_->row_count() - found_told_;
+  if (waiting <= 0) return;
+  if (found_told_ >= kAlwaysTold && waiting < found_told_ / 4 && found_told_at_.isValid() &&
+      found_told_at_.elapsed() < 1000)
+    return;
+  beginInsertRows({}, found_told_, found_told_ + waiting - 1);
+  found_told_ += waiting;
   endInsertRows();
+  found_told_at_.start();
 }
 
 void ResultModel::show_rows() {

@@ -15,6 +15,7 @@
 // taken from the model are the view's rows unless a name says otherwise.
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <memory>
 #include <span>
 #include <string>
@@ -120,8 +121,10 @@ class ResultModel : public QAbstractTableModel {
   // shows the listed rows again, when the search did not start and
   // replace() is not called.
   void show_search_rows(bool folder_mode);
-  // Rows found, kColumnCount cells each, added at the end.
-  void add_search_rows(std::span<const std::string> cells);
+  // Rows found, added at the end. The view is told of them in steps that
+  // grow with the rows it shows (see add_search_rows), since each one lays
+  // out every row again.
+  void add_search_rows(const ResultTable& rows);
   bool showing_search_rows() const { return found_ != nullptr; }
   void show_rows();
 
@@ -137,6 +140,8 @@ class ResultModel : public QAbstractTableModel {
   Catalogue catalogue_;
   SortState sort_;
   std::unique_ptr<ResultTable> found_;  // while a search runs
+  int found_told_ = 0;                  // its rows the view has been told of
+  QElapsedTimer found_told_at_;
   RowFilter filter_;
   std::vector<int> shown_;  // while filtering: the table's rows shown
   struct DuplicateView {

@@ -52,12 +52,6 @@ constexpr size_t kRowsPerUpdate = 2000;
 // The sizes of the files of quiet folders looked at in one go.
 constexpr size_t kSizeChecksAtOnce = 2000;
 
-size_t rows_listed_in(const ListedPlaces& listed, const std::string& folder) {
-  size_t rows = 0;
-  for (auto it = listed.lower_bound({folder, std::string()}); it != listed.end() && it->first == folder; ++it) ++rows;
-  return rows;
-}
-
 // The next update's scopes, taken from those waiting: a tree goes alone.
 std::vector<FolderScope> next_batch(std::map<std::string, bool>& waiting, const ListedPlaces& listed) {
   std::vector<FolderScope> batch;
@@ -69,7 +63,7 @@ std::vector<FolderScope> next_batch(std::map<std::string, bool>& waiting, const 
       continue;
     }
     batch.push_back({it->first, it->second});
-    rows += it->second ? kRowsPerUpdate : std::max<size_t>(1, rows_listed_in(listed, it->first));
+    rows += it->second ? kRowsPerUpdate : std::max<size_t>(1, listed.in_folder(it->first));
     it = waiting.erase(it);
   }
   return batch;
@@ -88,11 +82,11 @@ DiskFollower::DiskFollower(ResultModel& model, FollowSetup setup,
 
 DiskFollower::~DiskFollower() { stop(); }
 
-void DiskFollower::start(int64_t since_ns) {
+void DiskFollower::start(int64_t since_ns, std::optional<ListedPlaces> listed_now) {
   stop();
   const Catalogue& listed = model_.catalogue();
   request_ = request_of(listed.scan);
-  listed_ = listed_places(listed);
+  listed_ = listed_now ? std::move(*listed_now) : listed_places(listed);
   root_gone_told_ = false;
   unreadable_told_.clear();
   WatchOptions options;

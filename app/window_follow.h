@@ -50,7 +50,9 @@ class DiskFollower : public QObject {
   // Follows the folders of the search the model lists now, which started
   // at since_ns (the real-time clock's nanoseconds; 0: unknown): folders
   // changed since then are searched again once watched.
-  void start(int64_t since_ns = 0);
+  // listed: the places the model's rows were listed at, when already made
+  // (else they are made here from the model's rows).
+  void start(int64_t since_ns = 0, std::optional<ListedPlaces> listed = std::nullopt);
   // Stops watching; an update under way is dropped.
   void stop();
   bool following() const { return watch_ != nullptr || setup_thread_.joinable(); }

@@ -25,7 +25,7 @@ ScanRequest search_request(const Controls& controls, const GivenBytes& given_fol
 std::unique_ptr<RunningSearch> start_search(const ScanRequest& request, const SearchSetup& setup,
                                             const WidthList& widths, DisplayOptions options,
                                             QLineEdit& status, QObject& receiver,
-                                            std::function<void()> ended) {
+                                            std::function<void()> ended, bool places) {
   auto search = std::make_unique<RunningSearch>(widths, options);
   RunningSearch& running = *search;
   running.folder = request.folder;
@@ -39,9 +39,11 @@ std::unique_ptr<RunningSearch> start_search(const ScanRequest& request, const Se
   // goes on without it in silence.
   if (setup.cache_file) search_options.control.cache_file = setup.cache_file();
   const AnalyzerApi* analyzer = setup.analyzer;
-  running.thread = std::thread([&running, &receiver, request, search_options, analyzer,
+  running.thread = std::thread([&running, &receiver, request, search_options, analyzer, places,
                                 ended = std::move(ended)] {
     running.result = run_search(running.catalogue, request, *analyzer, search_options);
+    if (places && running.result.ok && running.result.end == ScanEnd::complete)
+      running.places = listed_places(running.catalogue);
     QMetaObject::invokeMethod(&receiver, ended, Qt::QueuedConnection);
   });
   return search;
@@ -62,7 +64,7 @@ void wait_for(RunningSearch& search) {
 SearchEnd end_search(std::unique_ptr<RunningSearch>& search) {
   wait_for(*search);
   SearchEnd end{search->result, std::move(search->folder), std::move(search->catalogue),
-                std::move(search->selection)};
+                std::move(search->selection), std::move(search->places)};
   search.reset();
   return end;
 }

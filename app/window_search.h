@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/search_feedback.h"
 #include "app/window_controls.h"
 #include "catalogue/search.h"
+#include "list_actions/follow_update.h"
 
 class QLineEdit;
 class QMimeData;
@@ -27,7 +29,7 @@ namespace kav {
 struct SearchSetup {
   const AnalyzerApi* analyzer = nullptr;
   int workers = 0;  // 0: the search's default
-  int progress_interval_ms = 100;
+  int progress_interval_ms = 50;
   // The cache of analyses ("": none), asked at each search. Unset: none.
   std::function<std::string()> cache_file;
 };
@@ -39,6 +41,10 @@ struct RunningSearch {
   std::vector<int> selection;  // the view's, given back when the search does not start
   std::atomic<bool> stop{false};
   SearchResult result;
+  // What a complete search listed, for following the disk after it: made
+  // on the search's thread, where at a million rows it took the window a
+  // second without a repaint.
+  std::optional<ListedPlaces> places;
   FoundRows found;  // its rows as they settle, for the view meanwhile
   std::unique_ptr<SearchFeedback> feedback;
   std::thread thread;
@@ -50,11 +56,12 @@ ScanRequest search_request(const Controls& controls, const GivenBytes& given_fol
 
 // Starts the search into a catalogue of those widths and options, its
 // progress shown in the status field. ended is called on receiver's thread
-// once the search is done.
+// once the search is done. With places, a complete search also leaves the
+// places it listed.
 std::unique_ptr<RunningSearch> start_search(const ScanRequest& request, const SearchSetup& setup,
                                             const WidthList& widths, DisplayOptions options,
                                             QLineEdit& status, QObject& receiver,
-                                            std::function<void()> ended);
+                                            std::function<void()> ended, bool places = false);
 
 // The local folder a drag carries, to search; "" when it carries none.
 QString dragged_folder(const QMimeData* data);
@@ -68,6 +75,7 @@ struct SearchEnd {
   std::string folder;
   Catalogue catalogue;
   std::vector<int> selection;
+  std::optional<ListedPlaces> places;
 };
 
 // Waits for the search, and takes what it leaves; the search is gone.

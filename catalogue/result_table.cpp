@@ -298,6 +298,28 @@ std::string_view ResultTable::cell(int index, Column column) const {
   return block_cell(chunks_[row.chunk].bytes.get() + row.offset, index_of(column), shared_);
 }
 
+std::array<std::string_view, kColumnCount> ResultTable::cells(int index) const {
+  if (!valid(index)) return {};
+  const Row& row = rows_[static_cast<size_t>(index)];
+  std::array<std::string_view, kColumnCount> texts = cells_of(row);
+  const uint32_t group = row.slot == 0 ? 0 : group_texts_[row.slot - 1];
+  texts[static_cast<size_t>(index_of(Column::Group))] =
+      group == 0 ? std::string_view() : std::string_view(shared_[group - 1]);
+  return texts;
+}
+
+void ResultTable::order_by_storage(std::vector<int>& rows) const {
+  // By chunk, a counting sort: a chunk's blocks are few enough to stay in
+  // the caches whatever their order inside it.
+  std::vector<size_t> start(chunks_.size() + 2, 0);
+  const auto chunk_of = [&](int row) { return valid(row) ? rows_[static_cast<size_t>(row)].chunk + 1 : 0; };
+  for (const int row : rows) ++start[chunk_of(row) + 1];
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  std::vector<int> ordered(rows.size());
+  for (const int row : rows) ordered[start[chunk_of(row)]++] = row;
+  rows = std::move(ordered);
+}
+
 void ResultTable::remove_all() {
   rows_.clear();
   rows_.shrink_to_fit();

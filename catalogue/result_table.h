@@ -52,6 +52,17 @@ class ResultTable {
   uint32_t duration_ms(int index) const;
   // Valid until the table is next changed.
   std::string_view cell(int index, Column column) const;
+  // Every cell of the row at once, its block read once: for whoever reads
+  // them all (a copy of the row, a filter looking in every column).
+  // Valid until the table is next changed.
+  std::array<std::string_view, kColumnCount> cells(int index) const;
+
+  // The rows given, put in the order their texts lie in memory, for whoever
+  // reads every one of them in no particular order (the filter): once the
+  // rows are sorted by a column their texts lie all over the table's
+  // memory, and reading them in row order waits on memory at nearly every
+  // row. Rows outside the table stay where they are put.
+  void order_by_storage(std::vector<int>& rows) const;
 
   void remove_all();
   // Removes the rows in one pass, keeping the others' order; rows as

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string_view>
 
@@ -46,23 +48,9 @@ class Coverage {
   std::vector<std::string> trees_;  // shown prefixes, "/" ended ("" for every row)
 };
 
-// Forgets the places the scopes cover: ranges of the ordered set.
+// Forgets the places the scopes cover.
 void forget_covered(ListedPlaces& listed, std::span<const FolderScope> scopes) {
-  const auto erase_from = [&](const std::string& from, const auto& in_range) {
-    auto it = listed.lower_bound({from, std::string()});
-    while (it != listed.end() && in_range(it->first)) it = listed.erase(it);
-  };
-  for (const FolderScope& scope : scopes) {
-    const std::string& folder = scope.folder;
-    erase_from(folder, [&](const std::string& f) { return f == folder; });
-    if (!scope.tree) continue;
-    const std::string below = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    if (below.empty()) {
-      listed.clear();
-      return;
-    }
-    erase_from(below, [&](const std::string& f) { return f.compare(0, below.size(), below) == 0; });
-  }
+  for (const FolderScope& scope : scopes) listed.forget(scope.folder, scope.tree);
 }
 
 // The Group cell is what the duplicates' view says of a row, not a fact of
@@ -106,20 +94,100 @@ bool walked_before(const RowPlace& a, const RowPlace& b) {
 
 }  // namespace
 
+namespace {
+
+// A row's folder, from its folder's cell as the table shows it.
+std::string place_folder(const Catalogue& catalogue, std::string_view shown) {
+  // The root itself shows as nothing below it.
+  return shown.empty() && catalogue.options.directory != DirectoryFormat::FullPath
+             ? catalogue.scan.root
+             : shown_folder(shown, catalogue.scan.root, catalogue.options.directory);
+}
+
+Column folder_column(const Catalogue& catalogue) {
+  return catalogue.scan.folder_mode ? kFolderPathColumn : Column::Path;
+}
+
+}  // namespace
+
 RowPlace row_place(const Catalogue& catalogue, int row) {
   const ResultTable& table = catalogue.table;
-  const bool folder_mode = catalogue.scan.folder_mode;
-  const std::string_view shown = table.cell(row, folder_mode ? kFolderPathColumn : Column::Path);
-  // The root itself shows as nothing below it.
-  std::string folder = shown.empty() && catalogue.options.directory != DirectoryFormat::FullPath
-                           ? catalogue.scan.root
-                           : shown_folder(shown, catalogue.scan.root, catalogue.options.directory);
-  return {std::move(folder), folder_mode ? std::string() : std::string(table.cell(row, Column::FileName))};
+  std::string folder = place_folder(catalogue, table.cell(row, folder_column(catalogue)));
+  return {std::move(folder),
+          catalogue.scan.folder_mode ? std::string() : std::string(table.cell(row, Column::FileName))};
+}
+
+uint64_t ListedPlaces::name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+bool ListedPlaces::insert(const RowPlace& place) {
+  std::vector<uint64_t>& names = folders_[place.first];
+  const uint64_t hash = name_hash(place.second);
+  const auto at = std::lower_bound(names.begin(), names.end(), hash);
+  if (at != names.end() && *at == hash) return false;
+  names.insert(at, hash);
+  return true;
+}
+
+bool ListedPlaces::contains(const RowPlace& place) const {
+  const auto folder = folders_.find(place.first);
+  return folder != folders_.end() &&
+         std::binary_search(folder->second.begin(), folder->second.end(), name_hash(place.second));
+}
+
+void ListedPlaces::forget(const std::string& folder, bool tree) {
+  folders_.erase(folder);
+  if (!tree) return;
+  const std::string below = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  if (below.empty()) {
+    folders_.clear();
+    return;
+  }
+  auto it = folders_.lower_bound(below);
+  while (it != folders_.end() && it->first.compare(0, below.size(), below) == 0) it = folders_.erase(it);
+}
+
+void ListedPlaces::merge(ListedPlaces& other) {
+  for (auto& [folder, names] : other.folders_) {
+    std::vector<uint64_t>& mine = folders_[folder];
+    std::vector<uint64_t> both;
+    both.reserve(mine.size() + names.size());
+    std::set_union(mine.begin(), mine.end(), names.begin(), names.end(), std::back_inserter(both));
+    mine = std::move(both);
+  }
+  other.clear();
+}
+
+size_t ListedPlaces::in_folder(const std::string& folder) const {
+  const auto at = folders_.find(folder);
+  return at == folders_.end() ? 0 : at->second.size();
+}
+
+size_t ListedPlaces::size() const {
+  size_t places = 0;
+  for (const auto& [folder, names] : folders_) places += names.size();
+  return places;
 }
 
 ListedPlaces listed_places(const Catalogue& catalogue) {
   ListedPlaces places;
-  for (int row = 0; row < catalogue.table.row_count(); ++row) places.insert(row_place(catalogue, row));
+  const ResultTable& table = catalogue.table;
+  const Column column = folder_column(catalogue);
+  // The rows of a folder come together: its folder is worked out once.
+  std::string_view shown_before;
+  std::vector<uint64_t>* names = nullptr;
+  for (int row = 0; row < table.row_count(); ++row) {
+    const std::string_view shown = table.cell(row, column);
+    if (!names || shown != shown_before) {
+      names = &places.folders_[place_folder(catalogue, shown)];
+      shown_before = shown;
+    }
+    names->push_back(ListedPlaces::name_hash(catalogue.scan.folder_mode ? std::string_view() : table.cell(row, Column::FileName)));
+  }
+  for (auto& [folder, hashes] : places.folders_) {
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    hashes.shrink_to_fit();
+  }
   return places;
 }
 
@@ -143,7 +211,7 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   for (int row = 0; row < fresh.table.row_count(); ++row) {
     if (!covered(fresh.table, row)) continue;
     RowPlace place = row_place(fresh, row);
-    if (!found.insert(place).second) continue;
+    if (!found.insert(place)) continue;
     const auto at = current.find(place);
     if (at != current.end()) {
       if (!same_cells(table, at->second, fresh.table, row)) changed.emplace_back(at->second, row);

@@ -3,7 +3,9 @@
 // the rows those folders had, in one change that keeps the sort, and tells
 // what came, went and changed. Rows the user removed stay removed.
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -22,8 +24,31 @@ using RowPlace = std::pair<std::string, std::string>;
 RowPlace row_place(const Catalogue& catalogue, int row);
 
 // The places a search (and the updates since) listed: one listed then and
-// missing from the table now was removed by the user.
-using ListedPlaces = std::set<RowPlace>;
+// missing from the table now was removed by the user. Kept by folder, each
+// folder's file names as 64-bit hashes in order: at a million rows a set of
+// the places' strings took 175 MB, more than the table's texts, and a
+// second to make. Two names of one folder whose hashes meet (about one
+// chance in 10^18 for a pair) would count as one.
+class ListedPlaces {
+ public:
+  // Whether the place was not listed yet.
+  bool insert(const RowPlace& place);
+  bool contains(const RowPlace& place) const;
+  // Forgets the places in `folder`, and with `tree` those in every folder
+  // below it ("" with `tree`: all).
+  void forget(const std::string& folder, bool tree);
+  // Lists other's places too; other is left empty.
+  void merge(ListedPlaces& other);
+  void clear() { folders_.clear(); }
+  size_t size() const;
+  // The places listed in `folder` alone.
+  size_t in_folder(const std::string& folder) const;
+
+ private:
+  friend ListedPlaces listed_places(const Catalogue& catalogue);
+  static uint64_t name_hash(std::string_view name);
+  std::map<std::string, std::vector<uint64_t>, std::less<>> folders_;  // each ascending, each once
+};
 ListedPlaces listed_places(const Catalogue& catalogue);
 
 enum class RowEvent { added, removed, changed };

@@ -1,6 +1,7 @@
 #include "list_actions/sort.h"
 
 #include "catalogue/check_cells.h"
+#include "list_actions/parts.h"
 #include "platform/qt_library.h"
 
 #include <algorithm>
@@ -19,11 +20,15 @@ size_t characters(std::string_view utf8) {
   return n;
 }
 
-// Judged on the first rows: more than half of them distinct.
+// Judged on rows spread over the table (the first rows alone are often one
+// folder's, or what the last sort put first): more than half of them
+// distinct.
 bool mostly_distinct(const ResultTable& table, Column column) {
-  const int sample = std::min(table.row_count(), 512);
+  const int rows = table.row_count();
+  const int sample = std::min(rows, 512);
   std::unordered_set<std::string_view> seen;
-  for (int i = 0; i < sample; ++i) seen.insert(table.cell(i, column));
+  for (int i = 0; i < sample; ++i)
+    seen.insert(table.cell(static_cast<int>(static_cast<int64_t>(i) * rows / sample), column));
   return seen.size() * 2 > static_cast<size_t>(sample);
 }
 
@@ -35,13 +40,15 @@ bool mostly_distinct(const ResultTable& table, Column column) {
 // sample keys (which stay in the cache, the key itself is read once), and
 // each bucket, small enough for the cache, is sorted on its own and its
 // equal neighbours noted while its keys are at hand. The order is the same.
-std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key, const CollationKeys& keys) {
+// The buckets are sorted in parts on several threads (each its own
+// buckets); `tie` is bytes, not bits, so that they never share a word.
+std::vector<char> sort_by_key(std::vector<uint32_t>& by_key, const CollationKeys& keys) {
   const auto less = [&](uint32_t a, uint32_t b) { return keys.compare(a, b) < 0; };
   const size_t n = by_key.size();
-  std::vector<bool> tie(n, false);
+  std::vector<char> tie(n, 0);
   const auto sort_range = [&](std::vector<uint32_t>& v, size_t from, size_t to) {
     std::sort(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to), less);
-    for (size_t k = from; k < to; ++k) tie[k] = k > 0 && keys.compare(v[k - 1], v[k]) == 0;
+    for (size_t k = from + 1; k < to; ++k) tie[k] = keys.compare(v[k - 1], v[k]) == 0;
   };
   constexpr size_t kDirect = 32768;
   constexpr size_t kSplitters = 1023;
@@ -54,19 +61,26 @@ std::vector<bool> sort_by_key(std::vector<uint32_t>& by_key, const CollationKeys
   for (size_t i = 0; i < kSplitters; ++i) splitters.push_back(by_key[(2 * i + 1) * n / (2 * kSplitters)]);
   std::sort(splitters.begin(), splitters.end(), less);
 
+  const size_t parts = part_count(n, kDirect);
   std::vector<uint16_t> bucket(n);
+  for_each_part(n, parts, [&](size_t, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      bucket[i] = static_cast<uint16_t>(
+          std::upper_bound(splitters.begin(), splitters.end(), by_key[i], less) - splitters.begin());
+  });
   std::vector<size_t> start(kSplitters + 2, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<uint16_t>(
-        std::upper_bound(splitters.begin(), splitters.end(), by_key[i], less) - splitters.begin());
-    bucket[i] = b;
-    ++start[b + 1];
-  }
+  for (size_t i = 0; i < n; ++i) ++start[bucket[i] + 1];
   for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   std::vector<uint32_t> placed(n);
   std::vector<size_t> next(start.begin(), start.end() - 1);
   for (size_t i = 0; i < n; ++i) placed[next[bucket[i]]++] = by_key[i];
-  for (size_t b = 0; b + 1 < start.size(); ++b) sort_range(placed, start[b], start[b + 1]);
+  const size_t buckets = start.size() - 1;
+  for_each_part(buckets, parts, [&](size_t, size_t from, size_t to) {
+    for (size_t b = from; b < to; ++b) sort_range(placed, start[b], start[b + 1]);
+  });
+  // Where two buckets meet, once both are sorted.
+  for (size_t b = 1; b < buckets; ++b)
+    if (const size_t k = start[b]; k > 0 && k < n) tie[k] = keys.compare(placed[k - 1], placed[k]) == 0;
   by_key = std::move(placed);
   return tie;
 }
@@ -154,7 +168,7 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
   for (std::string_view text : distinct) rule.add_key(keys, text);
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);
-  const std::vector<bool> tie = sort_by_key(by_key, keys);
+  const std::vector<char> tie = sort_by_key(by_key, keys);
 
   // Texts the collation holds equal ("Rock", "rock") share a rank; descending
   // counts the ranks from the other end.

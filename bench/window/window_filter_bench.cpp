@@ -3,7 +3,9 @@
 // for the rows) and, side by side, for a QSortFilterProxyModel over the same
 // model, which is what Qt offers for the same job.
 //
-//   QT_QPA_PLATFORM=offscreen window-filter-bench [ROWS] [ROUNDS]
+//   QT_QPA_PLATFORM=offscreen window-filter-bench [ROWS] [ROUNDS] [own]
+//
+// With "own" the proxy is left out (at a million rows it takes minutes).
 //
 // Each round types "d", "r", "e" (one keystroke each: the filter narrows)
 // and then clears the text (every row back). Prints the median of ROUNDS
@@ -77,6 +79,14 @@ int main(int argc, char** argv) {
   kept = model.rowCount();
   model.set_filter({});
 
+  const bool own_only = argc > 3 && std::string(argv[3]) == "own";
+  if (own_only) {
+    std::fprintf(stderr, "rows=%d rounds=%d kept_dre=%d", rows, count, kept);
+    const char* const names[] = {"d", "dr", "dre", "clear"};
+    for (size_t s = 0; s < std::size(names); ++s) std::fprintf(stderr, " own_%s_ms=%.1f", names[s], median(own_ms[s]));
+    std::fprintf(stderr, "\n");
+    return 0;
+  }
   // The same model shown through Qt's proxy, filtering any column.
   QSortFilterProxyModel proxy;
   proxy.setSourceModel(&model);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "catalogue/cell_formats.h"
 #include "list_actions/row_totals.h"
 #include "table_rows.h"
@@ -36,7 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
         ContainsCase{"kelvin_sign", "5 \xe2\x84\xaa" "elvin", "kelvin", true},
         // A byte that is not UTF-8 shows as U+FFFD, and is found as that.
         ContainsCase{"bad_byte_as_shown", "caf\xe9.mp3", "caf\xef\xbf\xbd", true},
-        ContainsCase{"bad_byte_is_no_e", "caf\xe9.mp3", "cafe", false}),
+        ContainsCase{"bad_byte_is_no_e", "caf\xe9.mp3", "cafe", false},
+        // Texts of sixteen bytes and more are looked through sixteen at a time.
+        ContainsCase{"long_at_the_end", "The Quiet Lonelys - Cedar Wave (Live)", "(LIVE)", true},
+        ContainsCase{"long_across_sixteen", "xxxxxxxxxxxxxxWinter", "winter", true},
+        ContainsCase{"long_no_room_at_the_end", "xxxxxxxxxxxxxxxxxxxxwi", "win", false},
+        ContainsCase{"long_sign_past_sixteen", "0123456789abcdef 5 \xe2\x84\xaa" "elvin, cold and more", "kelvin", true},
+        ContainsCase{"long_found_before_a_sign", "Winter in Malm\xc3\xb6", "WINTER", true},
+        ContainsCase{"long_sign_no_match", "abcdefghijklmnopqrstuvwx \xc3\xbc", "zz", false},
+        // Bit 5 set makes "@" look like "`": only a candidate, turned down.
+        ContainsCase{"long_folded_sign_is_no_match", "@@@@@@@@@@@@@@@@@@@@", "`", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 Catalogue songs() {
@@ -58,6 +71,49 @@ TEST(MatchingRows, AnyColumnOrTheChosenOneAndAmongTheRowsGiven) {
   // Among given rows: those rows only, in their order.
   const std::vector<int> among = {1, 2, 3};
   EXPECT_EQ(matching_rows(c.table, {"re", std::nullopt}, among), (std::vector<int>{2, 3}));
+}
+
+// A table large enough to be looked through in parts, its rows shuffled so
+// that their texts lie out of row order, with texts that repeat from row to
+// row as a folder's do: the rows kept are those a cell by cell look keeps.
+TEST(MatchingRows, ALargeShuffledTableAsCellByCell) {
+  Catalogue c = test::catalogue(false);
+  const char* const titles[] = {"Winter Song", "Cedar", "Wave of Winter", "Malm\xc3\xb6 Lights",
+                                "5 \xe2\x84\xaa" "elvin", "Ocean"};
+  std::array<std::string, kColumnCount> texts;
+  std::array<std::string_view, kColumnCount> cells;
+  constexpr int kRows = 150000;
+  for (int row = 0; row < kRows; ++row) {
+    texts[index_of(Column::FileName)] = "track " + std::to_string(row) + ".mp3";
+    texts[index_of(Column::Path)] = "artist " + std::to_string(row / 7) + (row % 3 ? "/winter" : "/cedar");
+    texts[index_of(Column::Title)] = titles[(row * 7) % 6];
+    texts[index_of(Column::Album)] = row % 11 == 0 ? "Kelvin" : "Album of the folder";
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = texts[i];
+    c.table.add_row(cells);
+  }
+  std::vector<int> order(kRows);
+  for (int i = 0; i < kRows; ++i) order[static_cast<size_t>(i)] = static_cast<int>((int64_t{i} * 7919) % kRows);
+  c.table.reorder(order);
+  std::vector<int> among;
+  for (int row = 0; row < kRows; row += 2) among.push_back(row);
+  for (const RowFilter& filter : {RowFilter{"winter", std::nullopt}, RowFilter{"KELVIN", std::nullopt},
+                                  RowFilter{"malm\xc3\x96", std::nullopt}, RowFilter{"winter", Column::Path},
+                                  RowFilter{"zzz", std::nullopt}}) {
+    std::vector<int> expected;
+    std::vector<int> expected_among;
+    for (int row = 0; row < kRows; ++row) {
+      bool found = false;
+      for (const Column column : kAllColumns) {
+        if (filter.column && column != *filter.column) continue;
+        found = found || contains_ignoring_case(c.table.cell(row, column), filter.text);
+      }
+      if (!found) continue;
+      expected.push_back(row);
+      if (row % 2 == 0) expected_among.push_back(row);
+    }
+    EXPECT_EQ(matching_rows(c.table, filter), expected) << filter.text;
+    EXPECT_EQ(matching_rows(c.table, filter, among), expected_among) << filter.text;
+  }
 }
 
 TEST(CatalogueOfRows, KeepsTheRowsTheirOrderTheModeAndTheirTotals) {

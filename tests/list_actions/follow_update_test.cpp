@@ -241,5 +241,32 @@ TEST(FollowUpdateRows, ALinkLoopThatComesIsCutAsTheSearchCutsIt) {
   EXPECT_EQ(test::search_outcome(cat), test::search_outcome(searched(request, DirectoryFormat::BelowRoot)));
 }
 
+// What an update forgets of the places listed: a folder alone, or a folder
+// and every folder below it, not a sibling whose name starts the same.
+TEST(ListedPlacesTest, ForgetsAFolderOrATreeAndMergesOthers) {
+  ListedPlaces listed;
+  for (const RowPlace& place : {RowPlace{"/m/a", "1.mp3"}, RowPlace{"/m/a/b", "2.mp3"}, RowPlace{"/m/a/b/c", "3.mp3"},
+                                RowPlace{"/m/ab", "4.mp3"}, RowPlace{"/m", "5.mp3"}})
+    EXPECT_TRUE(listed.insert(place));
+  EXPECT_FALSE(listed.insert({"/m/a", "1.mp3"}));
+  EXPECT_TRUE(listed.contains({"/m/a/b", "2.mp3"}));
+  EXPECT_FALSE(listed.contains({"/m/a", "2.mp3"}));
+  listed.forget("/m/a/b/c", false);
+  EXPECT_FALSE(listed.contains({"/m/a/b/c", "3.mp3"}));
+  listed.forget("/m/a", true);
+  EXPECT_FALSE(listed.contains({"/m/a", "1.mp3"}));
+  EXPECT_FALSE(listed.contains({"/m/a/b", "2.mp3"}));
+  EXPECT_TRUE(listed.contains({"/m/ab", "4.mp3"}));
+  EXPECT_TRUE(listed.contains({"/m", "5.mp3"}));
+  ListedPlaces found;
+  found.insert({"/m/ab", "4.mp3"});
+  found.insert({"/m/ab", "6.mp3"});
+  listed.merge(found);
+  EXPECT_EQ(listed.size(), 3u);
+  EXPECT_TRUE(listed.contains({"/m/ab", "6.mp3"}));
+  listed.forget("", true);
+  EXPECT_EQ(listed.size(), 0u);
+}
+
 }  // namespace
 }  // namespace kav
