@@ -80,6 +80,7 @@ constexpr QtFunctions kFunctions = {new_key_set, delete_key_set, add_key, compar
 }  // namespace
 }  // namespace kav
 
+// The one symbol exported: kQtFunctionsSymbol.
 extern "C" __attribute__((visibility("default"))) const kav::QtFunctions* kav_qt_functions_1() {
   return &kav::kFunctions;
 }

@@ -1,8 +1,13 @@
 #include "platform/qt_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/volume_label.h"
 
@@ -14,10 +19,49 @@ struct Loaded {
   std::string problem;
 };
 
-// Never unloaded: its functions may be called until the program ends.
+// The folders the dynamic loader searches for the program's own libraries,
+// in its order: LD_LIBRARY_PATH, the program's run path, the system's.
+std::vector<std::string> library_folders() {
+  std::vector<std::string> folders;
+  void* program = ::dlopen(nullptr, RTLD_LAZY);
+  if (!program) return folders;
+  Dl_serinfo size{};
+  if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    const std::unique_ptr<Dl_serinfo, decltype(&std::free)> info(
+        static_cast<Dl_serinfo*>(std::malloc(size.dls_size)), &std::free);
+    if (info) {
+      *info = size;  // the size and count, as the second call wants them
+      if (::dlinfo(program, RTLD_DI_SERINFO, info.get()) == 0)
+        for (unsigned i = 0; i < info->dls_cnt; ++i) folders.emplace_back(info->dls_serpath[i].dls_name);
+    }
+  }
+  ::dlclose(program);
+  return folders;
+}
+
+// Never unloaded: its functions may be called until the program ends. It is
+// looked for by its full path in the program's folders rather than handed
+// to dlopen by name, which searches from its caller's run path: under the
+// sanitizers the caller is their runtime, which has none.
 Loaded load() {
   Loaded loaded;
-  void* library = ::dlopen(kQtLibraryName, RTLD_NOW | RTLD_LOCAL);
+  std::string path;
+  std::string looked_in;
+  for (const std::string& folder : library_folders()) {
+    std::string candidate = (folder.empty() ? std::string(".") : folder) + '/' + kQtLibraryName;
+    if (::access(candidate.c_str(), F_OK) == 0) {
+      path = std::move(candidate);
+      break;
+    }
+    looked_in += looked_in.empty() ? "" : ":";
+    looked_in += folder;
+  }
+  if (path.empty()) {
+    loaded.problem = std::string(kQtLibraryName) + " is in none of the program's library folders (" +
+                     looked_in + ")";
+    return loaded;
+  }
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = ::dlerror();
     loaded.problem = why ? why : kQtLibraryName;

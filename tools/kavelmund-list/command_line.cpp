@@ -181,38 +181,39 @@ void append_wrapped(std::string& out, std::u16string_view names, size_t width,
     return piece;
   };
   std::u16string text;
-  size_t line_start = 0;
-  std::optional<size_t> last_blank;
+  // Positions as Qt keeps them, -1 for none.
+  const auto length = static_cast<long>(description.size());
+  long line_start = 0;
+  long last_blank = -1;
   const long max = 79 - static_cast<long>(indentation.size() + width + 1);
   long x = 0;
-  const size_t length = description.size();
-  for (size_t i = 0; i < length; ++i) {
+  for (long i = 0; i < length; ++i) {
     ++x;
-    const char16_t c = description[i];
+    const char16_t c = description[static_cast<size_t>(i)];
     if (is_space(c)) last_blank = i;
-    std::optional<size_t> cut, next_start;
-    if (x > max && last_blank) {
-      cut = *last_blank;
-      next_start = *last_blank + 1;
-    } else if ((x > max - 1 && !last_blank) || i == length - 1) {
+    long cut = -1, next_start = -1;
+    if (x > max && last_blank != -1) {
+      cut = last_blank;
+      next_start = last_blank + 1;
+    } else if ((x > max - 1 && last_blank == -1) || i == length - 1) {
       cut = i + 1;
-      next_start = *cut;
+      next_start = cut;
     } else if (c == u'\n') {
       cut = i;
       next_start = i + 1;
     }
-    if (!cut) continue;
+    if (cut == -1) continue;
     text += indentation;
     const std::u16string_view piece = next_names();
     text += piece;
     if (piece.size() < width) text.append(width - piece.size(), u' ');
     text += u' ';
-    text += description.substr(line_start, *cut - line_start);
+    text += description.substr(static_cast<size_t>(line_start), static_cast<size_t>(cut - line_start));
     text += u'\n';
     x = 0;
-    last_blank.reset();
-    line_start = *next_start;
-    if (line_start < length && is_space(description[line_start])) ++line_start;
+    last_blank = -1;
+    line_start = next_start;
+    if (line_start < length && is_space(description[static_cast<size_t>(line_start)])) ++line_start;
     i = line_start;
   }
   while (name_at < names.size()) {
