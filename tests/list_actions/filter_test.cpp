@@ -85,8 +85,9 @@ TEST(MatchingRows, ALargeShuffledTableAsCellByCell) {
   std::array<std::string_view, kColumnCount> cells;
   constexpr int kRows = 150000;
   for (int row = 0; row < kRows; ++row) {
-    texts[index_of(Column::FileName)] = "track " + std::to_string(row) + ".mp3";
-    texts[index_of(Column::Path)] = "artist " + std::to_string(row / 7) + (row % 3 ? "/winter" : "/cedar");
+    texts[index_of(Column::FileName)] = std::string("track ").append(std::to_string(row)).append(".mp3");
+    texts[index_of(Column::Path)] =
+        std::string("artist ").append(std::to_string(row / 7)).append(row % 3 ? "/winter" : "/cedar");
     texts[index_of(Column::Title)] = titles[(row * 7) % 6];
     texts[index_of(Column::Album)] = row % 11 == 0 ? "Kelvin" : "Album of the folder";
     for (size_t i = 0; i < cells.size(); ++i) cells[i] = texts[i];
