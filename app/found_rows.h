@@ -22,7 +22,7 @@ class FoundRows {
  private:
   std::mutex lock_;
   // Into a table of its own rather than a string per cell: a million rows
-  // are fifteen million cells, and the strings' allocations cost the search
+  // are seventeen million cells, and the strings' allocations cost the search
   // more than the copy.
   ResultTable pending_;
   int copied_ = 0;  // rows copied; only the search's thread reads or writes it

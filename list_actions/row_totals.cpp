@@ -1,10 +1,12 @@
 #include "list_actions/row_totals.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "common/number_reader.h"
 #include "catalogue/cell_formats.h"
 #include "catalogue/check_cells.h"
+#include "list_actions/parts.h"
 
 namespace kav {
 namespace {
@@ -22,8 +24,7 @@ N add_capped(N a, N b) {
 Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows) {
   const ResultTable& table = catalogue.table;
   const bool folder_mode = catalogue.scan.folder_mode;
-  Totals sum;
-  for_each_listed_row(rows, table.row_count(), [&](int i) {
+  const auto add_row = [&](Totals& sum, int i) {
     if (folder_mode) {
       sum.folders = add_capped(sum.folders, uint64_t{1});
       sum.files = add_capped(sum.files, read_number64(table.cell(i, kFolderFilesColumn)));
@@ -34,7 +35,36 @@ Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows) {
     sum.bytes = add_capped(sum.bytes, read_bytes(table.cell(i, Column::Bytes), catalogue.options));
     sum.seconds =
         add_capped(sum.seconds, read_duration(table.cell(i, Column::Duration), catalogue.options));
+  };
+  // The status field sums the rows shown at every keystroke of the filter:
+  // a large table's rows are read in the order their texts lie in memory,
+  // in parts on several threads. Sums that stop at the cap come out the
+  // same in any order.
+  constexpr size_t kRowsPerPart = 65536;
+  if (rows.size() < 2 * kRowsPerPart) {
+    Totals sum;
+    for_each_listed_row(rows, table.row_count(), [&](int i) { add_row(sum, i); });
+    return sum;
+  }
+  std::vector<int> listed;
+  listed.reserve(rows.size());
+  for_each_listed_row(rows, table.row_count(), [&](int i) { listed.push_back(i); });
+  table.order_by_storage(listed);
+  const size_t parts = part_count(listed.size(), kRowsPerPart);
+  std::vector<Totals> sums(parts);
+  for_each_part(listed.size(), parts, [&](size_t part, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) add_row(sums[part], listed[k]);
   });
+  Totals sum;
+  for (const Totals& share : sums) {
+    sum.files = add_capped(sum.files, share.files);
+    sum.folders = add_capped(sum.folders, share.folders);
+    sum.bytes = add_capped(sum.bytes, share.bytes);
+    sum.seconds = add_capped(sum.seconds, share.seconds);
+    sum.checked += share.checked;
+    sum.damaged += share.damaged;
+    sum.noted += share.noted;
+  }
   return sum;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,9 @@ TEST(MatchingRows, ALargeShuffledTableAsCellByCell) {
   std::array<std::string_view, kColumnCount> cells;
   constexpr int kRows = 150000;
   for (int row = 0; row < kRows; ++row) {
-    texts[index_of(Column::FileName)] = "track " + std::to_string(row) + ".mp3";
-    texts[index_of(Column::Path)] = "artist " + std::to_string(row / 7) + (row % 3 ? "/winter" : "/cedar");
+    texts[index_of(Column::FileName)] = std::string("track ").append(std::to_string(row)).append(".mp3");
+    texts[index_of(Column::Path)] =
+        std::string("artist ").append(std::to_string(row / 7)).append(row % 3 ? "/winter" : "/cedar");
     texts[index_of(Column::Title)] = titles[(row * 7) % 6];
     texts[index_of(Column::Album)] = row % 11 == 0 ? "Kelvin" : "Album of the folder";
     for (size_t i = 0; i < cells.size(); ++i) cells[i] = texts[i];
@@ -114,6 +116,45 @@ TEST(MatchingRows, ALargeShuffledTableAsCellByCell) {
     EXPECT_EQ(matching_rows(c.table, filter), expected) << filter.text;
     EXPECT_EQ(matching_rows(c.table, filter, among), expected_among) << filter.text;
   }
+}
+
+// Past 131 072 rows the totals are summed in parts, in the order
+// the texts lie in memory: the same sums as a row at a time, and rows out
+// of order passed over as before.
+TEST(TotalsOfRows, ALargeShuffledTableAsRowByRow) {
+  Catalogue c = test::catalogue(false);
+  std::array<std::string, kColumnCount> texts;
+  std::array<std::string_view, kColumnCount> cells;
+  constexpr int kRows = 200000;
+  for (int row = 0; row < kRows; ++row) {
+    texts[index_of(Column::FileName)] = std::to_string(row) + ".mp3";
+    texts[index_of(Column::Bytes)] = std::to_string(row % 997 + 1) + ".000";
+    char duration[16];
+    std::snprintf(duration, sizeof duration, "%dm%02ds", row % 7, row % 60);
+    texts[index_of(Column::Duration)] = duration;
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = texts[i];
+    c.table.add_row(cells);
+  }
+  std::vector<int> order(kRows);
+  for (int i = 0; i < kRows; ++i) order[static_cast<size_t>(i)] = static_cast<int>((int64_t{i} * 7919) % kRows);
+  c.table.reorder(order);
+  std::vector<int> rows;
+  for (int row = 0; row < kRows; ++row)
+    if (row % 5 != 0) rows.push_back(row);
+  rows.insert(rows.begin() + 1000, 3);  // out of order: passed over
+  Totals by_row;
+  for (size_t from = 0; from < rows.size(); from += 1000) {
+    // Small spans are summed a row at a time; each starts past the last.
+    std::vector<int> span(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                          rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), from + 1000)));
+    if (from == 1000) span.erase(span.begin());  // the out of order row, alone at its start
+    add_share(by_row, totals_of_rows(c, span));
+  }
+  const Totals whole = totals_of_rows(c, rows);
+  EXPECT_EQ(whole.files, by_row.files);
+  EXPECT_EQ(whole.files, static_cast<uint64_t>(rows.size() - 1));
+  EXPECT_EQ(whole.bytes, by_row.bytes);
+  EXPECT_EQ(whole.seconds, by_row.seconds);
 }
 
 TEST(CatalogueOfRows, KeepsTheRowsTheirOrderTheModeAndTheirTotals) {
