@@ -498,6 +498,9 @@ TEST_F(KavelmundList, HelpSaysEveryOption) {
                              "--relative", "SIGINT", "Exit status"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
+  const ToolRun all = run_tool({"--help-all"}, base_);
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.out, r.out);
 }
 
 }  // namespace

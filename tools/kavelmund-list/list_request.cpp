@@ -234,7 +234,9 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
     parsed.error = found.error;
     return parsed;
   }
-  if (found.is_set(opt::help)) {
+  // The tool no longer runs on Qt, so there are no options of Qt's to add:
+  // --help-all, which scripts may still pass, prints the same help.
+  if (found.is_set(opt::help) || found.is_set(opt::help_all)) {
     print_and_exit(help_text({argv[0], list_description(), list_options(),
                               list_arguments()}));
   }
