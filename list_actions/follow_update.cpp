@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <unordered_map>
 #include <string_view>
 
 #include "catalogue/folder_entries.h"
@@ -108,6 +109,24 @@ Column folder_column(const Catalogue& catalogue) {
   return catalogue.scan.folder_mode ? kFolderPathColumn : Column::Path;
 }
 
+// A row's place as its cells show it: its folder's cell and its name's.
+// Two tables of one search show a folder alike and no two folders alike
+// (the full path, or the path below the root they share), so matching
+// these matches the places without working out a path or copying a text:
+// an update of the whole tree matched 100 000 rows by RowPlace in 648 ms,
+// most of it spent allocating the places.
+struct ShownPlace {
+  std::string_view folder;
+  std::string_view name;
+  bool operator==(const ShownPlace&) const = default;
+};
+struct ShownPlaceHash {
+  size_t operator()(const ShownPlace& place) const {
+    const std::hash<std::string_view> hash;
+    return hash(place.folder) * 31 + hash(place.name);
+  }
+};
+
 }  // namespace
 
 RowPlace row_place(const Catalogue& catalogue, int row) {
@@ -147,6 +166,11 @@ void ListedPlaces::forget(const std::string& folder, bool tree) {
 }
 
 void ListedPlaces::merge(ListedPlaces& other) {
+  // The whole tree searched again left nothing here to merge with.
+  if (folders_.empty()) {
+    folders_.swap(other.folders_);
+    return;
+  }
   for (auto& [folder, names] : other.folders_) {
     std::vector<uint64_t>& mine = folders_[folder];
     std::vector<uint64_t> both;
@@ -168,14 +192,16 @@ size_t ListedPlaces::size() const {
   return places;
 }
 
-ListedPlaces listed_places(const Catalogue& catalogue) {
+ListedPlaces listed_places(const Catalogue& catalogue, const std::vector<int>* rows) {
   ListedPlaces places;
   const ResultTable& table = catalogue.table;
   const Column column = folder_column(catalogue);
   // The rows of a folder come together: its folder is worked out once.
   std::string_view shown_before;
   std::vector<uint64_t>* names = nullptr;
-  for (int row = 0; row < table.row_count(); ++row) {
+  const size_t count = rows ? rows->size() : static_cast<size_t>(table.row_count());
+  for (size_t i = 0; i < count; ++i) {
+    const int row = rows ? (*rows)[i] : static_cast<int>(i);
     const std::string_view shown = table.cell(row, column);
     if (!names || shown != shown_before) {
       names = &places.folders_[place_folder(catalogue, shown)];
@@ -200,32 +226,41 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   // The rows are in the sort's order: only those that change place need placing.
   const bool merge = sort.ordered_by && sort_holds(*sort.ordered_by);
   const size_t sorted_width = merge ? sort_width(catalogue, *sort.ordered_by) : 0;
-  // The listed rows the scopes cover, by place.
-  std::map<RowPlace, int> current;
+  // The listed rows the scopes cover, by place; -1 once a fresh row took
+  // the place (found again, or new), so that a place is taken once.
+  const Column place_column = folder_column(catalogue);
+  const bool folder_mode = catalogue.scan.folder_mode;
+  const auto shown_place = [&](const ResultTable& rows, int row) {
+    return ShownPlace{rows.cell(row, place_column), folder_mode ? std::string_view() : rows.cell(row, Column::FileName)};
+  };
+  std::unordered_map<ShownPlace, int, ShownPlaceHash> current;
+  current.reserve(static_cast<size_t>(fresh.table.row_count()));
   for (int row = 0; row < old_count; ++row)
-    if (covered(table, row)) current.emplace(row_place(catalogue, row), row);
+    if (covered(table, row)) current.emplace(shown_place(table, row), row);
 
   std::vector<std::pair<int, int>> changed;  // listed row, fresh row
   std::vector<int> added;                    // fresh rows
-  ListedPlaces found;
+  std::vector<int> found;                    // fresh rows, each place once
   for (int row = 0; row < fresh.table.row_count(); ++row) {
     if (!covered(fresh.table, row)) continue;
-    RowPlace place = row_place(fresh, row);
-    if (!found.insert(place)) continue;
-    const auto at = current.find(place);
-    if (at != current.end()) {
+    const auto [at, is_new] = current.emplace(shown_place(fresh.table, row), -1);
+    if (!is_new && at->second < 0) continue;
+    found.push_back(row);
+    if (!is_new) {
       if (!same_cells(table, at->second, fresh.table, row)) changed.emplace_back(at->second, row);
-      current.erase(at);
-    } else if (!listed.contains(place)) {
+      at->second = -1;
+    } else if (!listed.contains(row_place(fresh, row))) {
       added.push_back(row);
     }
   }
   std::vector<int> removed;
-  for (const auto& [place, row] : current) removed.push_back(row);
+  for (const auto& [place, row] : current)
+    if (row >= 0) removed.push_back(row);
   std::sort(removed.begin(), removed.end());
 
+  ListedPlaces found_places = listed_places(fresh, &found);
   forget_covered(listed, scopes);
-  listed.merge(found);
+  listed.merge(found_places);
 
   FollowUpdate update;
   update.counts = {added.size(), removed.size(), changed.size()};

@@ -45,11 +45,12 @@ class ListedPlaces {
   size_t in_folder(const std::string& folder) const;
 
  private:
-  friend ListedPlaces listed_places(const Catalogue& catalogue);
+  friend ListedPlaces listed_places(const Catalogue& catalogue, const std::vector<int>* rows);
   static uint64_t name_hash(std::string_view name);
   std::map<std::string, std::vector<uint64_t>, std::less<>> folders_;  // each ascending, each once
 };
-ListedPlaces listed_places(const Catalogue& catalogue);
+// The places of the rows given (nullptr: of every row).
+ListedPlaces listed_places(const Catalogue& catalogue, const std::vector<int>* rows = nullptr);
 
 enum class RowEvent { added, removed, changed };
 

@@ -122,6 +122,37 @@ void BM_FollowOneFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_FollowOneFolder)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The rows in albums of ten files, as a library's are.
+Catalogue in_albums(Catalogue c) {
+  for (int row = 0; row < c.table.row_count(); ++row)
+    c.table.set_cell(row, Column::Path, "/music/album " + std::to_string(row / 10));
+  return c;
+}
+
+// The whole tree searched again (after the kernel lost events), every row
+// found again as it was but one retagged: the matching of every row alone.
+void BM_FollowWholeTree(benchmark::State& state) {
+  kav::SortState sort;
+  sort.ordered_by = Column::Title;
+  Catalogue fresh = in_albums(synthetic_catalogue(static_cast<int>(state.range(0))));
+  fresh.table.set_cell(0, Column::Title, "retagged");
+  const std::vector<kav::FolderScope> scopes{{fresh.scan.root, true}};
+  std::unique_ptr<Catalogue> cat;
+  std::unique_ptr<kav::ListedPlaces> listed;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cat.reset();
+    listed.reset();
+    cat = std::make_unique<Catalogue>(in_albums(synthetic_catalogue(static_cast<int>(state.range(0)))));
+    kav::sort_rows(*cat, Column::Title, true);
+    listed = std::make_unique<kav::ListedPlaces>(kav::listed_places(*cat));
+    state.ResumeTiming();
+    const kav::FollowUpdate update = kav::apply_rescan(*cat, sort, fresh, scopes, *listed);
+    benchmark::DoNotOptimize(update.counts.changed);
+  }
+}
+BENCHMARK(BM_FollowWholeTree)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_RemoveHalf(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
