@@ -408,7 +408,7 @@ void ResultModel::set_reports(std::span<const std::pair<int, CheckRef>> reports)
 }
 
 FollowCounts ResultModel::apply_rescan(const Catalogue& fresh, std::span<const FolderScope> scopes,
-                                       ListedPlaces& listed) {
+                                       ListedPlaces& listed, std::optional<FreshPlaces> fresh_places) {
   // Told before the table changes, and only when it does: a storm of
   // updates that change nothing costs the view no layout of every row.
   std::vector<int> old_shown;
@@ -426,7 +426,9 @@ FollowCounts ResultModel::apply_rescan(const Catalogue& fresh, std::span<const F
     sort.ordered_by = Column::Group;
     sort.ascending = true;
   }
-  const FollowUpdate update = kav::apply_rescan(catalogue_, sort, fresh, scopes, listed, before_change);
+  const FollowUpdate update =
+      kav::apply_rescan(catalogue_, sort, fresh, fresh_places ? std::move(*fresh_places) : FreshPlaces(fresh, scopes),
+                        scopes, listed, before_change);
   if (!changing) return update.counts;
   last_removal_ = Removal();
   if (duplicates_) duplicates_->way_back.clear();

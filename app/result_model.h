@@ -111,9 +111,10 @@ class ResultModel : public QAbstractTableModel {
   // the place of theirs (apply_rescan), told as a change of layout so that
   // the selection and the current row stay on the rows that are still
   // there; the sort and the filter hold the new rows too. Ends what can be
-  // undone when anything changed.
+  // undone when anything changed. fresh_places: made for these scopes
+  // already (on the update's thread); else made here.
   FollowCounts apply_rescan(const Catalogue& fresh, std::span<const FolderScope> scopes,
-                            ListedPlaces& listed);
+                            ListedPlaces& listed, std::optional<FreshPlaces> fresh_places = std::nullopt);
 
   // While a search runs the view shows the rows it has found so far, in the
   // walk's order and captioned for its mode, and not the ones listed, which

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/result_model.h"
 #include "app/status_texts.h"
@@ -89,10 +90,7 @@ void DiskFollower::start(int64_t since_ns, std::optional<ListedPlaces> listed_no
   listed_ = listed_now ? std::move(*listed_now) : listed_places(listed);
   root_gone_told_ = false;
   unreadable_told_.clear();
-  WatchOptions options;
-  options.walk = {request_.subfolders, request_.only_mp3};
-  options.max_watches = setup_.max_watches;
-  options.remote = setup_.remote;
+  WatchOptions options = watch_options();
   options.changed_since_ns = since_ns;
   setup_thread_ = std::thread([this, options, folder = request_.folder] {
     new_watch_ = std::make_unique<FolderWatch>();
@@ -132,13 +130,16 @@ void DiskFollower::stop() {
   new_watch_.reset();
   quiet_timer_.stop();
   recheck_timer_.stop();
-  notifier_.reset();
-  watch_.reset();
+  // The update's thread may be watching a tree that came: it ends first.
   if (rescan_.joinable()) {
     stop_ = true;
     rescan_.join();
   }
+  notifier_.reset();
+  watch_.reset();
   stop_ = false;
+  tree_reports_.clear();
+  fresh_places_ = FreshPlaces();
   fresh_.reset();
   quiet_ = QuietTime(setup_.quiet);
   waiting_.clear();
@@ -178,26 +179,28 @@ void DiskFollower::arm_quiet_timer() {
 }
 
 void DiskFollower::take_due() {
-  for (const FolderScope& scope : quiet_.take_due(FollowClock::now(), size_now, kSizeChecksAtOnce)) {
-    // A folder that came is watched before it is searched, so that nothing
-    // written to it meanwhile goes unseen.
-    if (scope.tree && watch_) {
-      WatchOptions options;
-      options.walk = {request_.subfolders, request_.only_mp3};
-      options.max_watches = setup_.max_watches;
-      options.remote = setup_.remote;
-      const WatchReport report = watch_->add_tree(scope.folder, options);
-      for (const std::string& folder : report.over) add_scope(polled_, {folder, false});
-      for (const std::string& top : report.remote) add_scope(polled_, {top, true});
-      if (!polled_.empty() && !recheck_timer_.isActive()) {
-        tell_(follow_limits_status(report, setup_.recheck_seconds), false);
-        recheck_timer_.start(std::max(1, setup_.recheck_seconds) * 1000);
-      }
-    }
+  for (const FolderScope& scope : quiet_.take_due(FollowClock::now(), size_now, kSizeChecksAtOnce))
     add_waiting(scope);
-  }
   start_rescan();
   arm_quiet_timer();
+}
+
+WatchOptions DiskFollower::watch_options(const std::atomic<bool>* stop) const {
+  WatchOptions options;
+  options.stop = stop;
+  options.walk = {request_.subfolders, request_.only_mp3};
+  options.max_watches = setup_.max_watches;
+  options.remote = setup_.remote;
+  return options;
+}
+
+void DiskFollower::note_unwatched(const WatchReport& report) {
+  for (const std::string& folder : report.over) add_scope(polled_, {folder, false});
+  for (const std::string& top : report.remote) add_scope(polled_, {top, true});
+  if (!polled_.empty() && !recheck_timer_.isActive()) {
+    tell_(follow_limits_status(report, setup_.recheck_seconds), false);
+    recheck_timer_.start(std::max(1, setup_.recheck_seconds) * 1000);
+  }
 }
 
 void DiskFollower::recheck() {
@@ -221,9 +224,23 @@ void DiskFollower::start_rescan() {
   options.workers = setup_.workers;
   options.control.stop = &stop_;
   if (setup_.cache_file) options.control.cache_file = setup_.cache_file();
-  rescan_ = std::thread([this, options, request = request_, analyzer = setup_.analyzer] {
+  // A tree that came (or all of it, after lost events) is watched before
+  // it is searched, so that nothing written to it meanwhile goes unseen.
+  // Watching 10 000 folders takes half a second, so it is done here, on
+  // the update's thread, while the window leaves the watch alone: its
+  // events wait in the kernel until the trees are watched.
+  std::vector<std::string> trees;
+  for (const FolderScope& scope : scopes_)
+    if (scope.tree) trees.push_back(scope.folder);
+  if (!trees.empty()) notifier_->setEnabled(false);
+  rescan_ = std::thread([this, options, request = request_, analyzer = setup_.analyzer,
+                         trees = std::move(trees), watching = watch_options(&stop_)] {
     give_way_to_the_window();
+    for (const std::string& tree : trees) tree_reports_.push_back(watch_->add_tree(tree, watching));
+    if (!trees.empty())
+      QMetaObject::invokeMethod(this, [this] { if (notifier_) notifier_->setEnabled(true); }, Qt::QueuedConnection);
     result_ = run_rescan(*fresh_, request, scopes_, *analyzer, options);
+    fresh_places_ = FreshPlaces(*fresh_, scopes_);
     QMetaObject::invokeMethod(this, [this] { finish_rescan(); }, Qt::QueuedConnection);
   });
 }
@@ -231,7 +248,10 @@ void DiskFollower::start_rescan() {
 void DiskFollower::finish_rescan() {
   if (!rescan_.joinable()) return;
   rescan_.join();
+  for (const WatchReport& report : tree_reports_) note_unwatched(report);
+  tree_reports_.clear();
   std::unique_ptr<Catalogue> fresh = std::move(fresh_);
+  FreshPlaces fresh_places = std::exchange(fresh_places_, FreshPlaces());
   const std::vector<FolderScope> scopes = std::move(scopes_);
   scopes_.clear();
   if (!fresh || result_.end == ScanEnd::stopped || result_.analyzer_error != XANALYZE_OK) {
@@ -242,7 +262,8 @@ void DiskFollower::finish_rescan() {
   const bool root_gone = root_failed(result_.end) || watch_->root_waited_for();
   // A root that went takes all its rows with it.
   const std::vector<FolderScope> gone{{request_.folder, true}};
-  const FollowCounts counts = model_.apply_rescan(*fresh, root_gone ? gone : scopes, listed_);
+  const FollowCounts counts = root_gone ? model_.apply_rescan(*fresh, gone, listed_)
+                                         : model_.apply_rescan(*fresh, scopes, listed_, std::move(fresh_places));
   if (root_gone) {
     if (!root_gone_told_) tell_(followed_root_gone_status(request_.folder), false);
     root_gone_told_ = true;

@@ -74,6 +74,9 @@ class DiskFollower : public QObject {
   void start_rescan();
   void finish_rescan();
   void add_waiting(const FolderScope& scope);
+  WatchOptions watch_options(const std::atomic<bool>* stop = nullptr) const;
+  // Folders a new watch left out are looked at on the recheck timer.
+  void note_unwatched(const WatchReport& report);
 
   ResultModel& model_;
   FollowSetup setup_;
@@ -98,7 +101,10 @@ class DiskFollower : public QObject {
   std::atomic<bool> stop_{false};
   std::vector<FolderScope> scopes_;
   std::unique_ptr<Catalogue> fresh_;
+  FreshPlaces fresh_places_;  // of fresh_, made beside it
   SearchResult result_;
+  // What watching the update's trees left out, told once it is done.
+  std::vector<WatchReport> tree_reports_;
   bool root_gone_told_ = false;
   std::set<std::string> unreadable_told_;  // folders said to be unreadable
 };

@@ -175,7 +175,7 @@ WatchReport FolderWatch::add_tree(const std::string& folder, const WatchOptions&
   // Each folder with its parent's device: only a folder on another device
   // than its parent can lie on another kind of file system.
   std::vector<std::pair<std::string, dev_t>> stack{{folder, 0}};
-  while (!stack.empty()) {
+  while (!stack.empty() && !(options.stop && *options.stop)) {
     auto [path, parent_dev] = std::move(stack.back());
     stack.pop_back();
     const int dir = open(at_path(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);

@@ -10,6 +10,7 @@
 // for the names that lead back to it, and the mount table for a disk
 // mounted again (both only while it is gone, and both events: no timer).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -34,6 +35,9 @@ struct WatchOptions {
   // the epoch; 0: none asked) are told: what changed between the search and
   // the watch would otherwise go unseen.
   int64_t changed_since_ns = 0;
+  // Set: the walk ends early, leaving the rest unwatched, once it is true
+  // (the watch is being dropped).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // The kind of the file system of a folder when it does not report changes

@@ -12,6 +12,7 @@
 
 #include "catalogue/folder_entries.h"
 #include "common/paths.h"
+#include "list_actions/parts.h"
 #include "list_actions/row_totals.h"
 
 namespace kav {
@@ -58,9 +59,15 @@ void forget_covered(ListedPlaces& listed, std::span<const FolderScope> scopes) {
 // its file: a search never fills it, and an update keeps it.
 bool of_the_file(Column column) { return column != Column::Group; }
 
+// Each row's cells read at once: cell by cell, each reads the lengths of
+// the cells before it.
 bool same_cells(const ResultTable& a, int row_a, const ResultTable& b, int row_b) {
-  for (const Column column : kAllColumns)
-    if (of_the_file(column) && a.cell(row_a, column) != b.cell(row_b, column)) return false;
+  const std::array<std::string_view, kColumnCount> x = a.cells(row_a);
+  const std::array<std::string_view, kColumnCount> y = b.cells(row_b);
+  for (const Column column : kAllColumns) {
+    const size_t at = static_cast<size_t>(index_of(column));
+    if (of_the_file(column) && x[at] != y[at]) return false;
+  }
   return true;
 }
 
@@ -109,23 +116,6 @@ Column folder_column(const Catalogue& catalogue) {
   return catalogue.scan.folder_mode ? kFolderPathColumn : Column::Path;
 }
 
-// A row's place as its cells show it: its folder's cell and its name's.
-// Two tables of one search show a folder alike and no two folders alike
-// (the full path, or the path below the root they share), so matching
-// these matches the places without working out a path or copying a text:
-// an update of the whole tree matched 100 000 rows by RowPlace in 648 ms,
-// most of it spent allocating the places.
-struct ShownPlace {
-  std::string_view folder;
-  std::string_view name;
-  bool operator==(const ShownPlace&) const = default;
-};
-struct ShownPlaceHash {
-  size_t operator()(const ShownPlace& place) const {
-    const std::hash<std::string_view> hash;
-    return hash(place.folder) * 31 + hash(place.name);
-  }
-};
 
 }  // namespace
 
@@ -217,50 +207,86 @@ ListedPlaces listed_places(const Catalogue& catalogue, const std::vector<int>* r
   return places;
 }
 
+size_t ShownPlaceHash::operator()(const ShownPlace& place) const {
+  const std::hash<std::string_view> hash;
+  return hash(place.folder) * 31 + hash(place.name);
+}
+
+FreshPlaces::FreshPlaces(const Catalogue& fresh, std::span<const FolderScope> scopes) {
+  const Coverage covered(fresh, scopes);
+  const Column place_column = folder_column(fresh);
+  const bool folder_mode = fresh.scan.folder_mode;
+  by_place.reserve(static_cast<size_t>(fresh.table.row_count()));
+  for (int row = 0; row < fresh.table.row_count(); ++row) {
+    if (!covered(fresh.table, row)) continue;
+    const ShownPlace place{fresh.table.cell(row, place_column),
+                           folder_mode ? std::string_view() : fresh.table.cell(row, Column::FileName)};
+    if (by_place.emplace(place, row).second) rows.push_back(row);
+  }
+  places = listed_places(fresh, &rows);
+}
+
 FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Catalogue& fresh,
                           std::span<const FolderScope> scopes, ListedPlaces& listed,
                           const RowEventFn& told) {
+  return apply_rescan(catalogue, sort, fresh, FreshPlaces(fresh, scopes), scopes, listed, told);
+}
+
+FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Catalogue& fresh,
+                          FreshPlaces fresh_places, std::span<const FolderScope> scopes,
+                          ListedPlaces& listed, const RowEventFn& told) {
   ResultTable& table = catalogue.table;
   const int old_count = table.row_count();
   const Coverage covered(catalogue, scopes);
   // The rows are in the sort's order: only those that change place need placing.
   const bool merge = sort.ordered_by && sort_holds(*sort.ordered_by);
   const size_t sorted_width = merge ? sort_width(catalogue, *sort.ordered_by) : 0;
-  // The listed rows the scopes cover, by place; -1 once a fresh row took
-  // the place (found again, or new), so that a place is taken once.
+  // Each listed row the scopes cover, looked up among the fresh ones: in
+  // the order the rows' cells are stored, which is the order a search found
+  // them in whatever the sort, as the fresh rows are, so that the lookups
+  // walk both tables' memory forward instead of at random; and on every
+  // core, as the tables are only read. After a whole tree's search again
+  // (list_actions_bench, 100 000 rows sorted by title), the storage order
+  // took this from 157 ms to 110 ms, and the cores to 77 ms.
+  std::vector<int> listed_rows;
+  for (int row = 0; row < old_count; ++row)
+    if (covered(table, row)) listed_rows.push_back(row);
+  table.order_by_storage(listed_rows);
   const Column place_column = folder_column(catalogue);
   const bool folder_mode = catalogue.scan.folder_mode;
-  const auto shown_place = [&](const ResultTable& rows, int row) {
-    return ShownPlace{rows.cell(row, place_column), folder_mode ? std::string_view() : rows.cell(row, Column::FileName)};
-  };
-  std::unordered_map<ShownPlace, int, ShownPlaceHash> current;
-  current.reserve(static_cast<size_t>(fresh.table.row_count()));
-  for (int row = 0; row < old_count; ++row)
-    if (covered(table, row)) current.emplace(shown_place(table, row), row);
-
-  std::vector<std::pair<int, int>> changed;  // listed row, fresh row
-  std::vector<int> added;                    // fresh rows
-  std::vector<int> found;                    // fresh rows, each place once
-  for (int row = 0; row < fresh.table.row_count(); ++row) {
-    if (!covered(fresh.table, row)) continue;
-    const auto [at, is_new] = current.emplace(shown_place(fresh.table, row), -1);
-    if (!is_new && at->second < 0) continue;
-    found.push_back(row);
-    if (!is_new) {
-      if (!same_cells(table, at->second, fresh.table, row)) changed.emplace_back(at->second, row);
-      at->second = -1;
-    } else if (!listed.contains(row_place(fresh, row))) {
-      added.push_back(row);
+  std::vector<int> match(listed_rows.size());  // its fresh row, -1: none
+  std::vector<char> differs(listed_rows.size());
+  for_each_part(listed_rows.size(), part_count(listed_rows.size(), 20000), [&](size_t, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const int row = listed_rows[i];
+      const ShownPlace place{table.cell(row, place_column),
+                             folder_mode ? std::string_view() : table.cell(row, Column::FileName)};
+      const auto at = fresh_places.by_place.find(place);
+      match[i] = at == fresh_places.by_place.end() ? -1 : at->second;
+      differs[i] = match[i] >= 0 && !same_cells(table, row, fresh.table, match[i]);
     }
+  });
+  std::vector<std::pair<int, int>> changed;  // listed row, fresh row
+  std::vector<int> removed;                  // listed rows
+  std::vector<char> found_again(static_cast<size_t>(fresh.table.row_count()), 0);
+  for (size_t i = 0; i < listed_rows.size(); ++i) {
+    // A place listed twice keeps its first row.
+    if (match[i] < 0 || found_again[static_cast<size_t>(match[i])]) {
+      removed.push_back(listed_rows[i]);
+      continue;
+    }
+    found_again[static_cast<size_t>(match[i])] = 1;
+    if (differs[i]) changed.emplace_back(listed_rows[i], match[i]);
   }
-  std::vector<int> removed;
-  for (const auto& [place, row] : current)
-    if (row >= 0) removed.push_back(row);
   std::sort(removed.begin(), removed.end());
+  // Told in the search's order, as the added ones.
+  std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::vector<int> added;  // fresh rows
+  for (const int row : fresh_places.rows)
+    if (!found_again[static_cast<size_t>(row)] && !listed.contains(row_place(fresh, row))) added.push_back(row);
 
-  ListedPlaces found_places = listed_places(fresh, &found);
   forget_covered(listed, scopes);
-  listed.merge(found_places);
+  listed.merge(fresh_places.places);
 
   FollowUpdate update;
   update.counts = {added.size(), removed.size(), changed.size()};

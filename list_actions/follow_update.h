@@ -9,6 +9,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,32 @@ struct FollowUpdate {
   std::vector<int> new_row_of_old;
 };
 
+// A row's place as its cells show it: its folder's cell and its name's
+// ("" for a folder row). Two tables of one search show a folder alike and
+// no two folders alike (the full path, or the path below the root they
+// share), so matching these matches places without working out a path.
+struct ShownPlace {
+  std::string_view folder;
+  std::string_view name;
+  bool operator==(const ShownPlace&) const = default;
+};
+struct ShownPlaceHash {
+  size_t operator()(const ShownPlace& place) const;
+};
+
+// An update's fresh rows by place. They depend on the fresh rows alone, so
+// the update's own thread makes them, and the window's thread only looks
+// its listed rows up in them: after lost events the whole tree is searched
+// again, and matching its 100 000 rows took the window's thread 156 ms.
+// The places point into the fresh rows' table, which must outlive this.
+struct FreshPlaces {
+  FreshPlaces() = default;
+  FreshPlaces(const Catalogue& fresh, std::span<const FolderScope> scopes);
+  std::vector<int> rows;  // the rows the scopes cover, each place once, in the search's order
+  std::unordered_map<ShownPlace, int, ShownPlaceHash> by_place;  // → its row
+  ListedPlaces places;  // of those rows
+};
+
 // Puts the rows `fresh` holds for the scopes (rescan_folders with the same
 // scan state) in place of the rows the scopes cover: a row found again with
 // other cells is changed in place, one no longer found is removed, a new
@@ -82,6 +110,10 @@ struct FollowUpdate {
 FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Catalogue& fresh,
                           std::span<const FolderScope> scopes, ListedPlaces& listed,
                           const RowEventFn& told = {});
+// The same with the fresh rows' places made already (for these scopes).
+FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Catalogue& fresh,
+                          FreshPlaces fresh_places, std::span<const FolderScope> scopes,
+                          ListedPlaces& listed, const RowEventFn& told = {});
 
 // The folders an update's search could not read, each said once: the ones
 // not told before are returned (in the search's order) and remembered in

@@ -130,7 +130,8 @@ Catalogue in_albums(Catalogue c) {
 }
 
 // The whole tree searched again (after the kernel lost events), every row
-// found again as it was but one retagged: the matching of every row alone.
+// found again as it was but one retagged: what the window's thread does
+// (the fresh rows' places are made beforehand, as on the update's thread).
 void BM_FollowWholeTree(benchmark::State& state) {
   kav::SortState sort;
   sort.ordered_by = Column::Title;
@@ -146,12 +147,18 @@ void BM_FollowWholeTree(benchmark::State& state) {
     cat = std::make_unique<Catalogue>(in_albums(synthetic_catalogue(static_cast<int>(state.range(0)))));
     kav::sort_rows(*cat, Column::Title, true);
     listed = std::make_unique<kav::ListedPlaces>(kav::listed_places(*cat));
+    // With the second argument 1, made beforehand, as on the update's own
+    // thread in the window; with 0, timed too.
+    kav::FreshPlaces places;
+    if (state.range(1)) places = kav::FreshPlaces(fresh, scopes);
     state.ResumeTiming();
-    const kav::FollowUpdate update = kav::apply_rescan(*cat, sort, fresh, scopes, *listed);
+    const kav::FollowUpdate update =
+        state.range(1) ? kav::apply_rescan(*cat, sort, fresh, std::move(places), scopes, *listed)
+                       : kav::apply_rescan(*cat, sort, fresh, scopes, *listed);
     benchmark::DoNotOptimize(update.counts.changed);
   }
 }
-BENCHMARK(BM_FollowWholeTree)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowWholeTree)->Args({100000, 0})->Args({100000, 1})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveHalf(benchmark::State& state) {
   for (auto _ : state) {

@@ -241,6 +241,64 @@ TEST(FollowUpdateRows, ALinkLoopThatComesIsCutAsTheSearchCutsIt) {
   EXPECT_EQ(test::search_outcome(cat), test::search_outcome(searched(request, DirectoryFormat::BelowRoot)));
 }
 
+// A table sorted by title over several of the table's chunks of memory,
+// where the rows' storage order is not their order: the whole tree found
+// again with some files gone and one retagged ends as a new search lists it.
+TEST(FollowUpdateRows, ATableStoredInSeveralPartsIsMatchedRowForRow) {
+  const auto make = [](Catalogue& cat, int files, auto&& keep, auto&& title) {
+    cat.scan.root = "/r";
+    std::array<std::string, kColumnCount> cells;
+    std::array<std::string_view, kColumnCount> views;
+    const auto at = [&](Column column) -> std::string& { return cells[static_cast<size_t>(index_of(column))]; };
+    for (int i = 0; i < files; ++i) {
+      if (!keep(i)) continue;
+      at(Column::Path) = "/r/album " + std::to_string(i / 10);
+      at(Column::FileName) = std::to_string(i) + ".mp3";
+      at(Column::Title) = title(i);
+      at(Column::Comment) = std::to_string(i) + std::string(400, 'c');  // 3 000 rows: several chunks
+      for (size_t k = 0; k < cells.size(); ++k) views[k] = cells[k];
+      cat.table.add_row(views);
+      cat.totals.files++;
+    }
+  };
+  const auto title = [](int i) { return "T" + std::to_string((i * 7919) % 3001); };
+  const auto new_title = [&](int i) { return i == 1500 ? std::string("A retagged") : title(i); };
+  const auto kept = [](int i) { return i % 7 != 3; };
+  Catalogue cat;
+  make(cat, 3000, [](int) { return true; }, title);
+  SortState sort;
+  sort.ordered_by = Column::Title;
+  sort.ascending = true;
+  sort_rows(cat, Column::Title, true);
+  ListedPlaces listed = listed_places(cat);
+  std::vector<RowPlace> old_places;
+  for (int row = 0; row < cat.table.row_count(); ++row) old_places.push_back(row_place(cat, row));
+  Catalogue fresh;
+  make(fresh, 3000, kept, new_title);
+  const std::vector<FolderScope> all{{"/r", true}};
+  const FollowUpdate update = apply_rescan(cat, sort, fresh, all, listed);
+  ASSERT_EQ(update.new_row_of_old.size(), old_places.size());
+  size_t gone = 0;
+  for (size_t old = 0; old < old_places.size(); ++old) {
+    const int now = update.new_row_of_old[old];
+    if (now < 0) {
+      ++gone;
+      continue;
+    }
+    ASSERT_EQ(row_place(cat, now), old_places[old]) << old;
+  }
+  EXPECT_EQ(gone, 429u);
+  EXPECT_EQ(update.counts.removed, 429u);
+  EXPECT_EQ(update.counts.changed, 1u);
+  EXPECT_EQ(update.counts.added, 0u);
+  Catalogue expected;
+  make(expected, 3000, kept, new_title);
+  sort_rows(expected, Column::Title, true);
+  ASSERT_EQ(cat.table.row_count(), expected.table.row_count());
+  for (int row = 0; row < cat.table.row_count(); ++row)
+    ASSERT_EQ(row_place(cat, row), row_place(expected, row)) << row;
+}
+
 // What an update forgets of the places listed: a folder alone, or a folder
 // and every folder below it, not a sibling whose name starts the same.
 TEST(ListedPlacesTest, ForgetsAFolderOrATreeAndMergesOthers) {
