@@ -11,12 +11,14 @@ void QuietTime::note(const std::string& folder, const std::string& name, int64_t
   change.last = now;
   change.size = size;
   changed.last = std::max(changed.last, now);
+  changed.quiet = false;
 }
 
 void QuietTime::note_tree(const std::string& folder, FollowClock::time_point now) {
   Folder& changed = folders_[folder];
   changed.tree = now;
   changed.last = std::max(changed.last, now);
+  changed.quiet = false;
 }
 
 std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const SizeOf& size_of,
@@ -25,7 +27,11 @@ std::vector<FolderScope> QuietTime::take_due(FollowClock::time_point now, const 
   size_t checks = 0;
   checks_left_ = false;
   for (auto& [path, folder] : folders_) {
-    folder.quiet = false;
+    // Found quiet before and not changed since (a change is noted, which
+    // ends it): it is not looked at again. A tree over a storm's folders
+    // waits for them all, and were they all looked at again at each turn,
+    // a turn's share of sizes would never reach past the first ones.
+    if (folder.quiet) continue;
     if (now - folder.last < quiet_) continue;
     if (checks >= max_checks) {
       checks_left_ = true;

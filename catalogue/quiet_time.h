@@ -63,7 +63,7 @@ class QuietTime {
     // The last change of anything in it, so that a storm's many files are
     // not gone through to learn when the folder is due.
     FollowClock::time_point last = FollowClock::time_point::min();
-    bool quiet = false;  // as take_due found it
+    bool quiet = false;  // as take_due found it, until the next change
   };
   bool checks_left_ = false;
   std::chrono::milliseconds quiet_;

@@ -81,6 +81,30 @@ TEST(QuietTime, AStormIsLookedAtAPartAtATime) {
   EXPECT_EQ(names_of(quiet.take_due(t0 + 1900ms, counted, 3)), std::vector<std::string>{"/m/busy"});
 }
 
+// After lost events the whole tree waits for a storm's folders, a part of
+// them looked at each turn: it comes once they all were, each looked at once.
+TEST(QuietTime, ATreeOverAStormIsDueOnceEachPartWasLookedAt) {
+  QuietTime quiet(1000ms);
+  int looks = 0;
+  const SizeOf counted = [&](const std::string&, const std::string&) { return ++looks, int64_t{1}; };
+  for (int folder = 0; folder < 50; ++folder)
+    for (const char* name : {"1.mp3", "2.mp3"}) quiet.note("/m/" + std::to_string(folder), name, 1, t0);
+  quiet.note_tree("/m", t0);
+  std::vector<std::string> due;
+  int turns = 0;
+  while (due.empty() && turns < 100) {
+    ++turns;
+    due = names_of(quiet.take_due(t0 + 1s, counted, 10));
+    if (due.empty()) {
+      EXPECT_EQ(*quiet.next_due(t0 + 1s), t0 + 1s);
+    }
+  }
+  EXPECT_EQ(due, std::vector<std::string>{"/m/**"});
+  EXPECT_EQ(turns, 10);
+  EXPECT_EQ(looks, 100);
+  EXPECT_TRUE(quiet.empty());
+}
+
 // A folder that came or went is searched as a tree, which takes in the
 // changed folders below it and waits for them.
 TEST(QuietTime, ATreeTakesInTheFoldersBelowIt) {
