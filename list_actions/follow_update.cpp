@@ -37,6 +37,10 @@ class Coverage {
       }
     }
   }
+  // Whether the scopes take in every row: the root's tree.
+  bool every_row() const {
+    return std::any_of(trees_.begin(), trees_.end(), [](const std::string& tree) { return tree.empty(); });
+  }
   bool operator()(const ResultTable& table, int row) const {
     const std::string_view shown = table.cell(row, column_);
     return folders_.count(shown) > 0 ||
@@ -217,8 +221,9 @@ FreshPlaces::FreshPlaces(const Catalogue& fresh, std::span<const FolderScope> sc
   const Column place_column = folder_column(fresh);
   const bool folder_mode = fresh.scan.folder_mode;
   by_place.reserve(static_cast<size_t>(fresh.table.row_count()));
+  const bool every_row = covered.every_row();
   for (int row = 0; row < fresh.table.row_count(); ++row) {
-    if (!covered(fresh.table, row)) continue;
+    if (!every_row && !covered(fresh.table, row)) continue;
     const ShownPlace place{fresh.table.cell(row, place_column),
                            folder_mode ? std::string_view() : fresh.table.cell(row, Column::FileName)};
     if (by_place.emplace(place, row).second) rows.push_back(row);
@@ -249,8 +254,10 @@ FollowUpdate apply_rescan(Catalogue& catalogue, const SortState& sort, const Cat
   // (list_actions_bench, 100 000 rows sorted by title), the storage order
   // took this from 157 ms to 110 ms, and the cores to 77 ms.
   std::vector<int> listed_rows;
+  listed_rows.reserve(static_cast<size_t>(old_count));
+  const bool every_row = covered.every_row();
   for (int row = 0; row < old_count; ++row)
-    if (covered(table, row)) listed_rows.push_back(row);
+    if (every_row || covered(table, row)) listed_rows.push_back(row);
   table.order_by_storage(listed_rows);
   const Column place_column = folder_column(catalogue);
   const bool folder_mode = catalogue.scan.folder_mode;
