@@ -104,11 +104,24 @@ struct KeyRule {
         by_check(column_info(column).sort_align == SortAlign::CheckRank),
         by_number(column_info(column).sort_align == SortAlign::LeadingNumber),
         width(width) {}
+  // The text a cell's key is made of: the cell's own, or one made in scratch.
+  std::string_view key_text(std::string_view text, std::string& scratch) const {
+    if (by_check) {
+      scratch.assign(1, static_cast<char>('0' + check_sort_rank(text)));
+      scratch += text;
+    } else if (by_number) {
+      scratch = leading_number_first(text);
+    } else if (aligned) {
+      scratch = aligned_text(text, width);
+    } else {
+      return text;
+    }
+    return scratch;
+  }
   // Adds the text's key; returns its number.
   uint32_t add_key(CollationKeys& keys, std::string_view text) const {
-    if (by_check) return keys.add(std::string(1, static_cast<char>('0' + check_sort_rank(text))) += text);
-    if (by_number) return keys.add(leading_number_first(text));
-    return aligned ? keys.add(aligned_text(text, width)) : keys.add(text);
+    std::string scratch;
+    return keys.add(key_text(text, scratch));
   }
   bool aligned;
   bool by_check;
@@ -164,8 +177,10 @@ RowOrder sort_order(const Catalogue& catalogue, Column column, bool ascending) {
     for (std::string_view text : distinct) width = std::max(width, characters(text));
   }
   const KeyRule rule{column, catalogue.scan.folder_mode, width};
+  // Making the keys is most of a sort of distinct texts: the library makes
+  // them on several threads.
   CollationKeys keys(distinct.size());
-  for (std::string_view text : distinct) rule.add_key(keys, text);
+  keys.add_many(distinct.size(), [&](size_t i, std::string& scratch) { return rule.key_text(distinct[i], scratch); });
   std::vector<uint32_t> by_key(distinct.size());
   std::iota(by_key.begin(), by_key.end(), 0u);
   const std::vector<char> tie = sort_by_key(by_key, keys);

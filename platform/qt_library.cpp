@@ -111,6 +111,14 @@ uint32_t CollationKeys::add(std::string_view text) {
   return count_++;
 }
 
+uint32_t CollationKeys::add_many(size_t count,
+                                 const std::function<std::string_view(size_t i, std::string& scratch)>& text) {
+  if (set_) qt_->add_keys(set_, count, text);
+  const uint32_t first = count_;
+  count_ += static_cast<uint32_t>(count);
+  return first;
+}
+
 CaseBlindNeedle::CaseBlindNeedle(std::string_view text) : qt_(qt_functions()) {
   if (qt_) needle_ = qt_->new_needle(text);
 }

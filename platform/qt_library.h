@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ struct QtFunctions {
   QtKeySet* (*new_key_set)(size_t expected);
   void (*delete_key_set)(QtKeySet* set);
   void (*add_key)(QtKeySet* set, std::string_view text);
+  // Adds `count` keys at once, made on several threads for a large count:
+  // text(i, scratch) gives the i-th text, in scratch or elsewhere, and is
+  // called from those threads.
+  void (*add_keys)(QtKeySet* set, size_t count,
+                   const std::function<std::string_view(size_t i, std::string& scratch)>& text);
   int (*compare_keys)(const QtKeySet* set, uint32_t a, uint32_t b);
   // Whether a text contains the needle, ignoring case.
   QtNeedle* (*new_needle)(std::string_view text);
@@ -43,7 +49,7 @@ struct QtFunctions {
 // The one symbol the library exports: a function returning its table. The
 // number is the table's version; a library whose table differs is refused,
 // never called.
-inline constexpr char kQtFunctionsSymbol[] = "kav_qt_functions_1";
+inline constexpr char kQtFunctionsSymbol[] = "kav_qt_functions_2";
 inline constexpr char kQtLibraryName[] = "libkavelmund-qt.so";
 
 // The table, the library loaded on the first call (found through the
@@ -64,6 +70,8 @@ class CollationKeys {
 
   // The key's number.
   uint32_t add(std::string_view text);
+  // `count` keys at once (see QtFunctions::add_keys); the first's number.
+  uint32_t add_many(size_t count, const std::function<std::string_view(size_t i, std::string& scratch)>& text);
   int compare(uint32_t a, uint32_t b) const { return set_ ? qt_->compare_keys(set_, a, b) : 0; }
 
  private:

@@ -155,9 +155,10 @@ TEST(Sort, AgreesWithPairwiseCollation) {
   }
 }
 
-// Tables far larger than the ones above take another road through the sort:
-// checked row against next row, each pair in order and equal texts in their
-// old order.
+// Tables far larger than the ones above take another road through the sort
+// (their keys made in parts on several threads, then compared across the
+// parts): checked row against next row, each pair in order and equal texts
+// in their old order.
 TEST(Sort, LargeTablesComeOutInOrderAndStable) {
   const char* const words[] = {"Rock", "rock", "Élan", "elan", "Zero", "abba", "ABBA"};
   constexpr int kRows = 100000;
@@ -170,7 +171,7 @@ TEST(Sort, LargeTablesComeOutInOrderAndStable) {
       uint32_t seed = 11;
       for (int i = 0; i < kRows; ++i) {
         seed = seed * 1103515245u + 12345u;
-        const uint32_t pick = (seed >> 8) % 60000u;
+        const uint32_t pick = (seed >> 8) % 140000u;  // over 65 536 distinct: two parts or more
         texts.push_back(column == Column::FileName ? std::string(words[pick % std::size(words)]) + std::to_string(pick / 7)
                                     : std::to_string(pick));
         test::add_row(cat, {{column, texts.back()}, {kAddedAt, std::to_string(i)}});

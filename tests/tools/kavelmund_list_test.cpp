@@ -468,7 +468,7 @@ TEST_F(KavelmundList, WithoutItsQtLibraryAStepThatNeedsItFails) {
       {broken, {root, "--columns", "1,15"}, too_short},
       {broken, {empty, "--columns", "15", "--totals"}, too_short},
       {foreign, {root, "--columns", "1,3", "--sort", "3"},
-       "libkavelmund-qt.so is not this version's: it lacks kav_qt_functions_1"},
+       "libkavelmund-qt.so is not this version's: it lacks kav_qt_functions_2"},
       {broken, {root, "--columns", "1,2"}, ""},
   };
   for (const auto& c : cases) {
