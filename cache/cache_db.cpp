@@ -156,6 +156,16 @@ LayoutCheck recognise(const std::string& file) {
   };
   if (got == static_cast<ssize_t>(sizeof head) && (be32(44) > 4 || be32(56) > 3))
     return {SQLITE_CORRUPT, "unsupported file format"};
+  // Ours already, and in write-ahead-log mode (its read and write versions
+  // 2): the settings made next change nothing in it, and the layout is
+  // checked on the connection that uses it, so the look through a
+  // connection of its own is spared: 7 % of the instructions of a search of
+  // an empty folder (4.17 M before, 3.89 M after, callgrind). The mark is
+  // never taken off again.
+  constexpr size_t kWriteVersion = 18, kReadVersion = 19, kApplicationIdAt = 68;
+  if (got == static_cast<ssize_t>(sizeof head) && head[kWriteVersion] == 2 && head[kReadVersion] == 2 &&
+      be32(kApplicationIdAt) == static_cast<uint32_t>(kApplicationId))
+    return {};
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                            nullptr);
