@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "cache/cache_location.h"
+#include "common/paths.h"
 
 namespace kav {
 namespace {
@@ -249,9 +250,14 @@ void CacheSession::prune() {
   };
   std::vector<std::string> stored;
   if (!writer_open()) return;
-  if (!writer_->folders_under(root_, stored)) {
-    note(*writer_);
-    return;
+  const std::vector<std::string> trees = reach.trees.value_or(std::vector<std::string>{std::string()});
+  for (const std::string& tree : trees) {
+    std::vector<std::string> in_tree;
+    if (!writer_->folders_under(tree.empty() ? root_ : path_join(root_, tree), in_tree)) {
+      note(*writer_);
+      return;
+    }
+    stored.insert(stored.end(), in_tree.begin(), in_tree.end());
   }
   std::sort(entered_.begin(), entered_.end());
   bool ok = writer_->begin();

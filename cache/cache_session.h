@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -62,6 +63,11 @@ struct SearchReach {
   // A folder, by its path below the root ("" for the root itself).
   std::function<bool(std::string_view relative_folder)> folder;
   std::function<bool(std::string_view name)> file;
+  // The trees (by their paths below the root) in which gone folders may
+  // be; unset: the root's. A search of a few folders lists the folders the
+  // cache holds below those alone, not below the root, so that its cost
+  // does not grow with the rest of the cache.
+  std::optional<std::vector<std::string>> trees;
 };
 
 class CacheSession {

@@ -224,7 +224,7 @@ std::unique_ptr<CacheSession> start_cache(const ScanRequest& request, const Anal
 SearchReach reach_of(const ScanRequest& request) {
   const WalkOptions options{request.subfolders, request.only_mp3};
   return {[options](std::string_view relative) { return reaches_folder(relative, options); },
-          [options](std::string_view name) { return offers_file(name, options); }};
+          [options](std::string_view name) { return offers_file(name, options); }, std::nullopt};
 }
 
 ScanEnd end_for(RootProblem problem) {
@@ -377,13 +377,17 @@ ScanEnd rescan_folders(Catalogue& into, const ScanRequest& request,
   // What was pruned is what the scopes walked would have met: the rest of
   // the cache's root was not looked at.
   const SearchReach whole = reach_of(request);
+  // A folder of its own, walked, is entered: only a tree's folders can be gone.
+  std::vector<std::string> trees;
+  for (const FolderScope& scope : walked)
+    if (scope.tree) trees.push_back(scope.folder);
   const SearchReach reach{[&](std::string_view relative) {
                             return whole.folder(relative) &&
                                    std::any_of(walked.begin(), walked.end(), [&](const FolderScope& scope) {
                                      return scope_covers(scope, relative);
                                    });
                           },
-                          whole.file};
+                          whole.file, std::move(trees)};
   finish_cache(std::move(cache), !stopped, reach, cache_problem, control);
   return stopped ? ScanEnd::stopped : ScanEnd::complete;
 }
