@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -86,12 +87,45 @@ std::vector<int> half_of_rows(const Catalogue& c) {
   return rows;
 }
 
+// The rows in albums of ten files, as a library's are.
+Catalogue in_albums(Catalogue c) {
+  for (int row = 0; row < c.table.row_count(); ++row)
+    c.table.set_cell(row, Column::Path, "/music/album " + std::to_string(row / 10));
+  return c;
+}
+
+// Times the update of a table made by `listed` and sorted by Title with the
+// fresh rows of the scopes. The table and its places are made and dropped
+// outside the timed part; with `places_made`, the fresh rows' places too,
+// as on the update's own thread in the window.
+void time_follow(benchmark::State& state, const std::function<Catalogue()>& listed_rows, const Catalogue& fresh,
+                 const std::vector<kav::FolderScope>& scopes, bool places_made) {
+  kav::SortState sort;
+  sort.ordered_by = Column::Title;
+  std::unique_ptr<Catalogue> cat;
+  std::unique_ptr<kav::ListedPlaces> listed;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cat.reset();
+    listed.reset();
+    cat = std::make_unique<Catalogue>(listed_rows());
+    kav::sort_rows(*cat, Column::Title, true);
+    listed = std::make_unique<kav::ListedPlaces>(kav::listed_places(*cat));
+    kav::FreshPlaces places;
+    if (places_made) places = kav::FreshPlaces(fresh, scopes);
+    state.ResumeTiming();
+    const kav::FollowUpdate update = places_made
+                                         ? kav::apply_rescan(*cat, sort, fresh, std::move(places), scopes, *listed)
+                                         : kav::apply_rescan(*cat, sort, fresh, scopes, *listed);
+    benchmark::DoNotOptimize(update.counts.changed);
+  }
+}
+
 // One folder of a large sorted table searched again while following the
 // disk: its rows found again, one of them changed, one new.
 void BM_FollowOneFolder(benchmark::State& state) {
-  Catalogue base = synthetic_catalogue(static_cast<int>(state.range(0)));
-  kav::SortState sort;
-  sort.ordered_by = Column::Title;
+  const int rows = static_cast<int>(state.range(0));
+  Catalogue base = synthetic_catalogue(rows);
   kav::sort_rows(base, Column::Title, true);
   const std::string folder(base.table.cell(0, Column::Path));
   Catalogue fresh;
@@ -104,59 +138,20 @@ void BM_FollowOneFolder(benchmark::State& state) {
   fresh.table.set_cell(0, Column::Title, "retagged");
   cells[static_cast<size_t>(kav::index_of(Column::FileName))] = "new file.mp3";
   fresh.table.add_row(cells);
-  const std::vector<kav::FolderScope> scopes{{folder, false}};
-  // Made and dropped outside the timed part: the update alone is timed.
-  std::unique_ptr<Catalogue> cat;
-  std::unique_ptr<kav::ListedPlaces> listed;
-  for (auto _ : state) {
-    state.PauseTiming();
-    cat.reset();
-    listed.reset();
-    cat = std::make_unique<Catalogue>(synthetic_catalogue(static_cast<int>(state.range(0))));
-    kav::sort_rows(*cat, Column::Title, true);
-    listed = std::make_unique<kav::ListedPlaces>(kav::listed_places(*cat));
-    state.ResumeTiming();
-    const kav::FollowUpdate update = kav::apply_rescan(*cat, sort, fresh, scopes, *listed);
-    benchmark::DoNotOptimize(update.counts.added);
-  }
+  time_follow(state, [rows] { return synthetic_catalogue(rows); }, fresh, {{folder, false}}, false);
 }
 BENCHMARK(BM_FollowOneFolder)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The rows in albums of ten files, as a library's are.
-Catalogue in_albums(Catalogue c) {
-  for (int row = 0; row < c.table.row_count(); ++row)
-    c.table.set_cell(row, Column::Path, "/music/album " + std::to_string(row / 10));
-  return c;
-}
-
 // The whole tree searched again (after the kernel lost events), every row
-// found again as it was but one retagged: what the window's thread does
-// (the fresh rows' places are made beforehand, as on the update's thread).
+// found again as it was but one retagged. With the second argument 1, what
+// the window's thread does (the fresh rows' places made beforehand); with
+// 0, the whole update.
 void BM_FollowWholeTree(benchmark::State& state) {
-  kav::SortState sort;
-  sort.ordered_by = Column::Title;
-  Catalogue fresh = in_albums(synthetic_catalogue(static_cast<int>(state.range(0))));
+  const int rows = static_cast<int>(state.range(0));
+  Catalogue fresh = in_albums(synthetic_catalogue(rows));
   fresh.table.set_cell(0, Column::Title, "retagged");
-  const std::vector<kav::FolderScope> scopes{{fresh.scan.root, true}};
-  std::unique_ptr<Catalogue> cat;
-  std::unique_ptr<kav::ListedPlaces> listed;
-  for (auto _ : state) {
-    state.PauseTiming();
-    cat.reset();
-    listed.reset();
-    cat = std::make_unique<Catalogue>(in_albums(synthetic_catalogue(static_cast<int>(state.range(0)))));
-    kav::sort_rows(*cat, Column::Title, true);
-    listed = std::make_unique<kav::ListedPlaces>(kav::listed_places(*cat));
-    // With the second argument 1, made beforehand, as on the update's own
-    // thread in the window; with 0, timed too.
-    kav::FreshPlaces places;
-    if (state.range(1)) places = kav::FreshPlaces(fresh, scopes);
-    state.ResumeTiming();
-    const kav::FollowUpdate update =
-        state.range(1) ? kav::apply_rescan(*cat, sort, fresh, std::move(places), scopes, *listed)
-                       : kav::apply_rescan(*cat, sort, fresh, scopes, *listed);
-    benchmark::DoNotOptimize(update.counts.changed);
-  }
+  time_follow(state, [rows] { return in_albums(synthetic_catalogue(rows)); }, fresh, {{fresh.scan.root, true}},
+              state.range(1) != 0);
 }
 BENCHMARK(BM_FollowWholeTree)->Args({100000, 0})->Args({100000, 1})->Iterations(5)->Unit(benchmark::kMillisecond);
 
