@@ -1,12 +1,19 @@
 #include "catalogue/result_table.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace kav {
 namespace {
 
 constexpr size_t kChunkSize = 256 * 1024;
+// Chunks after this many are huge-page chunks (below).
+constexpr size_t kSmallChunks = 8;
+constexpr size_t kHugeChunkSize = 2 * 1024 * 1024;
 // Garbage below this is not worth a compaction.
 constexpr size_t kCompactFloor = 1024 * 1024;
 
@@ -99,9 +106,6 @@ int ResultTable::width(Column column) const {
   return widths_[static_cast<size_t>(index_of(column))];
 }
 
-bool ResultTable::valid(int index) const {
-  return index >= 0 && static_cast<size_t>(index) < rows_.size();
-}
 
 uint32_t ResultTable::shared_text(std::string_view text) {
   const auto found = shared_ids_.find(text);
@@ -141,12 +145,29 @@ ResultTable::BlockPlan ResultTable::plan_block(std::span<const std::string_view,
   return plan;
 }
 
+// A large table's chunks are 2 MiB each, aligned, and asked of the kernel
+// as huge pages: a filter, the totals or a sort over a million rows read
+// their blocks out of order, and with 4 KiB pages nearly every row missed
+// the TLB as well as the caches (a filter's keystroke with the totals of a
+// million sorted rows, BM_FilterKey/1000000/1: 303 ms, 231 ms with them).
+// A small table keeps small chunks: a huge page is all taken at the first
+// byte written.
+ResultTable::Chunk ResultTable::new_chunk(size_t size, bool huge) {
+  Chunk chunk;
+  const size_t unit = huge ? kHugeChunkSize : kChunkSize;
+  chunk.capacity = huge ? (size + unit - 1) / unit * unit : std::max(size, unit);
+  void* bytes = huge ? std::aligned_alloc(unit, chunk.capacity) : std::malloc(chunk.capacity);
+  if (bytes == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  if (huge) madvise(bytes, chunk.capacity, MADV_HUGEPAGE);  // a hint: may be refused
+#endif
+  chunk.bytes.reset(static_cast<char*>(bytes));
+  return chunk;
+}
+
 ResultTable::Row ResultTable::place_block(size_t size) {
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < size) {
-    Chunk chunk;
-    chunk.capacity = std::max(size, kChunkSize);
-    chunk.bytes = std::make_unique_for_overwrite<char[]>(chunk.capacity);
-    chunks_.push_back(std::move(chunk));
+    chunks_.push_back(new_chunk(size, chunks_.size() >= kSmallChunks));
   }
   Chunk& chunk = chunks_.back();
   const Row row{static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(chunk.size)};
@@ -306,6 +327,35 @@ std::array<std::string_view, kColumnCount> ResultTable::cells(int index) const {
   texts[static_cast<size_t>(index_of(Column::Group))] =
       group == 0 ? std::string_view() : std::string_view(shared_[group - 1]);
   return texts;
+}
+
+// The lengths alone come before a block's texts: readers of a run of texts
+// may read the sixteen bytes before its end.
+static_assert(1 + kColumnCount >= 16);
+
+ResultTable::StoredCells ResultTable::stored_cells(int index) const {
+  StoredCells stored;
+  if (!valid(index)) return stored;
+  const Row& row = rows_[static_cast<size_t>(index)];
+  const char* block = chunks_[row.chunk].bytes.get() + row.offset;
+  const int width = block[0];
+  const uint32_t mark = shared_mark(width);
+  const char* text = block + 1 + width * kColumnCount;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const uint32_t n = length_at(block + 1, width, c);
+    if (n == mark) {
+      stored.shared[c] = shared_index(text) + 1;
+      stored.own[c] = std::string_view(text, 0);
+      text += sizeof(uint32_t);
+    } else {
+      stored.own[c] = std::string_view(text, n);
+      text += n;
+    }
+  }
+  // The Group cell's text is the slot's, never the block's (empty there).
+  const uint32_t group = row.slot == 0 ? 0 : group_texts_[row.slot - 1];
+  stored.shared[static_cast<size_t>(index_of(Column::Group))] = group;
+  return stored;
 }
 
 void ResultTable::order_by_storage(std::vector<int>& rows) const {

@@ -8,6 +8,7 @@
 // the list actions are handed the rows to act on.
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,12 +58,44 @@ class ResultTable {
   // Valid until the table is next changed.
   std::array<std::string_view, kColumnCount> cells(int index) const;
 
+  // A row's cells as its block holds them, for a reader of every cell of
+  // many rows that would judge a text many rows share only once (the
+  // filter). A cell is either the row's own text or the number of a shared
+  // text; own texts lie back to back in column order, so that cells next to
+  // each other with no shared one between are one run of bytes, and at least
+  // 16 bytes of the block lie before the first of them.
+  struct StoredCells {
+    std::array<std::string_view, kColumnCount> own;  // where shared: empty
+    std::array<uint32_t, kColumnCount> shared{};     // 1 + its number; 0: own
+  };
+  StoredCells stored_cells(int index) const;
+  size_t shared_text_count() const { return shared_.size(); }
+  // number: as in StoredCells::shared, less one.
+  std::string_view shared_cell_text(uint32_t number) const { return shared_[number]; }
+
   // The rows given, put in the order their texts lie in memory, for whoever
   // reads every one of them in no particular order (the filter): once the
   // rows are sorted by a column their texts lie all over the table's
   // memory, and reading them in row order waits on memory at nearly every
   // row. Rows outside the table stay where they are put.
   void order_by_storage(std::vector<int>& rows) const;
+
+  // Calls fn(row) for each of `rows` in turn, bringing the rows a few
+  // places ahead into the caches meanwhile: rows read out of order (in
+  // storage order after a sort) otherwise wait on memory twice a row, for
+  // the row's slot and for its block, and those waits were most of a
+  // filter's keystroke over a million rows.
+  template <class Fn>
+  void read_rows(std::span<const int> rows, Fn&& fn) const {
+    constexpr size_t kSlotAhead = 16;
+    constexpr size_t kBlockAhead = 8;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i + kSlotAhead < rows.size() && valid(rows[i + kSlotAhead]))
+        __builtin_prefetch(&rows_[static_cast<size_t>(rows[i + kSlotAhead])]);
+      if (i + kBlockAhead < rows.size()) prefetch_block(rows[i + kBlockAhead]);
+      fn(rows[i]);
+    }
+  }
 
   void remove_all();
   // Removes the rows in one pass, keeping the others' order; rows as
@@ -103,8 +136,11 @@ class ResultTable {
     uint32_t slot = 0;  // 1 + its index in reports_ and group_texts_; 0: none
     uint32_t duration_ms = 0;
   };
+  struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
   struct Chunk {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[], FreeBytes> bytes;
     size_t size = 0;
     size_t capacity = 0;
   };
@@ -120,6 +156,7 @@ class ResultTable {
   };
 
   BlockPlan plan_block(std::span<const std::string_view, kColumnCount> cells);
+  static Chunk new_chunk(size_t size, bool huge);
   // Room for a block of size bytes at the end of the arena.
   Row place_block(size_t size);
   // Writes the row's block; the row is not yet in rows_.
@@ -128,7 +165,16 @@ class ResultTable {
   std::array<std::string_view, kColumnCount> cells_of(const Row& row) const;
   void note_dropped(const Row& row);
   void compact_if_wasteful();
-  bool valid(int index) const;
+  bool valid(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < rows_.size();
+  }
+  void prefetch_block(int index) const {
+    if (!valid(index)) return;
+    const Row& row = rows_[static_cast<size_t>(index)];
+    const char* block = chunks_[row.chunk].bytes.get() + row.offset;
+    __builtin_prefetch(block);
+    __builtin_prefetch(block + 64);
+  }
   // The row's slot, made when it has none; an index into the slot vectors.
   size_t slot_of(Row& row);
   void set_group_text(Row& row, std::string_view text);

@@ -34,10 +34,58 @@ class Needle {
     return shown_.in(cell);
   }
 
+  size_t size() const { return folded_.size(); }
+
+  // Over [begin, end), the own texts of cells next to each other in a
+  // row's block: 1 if an ASCII needle is there inside one cell (`in_one_cell`
+  // says), 0 if not, -1 if the run holds a byte past ASCII or the needle
+  // is not ASCII, so that each cell must be asked alone. Reads the sixteen
+  // bytes before `end` even when the run is shorter: the block's own bytes
+  // before its texts are always that many.
+  template <class InOneCell>
+  int ascii_in_run(const char* begin, const char* end, InOneCell&& in_one_cell) const {
+    if (!ascii_) return -1;
+    const size_t n = folded_.size();
+    const size_t size = static_cast<size_t>(end - begin);
+    if (n == 0) return 1;
+#if defined(__SSE2__)
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(folded_[0] | 0x20));
+    // Windows of sixteen bytes; the last one ends at `end`, and its bytes
+    // before `done` (looked at already, or not the run's) are masked off.
+    // Only what comes before the first byte past ASCII may count.
+    size_t done = 0;
+    while (done < size) {
+      const char* window = size - done >= 16 ? begin + done : end - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+      const unsigned mine = (0xFFFFu << static_cast<unsigned>(begin + done - window)) & 0xFFFFu;
+      if ((static_cast<unsigned>(_mm_movemask_epi8(bytes)) & mine) != 0) return -1;
+      unsigned starts =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, case_bit), wanted))) & mine;
+      while (starts != 0) {
+        const char* start = window + __builtin_ctz(starts);
+        starts &= starts - 1;
+        if (start + n <= end && rest_from(start) && in_one_cell(start)) return 1;
+      }
+      done = static_cast<size_t>(window + 16 - begin);
+    }
+    return 0;
+#else
+    for (const char* p = begin; p < end; ++p)
+      if (static_cast<unsigned char>(*p) >= 0x80) return -1;
+    for (const char* p = begin; p + n <= end; ++p)
+      if (rest_from(p) && in_one_cell(p)) return 1;
+    return 0;
+#endif
+  }
+
  private:
   static bool past_ascii(const char* p, size_t size) {
     return std::any_of(p, p + size, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   }
+
+  // The whole needle at `at`, ignoring ASCII case.
+  bool rest_from(const char* at) const { return ascii_lower(at[0]) == folded_[0] && rest_at(at); }
 
   bool rest_at(const char* at) const {
     for (size_t i = 1; i < folded_.size(); ++i)
@@ -92,41 +140,84 @@ class Needle {
   std::string folded_;
 };
 
-// Looks for the needle in rows, remembering per column what the cell of the
-// row before gave: a text that repeats in the rows of one folder (its path,
-// album, artist) is kept once by the table, so a cell that points at the
-// same bytes as the one above it is the same text, judged already.
+// Looks for the needle in rows. A text many rows share (a folder's path,
+// album, artist) is judged once per part, by its number; a row's own texts
+// are looked through run by run (cells next to each other in its block),
+// sixteen bytes at a time, instead of cell by cell: most cells are shorter
+// than sixteen bytes. A run with a byte past ASCII, or a needle that has
+// one, goes cell by cell as the needle says.
 class RowMatcher {
  public:
-  RowMatcher(const ResultTable& table, const RowFilter& filter) : table_(table), filter_(filter), needle_(filter.text) {}
+  RowMatcher(const ResultTable& table, const RowFilter& filter)
+      : table_(table), filter_(filter), needle_(filter.text), verdicts_(table.shared_text_count(), kUnjudged) {}
 
   bool keeps(int row) {
     if (!filters_rows(filter_)) return true;
-    if (filter_.column) return judged(index_of(*filter_.column), table_.cell(row, *filter_.column));
-    const std::array<std::string_view, kColumnCount> cells = table_.cells(row);
-    for (int column = 0; column < kColumnCount; ++column)
-      if (judged(column, cells[static_cast<size_t>(column)])) return true;
+    if (filter_.column) return in_column(table_.cell(row, *filter_.column));
+    const ResultTable::StoredCells stored = table_.stored_cells(row);
+    for (int column = 0; column < kColumnCount; ++column) {
+      const uint32_t shared = stored.shared[static_cast<size_t>(column)];
+      if (shared != 0 && shared_found(shared - 1)) return true;
+    }
+    int from = 0;
+    while (from < kColumnCount) {
+      if (stored.shared[static_cast<size_t>(from)] != 0) {
+        ++from;
+        continue;
+      }
+      int to = from + 1;  // the run: own cells up to the next shared one
+      while (to < kColumnCount && stored.shared[static_cast<size_t>(to)] == 0) ++to;
+      if (run_found(stored.own, from, to)) return true;
+      from = to;
+    }
     return false;
   }
 
  private:
-  struct Judged {
-    const char* data = nullptr;
-    size_t size = 0;
-    bool found = false;
-  };
+  static constexpr signed char kUnjudged = -1;
 
-  bool judged(int column, std::string_view cell) {
-    Judged& last = last_[static_cast<size_t>(column)];
-    if (cell.data() == last.data && cell.size() == last.size && last.data != nullptr) return last.found;
-    last = {cell.data(), cell.size(), needle_.in(cell)};
-    return last.found;
+  // One column: a cell with the same bytes as the one judged before it (a
+  // text the table keeps once) is judged once.
+  bool in_column(std::string_view cell) {
+    if (cell.data() != last_.data() || cell.size() != last_.size() || !last_judged_) {
+      last_ = cell;
+      last_found_ = needle_.in(cell);
+      last_judged_ = true;
+    }
+    return last_found_;
+  }
+
+  bool shared_found(uint32_t number) {
+    signed char& verdict = verdicts_[number];
+    if (verdict == kUnjudged) verdict = needle_.in(table_.shared_cell_text(number)) ? 1 : 0;
+    return verdict == 1;
+  }
+
+  bool run_found(const std::array<std::string_view, kColumnCount>& own, int from, int to) const {
+    const char* begin = own[static_cast<size_t>(from)].data();
+    const char* end = own[static_cast<size_t>(to - 1)].data() + own[static_cast<size_t>(to - 1)].size();
+    if (begin == end) return false;
+    const int found = needle_.ascii_in_run(begin, end, [&](const char* at) {
+      // Whether the match at `at` lies inside one cell.
+      for (int c = from; c < to; ++c) {
+        const std::string_view cell = own[static_cast<size_t>(c)];
+        if (at < cell.data() + cell.size()) return at + needle_.size() <= cell.data() + cell.size();
+      }
+      return false;
+    });
+    if (found >= 0) return found == 1;
+    for (int c = from; c < to; ++c)
+      if (needle_.in(own[static_cast<size_t>(c)])) return true;
+    return false;
   }
 
   const ResultTable& table_;
   const RowFilter& filter_;
   Needle needle_;
-  std::array<Judged, kColumnCount> last_{};
+  std::vector<signed char> verdicts_;  // per shared text
+  std::string_view last_;
+  bool last_judged_ = false;
+  bool last_found_ = false;
 };
 
 // The rows of `among` (ascending, as for_each_listed_row takes them; all
@@ -153,8 +244,9 @@ std::vector<int> kept_rows(const ResultTable& table, const RowFilter& filter, co
   constexpr size_t kRowsPerPart = 65536;
   for_each_part(looked.size(), part_count(looked.size(), kRowsPerPart), [&](size_t, size_t from, size_t to) {
     RowMatcher matcher(table, filter);
-    for (size_t i = from; i < to; ++i)
-      if (matcher.keeps(looked[i])) kept[static_cast<size_t>(looked[i])] = 1;
+    table.read_rows(std::span<const int>(looked).subspan(from, to - from), [&](int row) {
+      if (matcher.keeps(row)) kept[static_cast<size_t>(row)] = 1;
+    });
   });
   std::vector<int> rows;
   for (const int row : listed)

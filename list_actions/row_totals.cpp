@@ -53,7 +53,8 @@ Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows) {
   const size_t parts = part_count(listed.size(), kRowsPerPart);
   std::vector<Totals> sums(parts);
   for_each_part(listed.size(), parts, [&](size_t part, size_t from, size_t to) {
-    for (size_t k = from; k < to; ++k) add_row(sums[part], listed[k]);
+    table.read_rows(std::span<const int>(listed).subspan(from, to - from),
+                    [&](int row) { add_row(sums[part], row); });
   });
   Totals sum;
   for (const Totals& share : sums) {

@@ -27,8 +27,10 @@
 #include "export/export.h"
 #include "export/formats.h"
 #include "export/json_text.h"
+#include "list_actions/filter.h"
 #include "list_actions/follow_update.h"
 #include "list_actions/remove.h"
+#include "list_actions/row_totals.h"
 #include "list_actions/sort.h"
 
 #ifdef KAV_BENCH_NLOHMANN
@@ -92,6 +94,23 @@ Catalogue in_albums(Catalogue c) {
   for (int row = 0; row < c.table.row_count(); ++row)
     c.table.set_cell(row, Column::Path, "/music/album " + std::to_string(row / 10));
   return c;
+}
+
+// A keystroke of the filter in the core: the rows kept, then the totals of
+// those shown, as the window's status field sums them. The table is sorted
+// by Title first, so that its rows' texts lie all over memory, and its
+// folders are albums of ten (their paths shared texts), as a library's are.
+void BM_FilterKey(benchmark::State& state) {
+  Catalogue c = in_albums(synthetic_catalogue(static_cast<int>(state.range(0))));
+  kav::sort_rows(c, Column::Title, true);
+  const char* const needle = state.range(1) == 0 ? "a" : "da";
+  size_t kept = 0;
+  for (auto _ : state) {
+    const std::vector<int> rows = kav::matching_rows(c.table, {needle, std::nullopt});
+    benchmark::DoNotOptimize(kav::totals_of_rows(c, rows));
+    kept = rows.size();
+  }
+  state.counters["kept"] = static_cast<double>(kept);
 }
 
 // Times the update of a table made by `listed` and sorted by Title with the
@@ -328,6 +347,7 @@ BENCHMARK(BM_SortTitle) ROWS;
 BENCHMARK(BM_SortBytes) ROWS;
 BENCHMARK(BM_SortGenre) ROWS;
 BENCHMARK(BM_RemoveHalf) ROWS;
+BENCHMARK(BM_FilterKey)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save) ROWS;
 
 }  // namespace

@@ -74,6 +74,48 @@ TEST(MatchingRows, AnyColumnOrTheChosenOneAndAmongTheRowsGiven) {
   EXPECT_EQ(matching_rows(c.table, {"re", std::nullopt}, among), (std::vector<int>{2, 3}));
 }
 
+// The filter looks through a row's own texts as one run of bytes: what it
+// finds must lie inside one cell, before any byte past ASCII, and a run
+// shorter than sixteen bytes is read as far as its own end.
+TEST(MatchingRows, AMatchLiesInsideOneCellOfTheRow) {
+  struct Row {
+    const char* name;
+    std::initializer_list<std::pair<Column, const char*>> cells;
+    const char* needle;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"across_two_cells", {{Column::FileName, "a win"}, {Column::Bytes, "ter"}}, "winter", false},
+      {"short_run_at_its_end", {{Column::Label, "winter"}}, "winter", true},
+      {"short_run_one_short", {{Column::Label, "winte"}}, "winter", false},
+      {"long_run_past_sixteen", {{Column::FileName, "0123456789abcdef-0123"}, {Column::Title, "xx Winter"}},
+       "WINTER", true},
+      {"long_run_across_cells", {{Column::Title, "0123456789abcdefWIN"}, {Column::Artist, "TER and more"}},
+       "winter", false},
+      {"after_a_sign", {{Column::Title, "Malm\xc3\xb6 winter"}}, "winter", true},
+      {"sign_folding_to_ascii", {{Column::Title, "5 \xe2\x84\xaa" "elvin"}}, "kelvin", true},
+      {"needle_past_ascii", {{Column::FileName, "x.mp3"}, {Column::Title, "Malm\xc3\xb6"}}, "MALM\xc3\x96", true},
+      // The same folder as the row before: kept once, as a shared text.
+      {"shared_path_first", {{Column::Path, "/music/Winter songs"}}, "winter", true},
+      {"shared_path_again", {{Column::Path, "/music/Winter songs"}, {Column::Title, "x"}}, "winter", true},
+      {"shared_path_no_match", {{Column::Path, "/music/Winter songs"}, {Column::Title, "x"}}, "summer", false},
+      {"shared_path_own_cell_after", {{Column::Path, "/music/Winter songs"}, {Column::Label, "summer"}}, "summer",
+       true},
+  };
+  Catalogue c = test::catalogue(false);
+  std::array<std::string_view, kColumnCount> cells;
+  for (const Row& row : rows) {
+    cells.fill({});
+    for (const auto& [column, text] : row.cells) cells[static_cast<size_t>(index_of(column))] = text;
+    c.table.add_row(cells);
+  }
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const std::vector<int> one = {static_cast<int>(i)};
+    EXPECT_EQ(matching_rows(c.table, {rows[i].needle, std::nullopt}, one).size(), rows[i].kept ? 1u : 0u)
+        << rows[i].name;
+  }
+}
+
 // A table large enough to be looked through in parts, its rows shuffled so
 // that their texts lie out of row order, with texts that repeat from row to
 // row as a folder's do: the rows kept are those a cell by cell look keeps.
