@@ -30,7 +30,7 @@ void show_totals(StatusLine& status, const ResultModel& model) {
     set_status(status, status_line(listed) + passed_over_status(passed_counts(listed.passed_over)));
     return;
   }
-  const Totals shown = totals_of_rows(listed, model.shown_table_rows());
+  const Totals shown = status.shown_totals.of(listed, model.shown_table_rows());
   set_status(status, shown_rows_status(model.rowCount(), listed.table.row_count(), shown,
                                        listed.scan.folder_mode, listed.options));
 }

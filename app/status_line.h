@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "list_actions/row_totals.h"
+
 class QLineEdit;
 
 namespace kav {
@@ -16,6 +18,7 @@ struct StatusLine {
   QLineEdit* field = nullptr;
   bool save_message_shown = false;
   bool selection_totals_shown = false;
+  ShownTotals shown_totals;
 };
 
 void set_status(StatusLine& status, const std::string& text);

@@ -1,6 +1,7 @@
 #include "catalogue/result_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -241,6 +242,7 @@ void ResultTable::compact_if_wasteful() {
 }
 
 int ResultTable::add_row(std::span<const std::string_view, kColumnCount> cells) {
+  changed();
   const size_t group = static_cast<size_t>(index_of(Column::Group));
   if (cells[group].empty()) {
     rows_.push_back(new_row(cells));
@@ -270,6 +272,7 @@ void ResultTable::set_group_text(Row& row, std::string_view text) {
 }
 
 void ResultTable::set_cell(int index, Column column, std::string_view text) {
+  changed();
   if (!valid(index)) return;
   Row& row = rows_[static_cast<size_t>(index)];
   if (column == Column::Group) {
@@ -286,6 +289,7 @@ void ResultTable::set_cell(int index, Column column, std::string_view text) {
 }
 
 void ResultTable::set_report(int index, CheckRef report) {
+  changed();
   if (!valid(index)) return;
   Row& row = rows_[static_cast<size_t>(index)];
   if (row.slot == 0 && !report) return;
@@ -302,6 +306,7 @@ const CheckRef& ResultTable::report(int index) const {
 }
 
 void ResultTable::set_duration_ms(int index, uint32_t ms) {
+  changed();
   if (valid(index)) rows_[static_cast<size_t>(index)].duration_ms = ms;
 }
 
@@ -359,18 +364,52 @@ ResultTable::StoredCells ResultTable::stored_cells(int index) const {
 }
 
 void ResultTable::order_by_storage(std::vector<int>& rows) const {
-  // By chunk, a counting sort: a chunk's blocks are few enough to stay in
-  // the caches whatever their order inside it.
-  std::vector<size_t> start(chunks_.size() + 2, 0);
-  const auto chunk_of = [&](int row) { return valid(row) ? rows_[static_cast<size_t>(row)].chunk + 1 : 0; };
-  for (const int row : rows) ++start[chunk_of(row) + 1];
-  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  std::vector<int> ordered(rows.size());
-  for (const int row : rows) ordered[start[chunk_of(row)]++] = row;
-  rows = std::move(ordered);
+  // By each block's place in the arena, so that the blocks are read one
+  // after the other as they lie and the processor's own prefetching reads
+  // ahead: by chunk alone, the blocks inside a 2 MiB chunk came in a sorted
+  // table's order, and a filter's look at a million rows waited on memory
+  // at nearly every one. A radix sort of 32-bit places, two passes of 16
+  // bits; rows outside the table first, where they were.
+  std::vector<uint64_t> chunk_start(chunks_.size());
+  uint64_t arena = 1;  // place 0: a row outside the table
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    chunk_start[c] = arena;
+    arena += chunks_[c].capacity;
+  }
+  if (arena > UINT32_MAX) {  // four gigabytes of texts: by chunk alone
+    std::vector<size_t> start(chunks_.size() + 2, 0);
+    const auto chunk_of = [&](int row) { return valid(row) ? rows_[static_cast<size_t>(row)].chunk + 1 : 0; };
+    for (const int row : rows) ++start[chunk_of(row) + 1];
+    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<int> ordered(rows.size());
+    for (const int row : rows) ordered[start[chunk_of(row)]++] = row;
+    rows = std::move(ordered);
+    return;
+  }
+  std::vector<uint32_t> places(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!valid(rows[i])) continue;
+    const Row& row = rows_[static_cast<size_t>(rows[i])];
+    places[i] = static_cast<uint32_t>(chunk_start[row.chunk] + row.offset);
+  }
+  std::vector<uint32_t> sorted_places(rows.size());
+  std::vector<int> sorted_rows(rows.size());
+  for (const int shift : {0, 16}) {
+    std::vector<size_t> start(65537, 0);
+    for (const uint32_t place : places) ++start[((place >> shift) & 0xFFFF) + 1];
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const size_t to = start[(places[i] >> shift) & 0xFFFF]++;
+      sorted_places[to] = places[i];
+      sorted_rows[to] = rows[i];
+    }
+    places.swap(sorted_places);
+    rows.swap(sorted_rows);
+  }
 }
 
 void ResultTable::remove_all() {
+  changed();
   rows_.clear();
   rows_.shrink_to_fit();
   chunks_.clear();
@@ -389,6 +428,7 @@ void ResultTable::remove_all() {
 }
 
 void ResultTable::remove_rows(std::span<const int> rows) {
+  changed();
   // Each kept row moves down once, past the removed ones before it.
   size_t kept = 0;
   size_t next = 0;
@@ -409,6 +449,12 @@ void ResultTable::remove_rows(std::span<const int> rows) {
   for (; next < rows_.size(); ++next) rows_[kept++] = rows_[next];
   rows_.resize(kept);
   compact_if_wasteful();
+}
+
+uint64_t ResultTable::revision() const {
+  static std::atomic<uint64_t> last{0};
+  if (revision_.value == 0) revision_.value = ++last;
+  return revision_.value;
 }
 
 int ResultTable::row_count() const { return static_cast<int>(rows_.size()); }

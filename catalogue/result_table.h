@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/check_report.h"
@@ -77,7 +78,7 @@ class ResultTable {
   // reads every one of them in no particular order (the filter): once the
   // rows are sorted by a column their texts lie all over the table's
   // memory, and reading them in row order waits on memory at nearly every
-  // row. Rows outside the table stay where they are put.
+  // row. Rows outside the table come first, in the order given.
   void order_by_storage(std::vector<int>& rows) const;
 
   // Calls fn(row) for each of `rows` in turn, bringing the rows a few
@@ -106,6 +107,11 @@ class ResultTable {
 
   // Reorders the rows: new row i is old row order[i]. order is a permutation.
   void reorder(std::span<const int> order);
+
+  // A number that changes whenever the rows' cells, checks or the set of
+  // rows change (not their order), and that no other table's contents
+  // share: what was worked out from every row may be kept while it stays.
+  uint64_t revision() const;
 
   // Bytes reserved for the texts (the arena's chunks whole, used or not, and
   // the shared texts), for measurements.
@@ -179,6 +185,20 @@ class ResultTable {
   size_t slot_of(Row& row);
   void set_group_text(Row& row, std::string_view text);
 
+  // 0 until asked after a change; a moved-from table has changed.
+  struct Revision {
+    uint64_t value = 0;
+    Revision() = default;
+    Revision(const Revision&) = default;
+    Revision& operator=(const Revision&) = default;
+    Revision(Revision&& other) noexcept : value(std::exchange(other.value, 0)) {}
+    Revision& operator=(Revision&& other) noexcept {
+      value = std::exchange(other.value, 0);
+      return *this;
+    }
+  };
+  void changed() { revision_.value = 0; }
+
   std::vector<Row> rows_;
   std::vector<Chunk> chunks_;
   // A slot per row that was ever given a report or a Group cell.
@@ -202,6 +222,7 @@ class ResultTable {
   }
   WidthList widths_;
   bool folder_mode_ = false;
+  mutable Revision revision_;
 };
 
 // Calls fn(row) for each row of rows that the list actions act on: rows are

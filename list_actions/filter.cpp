@@ -14,10 +14,14 @@
 namespace kav {
 namespace {
 
-// One needle, prepared once for a whole table. Most cells are ASCII: those
-// are searched with ASCII folding, which is what Qt's comparison ignoring
-// case gives for them, when the needle is ASCII too; every other cell is
-// decoded and compared as Qt compares shown text.
+// One needle, prepared once for a whole table. An ASCII needle is looked
+// for in the bytes themselves, ignoring ASCII case: bytes past ASCII never
+// match it, and of all that a text may show, only two signs fold to ASCII
+// letters in Qt's comparison ignoring case (U+017F long s and U+212A Kelvin
+// sign: every code point was tried), while a byte that is not UTF-8 shows
+// as U+FFFD and never takes an ASCII byte with it (tried on millions of
+// broken texts). So Qt is asked only about texts that hold one of those two
+// signs, or when the needle itself is not ASCII.
 class Needle {
  public:
   explicit Needle(std::string_view text) : shown_(text) {
@@ -28,7 +32,7 @@ class Needle {
 
   bool in(std::string_view cell) const {
     if (ascii_) {
-      const int found = in_ascii(cell);
+      const int found = ascii_search(cell.data(), cell.data() + cell.size(), false, [](const char*) { return true; });
       if (found >= 0) return found == 1;
     }
     return shown_.in(cell);
@@ -38,50 +42,23 @@ class Needle {
 
   // Over [begin, end), the own texts of cells next to each other in a
   // row's block: 1 if an ASCII needle is there inside one cell (`in_one_cell`
-  // says), 0 if not, -1 if the run holds a byte past ASCII or the needle
-  // is not ASCII, so that each cell must be asked alone. Reads the sixteen
-  // bytes before `end` even when the run is shorter: the block's own bytes
-  // before its texts are always that many.
+  // says), 0 if not, -1 if each cell must be asked alone (a sign that folds
+  // to ASCII, or a needle past ASCII). Reads the sixteen bytes before `end`
+  // even when the run is shorter: the block's own bytes before its texts
+  // are always that many.
   template <class InOneCell>
   int ascii_in_run(const char* begin, const char* end, InOneCell&& in_one_cell) const {
     if (!ascii_) return -1;
-    const size_t n = folded_.size();
-    const size_t size = static_cast<size_t>(end - begin);
-    if (n == 0) return 1;
-#if defined(__SSE2__)
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(folded_[0] | 0x20));
-    // Windows of sixteen bytes; the last one ends at `end`, and its bytes
-    // before `done` (looked at already, or not the run's) are masked off.
-    // Only what comes before the first byte past ASCII may count.
-    size_t done = 0;
-    while (done < size) {
-      const char* window = size - done >= 16 ? begin + done : end - 16;
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-      const unsigned mine = (0xFFFFu << static_cast<unsigned>(begin + done - window)) & 0xFFFFu;
-      if ((static_cast<unsigned>(_mm_movemask_epi8(bytes)) & mine) != 0) return -1;
-      unsigned starts =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, case_bit), wanted))) & mine;
-      while (starts != 0) {
-        const char* start = window + __builtin_ctz(starts);
-        starts &= starts - 1;
-        if (start + n <= end && rest_from(start) && in_one_cell(start)) return 1;
-      }
-      done = static_cast<size_t>(window + 16 - begin);
-    }
-    return 0;
-#else
-    for (const char* p = begin; p < end; ++p)
-      if (static_cast<unsigned char>(*p) >= 0x80) return -1;
-    for (const char* p = begin; p + n <= end; ++p)
-      if (rest_from(p) && in_one_cell(p)) return 1;
-    return 0;
-#endif
+    return ascii_search(begin, end, true, in_one_cell);
   }
 
  private:
-  static bool past_ascii(const char* p, size_t size) {
-    return std::any_of(p, p + size, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  static constexpr std::string_view kLongS = "\xc5\xbf";
+  static constexpr std::string_view kKelvin = "\xe2\x84\xaa";
+
+  static bool folds_to_ascii(const char* begin, const char* end) {
+    const std::string_view text(begin, static_cast<size_t>(end - begin));
+    return text.find(kLongS) != std::string_view::npos || text.find(kKelvin) != std::string_view::npos;
   }
 
   // The whole needle at `at`, ignoring ASCII case.
@@ -93,46 +70,49 @@ class Needle {
     return true;
   }
 
-  // 1: found, 0: not there, -1: the cell is not ASCII throughout and Qt
-  // must say (a sign may fold to an ASCII letter). An ASCII match before the
-  // first other byte is a match either way. One pass: the bytes that may
-  // start a match and those past ASCII are found sixteen at a time.
-  int in_ascii(std::string_view cell) const {
+  // 1: found, 0: not there, -1: Qt must say. The bytes that may start a
+  // match, and the first bytes of the two signs, are found sixteen at a
+  // time. With `room_before`, the sixteen bytes before `end` may be read
+  // whatever the size, and the last window ends at `end`; else the bytes
+  // after the last whole window are looked at one by one.
+  template <class InOneCell>
+  int ascii_search(const char* begin, const char* end, bool room_before, InOneCell&& in_one_cell) const {
     const size_t n = folded_.size();
     if (n == 0) return 1;
-    const char* p = cell.data();
-    const size_t size = cell.size();
+    const size_t size = static_cast<size_t>(end - begin);
+    bool sign_lead = false;
+    size_t done = 0;
+#if defined(__SSE2__)
     // Setting bit 5 folds the letters (and moves some signs, which only
     // makes candidates that the comparison then turns down).
-    const char first = static_cast<char>(folded_[0] | 0x20);
-    size_t at = 0;
-#if defined(__SSE2__)
     const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i wanted = _mm_set1_epi8(first);
-    for (; at + 16 <= size; at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      const int high = _mm_movemask_epi8(bytes);
-      int starts = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, case_bit), wanted));
-      // Only what comes before the first byte past ASCII counts here.
-      if (high != 0) starts &= (high & -high) - 1;
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(folded_[0] | 0x20));
+    const __m128i long_s = _mm_set1_epi8(kLongS[0]);
+    const __m128i kelvin = _mm_set1_epi8(kKelvin[0]);
+    while (size - done >= 16 || (room_before && done < size)) {
+      // The last window of a run ends at `end`; its bytes before `done`
+      // (looked at already, or not the run's) are masked off.
+      const char* window = size - done >= 16 ? begin + done : end - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+      const unsigned mine = (0xFFFFu << static_cast<unsigned>(begin + done - window)) & 0xFFFFu;
+      const __m128i leads = _mm_or_si128(_mm_cmpeq_epi8(bytes, long_s), _mm_cmpeq_epi8(bytes, kelvin));
+      if ((static_cast<unsigned>(_mm_movemask_epi8(leads)) & mine) != 0) sign_lead = true;
+      unsigned starts =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, case_bit), wanted))) & mine;
       while (starts != 0) {
-        const size_t start = at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(starts)));
+        const char* start = window + __builtin_ctz(starts);
         starts &= starts - 1;
-        if (start + n > size) return past_ascii(p + at, size - at) ? -1 : 0;
-        if (ascii_lower(p[start]) == folded_[0] && rest_at(p + start)) return 1;
+        if (start + n <= end && rest_from(start) && in_one_cell(start)) return 1;
       }
-      if (high != 0) return -1;
+      done = static_cast<size_t>(window + 16 - begin);
     }
 #endif
-    for (; at < size; ++at) {
-      const char c = p[at];
-      if (static_cast<unsigned char>(c) >= 0x80) return -1;
-      if (static_cast<char>(c | 0x20) != first || ascii_lower(c) != folded_[0]) continue;
-      // No room for a match from here on; what is left decides the kind.
-      if (at + n > size) return past_ascii(p + at, size - at) ? -1 : 0;
-      if (rest_at(p + at)) return 1;
+    for (; done < size; ++done) {
+      const char c = begin[done];
+      if (c == kLongS[0] || c == kKelvin[0]) sign_lead = true;
+      if (done + n <= size && rest_from(begin + done) && in_one_cell(begin + done)) return 1;
     }
-    return 0;
+    return sign_lead && folds_to_ascii(begin, end) ? -1 : 0;
   }
 
   bool ascii_;

@@ -1,5 +1,6 @@
 #include "list_actions/row_totals.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -96,6 +97,33 @@ void add_share(Totals& totals, const Totals& share) {
   totals.checked += share.checked;
   totals.damaged += share.damaged;
   totals.noted += share.noted;
+}
+
+Totals ShownTotals::of(const Catalogue& catalogue, std::span<const int> rows) {
+  const ResultTable& table = catalogue.table;
+  const size_t row_count = static_cast<size_t>(table.row_count());
+  if (rows.size() <= row_count / 2) return totals_of_rows(catalogue, rows);
+  if (table.revision() != revision_ || catalogue.scan.folder_mode != folder_mode_) {
+    std::vector<int> every(row_count);
+    for (size_t i = 0; i < row_count; ++i) every[i] = static_cast<int>(i);
+    all_ = totals_of_rows(catalogue, every);
+    revision_ = table.revision();
+    folder_mode_ = catalogue.scan.folder_mode;
+  }
+  // A sum that stopped at its cap says nothing of its parts.
+  const bool capped = all_.files == UINT64_MAX || all_.seconds == UINT64_MAX ||
+                      all_.bytes == static_cast<ByteCount>(~ByteCount{0});
+  if (capped) return totals_of_rows(catalogue, rows);
+  std::vector<int> hidden;
+  hidden.reserve(row_count - std::min(rows.size(), row_count));
+  size_t at = 0;
+  for (size_t row = 0; row < row_count; ++row) {
+    while (at < rows.size() && static_cast<size_t>(rows[at]) < row) ++at;
+    if (at == rows.size() || static_cast<size_t>(rows[at]) != row) hidden.push_back(static_cast<int>(row));
+  }
+  Totals shown = all_;
+  take_share(shown, totals_of_rows(catalogue, hidden));
+  return shown;
 }
 
 }  // namespace kav

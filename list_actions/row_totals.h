@@ -3,6 +3,7 @@
 // takes off the totals, and the totals of the rows a filter shows or the
 // user selected.
 
+#include <cstdint>
 #include <span>
 
 #include "catalogue/catalogue.h"
@@ -13,6 +14,21 @@ namespace kav {
 // Folder mode: one folder per row and the files in its Files cell. Sums stop
 // at the largest value rather than wrap.
 Totals totals_of_rows(const Catalogue& catalogue, std::span<const int> rows);
+
+// The totals of the rows a filter shows, summed again at each keystroke:
+// those of every row are kept while the table's rows stay the same, and
+// rows that are most of the table are summed as every row less the rest
+// (a filter's first letters keep nearly every row).
+class ShownTotals {
+ public:
+  // rows: ascending, each once, as a filter keeps them.
+  Totals of(const Catalogue& catalogue, std::span<const int> rows);
+
+ private:
+  uint64_t revision_ = 0;
+  bool folder_mode_ = false;
+  Totals all_;
+};
 
 // Takes rows' share off totals, each count stopping at 0 rather than wrap;
 // and puts a share on.

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "catalogue/cell_formats.h"
 #include "list_actions/row_totals.h"
+#include "platform/qt_library.h"
 #include "table_rows.h"
 
 namespace kav {
@@ -49,9 +51,32 @@ INSTANTIATE_TEST_SUITE_P(
         ContainsCase{"long_sign_past_sixteen", "0123456789abcdef 5 \xe2\x84\xaa" "elvin, cold and more", "kelvin", true},
         ContainsCase{"long_found_before_a_sign", "Winter in Malm\xc3\xb6", "WINTER", true},
         ContainsCase{"long_sign_no_match", "abcdefghijklmnopqrstuvwx \xc3\xbc", "zz", false},
+        // Bytes past ASCII never match an ASCII needle, wherever they are.
+        ContainsCase{"after_letters_past_ascii", "Sm\xc3\xb6rg\xc3\xa5s Winter", "winter", true},
+        ContainsCase{"across_a_letter_past_ascii", "wi\xc3\xb6nter", "winter", false},
+        ContainsCase{"after_a_broken_byte", "\xc3winter", "WINTER", true},
+        ContainsCase{"a_dash_is_no_kelvin", "Song \xe2\x80\x93 x", "k", false},
+        ContainsCase{"long_s_folds_to_s", "Mi\xc5\xbfsa", "MISSA", true},
         // Bit 5 set makes "@" look like "`": only a candidate, turned down.
         ContainsCase{"long_folded_sign_is_no_match", "@@@@@@@@@@@@@@@@@@@@", "`", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Texts of ASCII letters mixed with letters past ASCII, pieces of broken
+// UTF-8 and the signs that fold to ASCII: an ASCII needle is found in
+// their bytes exactly where Qt finds it in the texts as shown.
+TEST(ContainsIgnoringCase, AsQtFindsItInTheShownText) {
+  const char* const pieces[] = {"a", "b", "K", "s", "S", "k", "\xc3\xb6", "\xc3", "\xe2\x84\xaa", "\xe2\x80\x93",
+                                "\xc5\xbf", "\xc5", "\xbf", "\xff", "\xf0\x9f\x8e\xb5", "\xed\xa0\x80", " "};
+  const char* const needles[] = {"a", "k", "s", "ks", "Ab", "sk", "kSa", "b a"};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 50000; ++i) {
+    std::string text;
+    const int count = static_cast<int>(rng() % 24);
+    for (int k = 0; k < count; ++k) text += pieces[rng() % std::size(pieces)];
+    const char* needle = needles[rng() % std::size(needles)];
+    ASSERT_EQ(contains_ignoring_case(text, needle), CaseBlindNeedle(needle).in(text)) << text << " / " << needle;
+  }
+}
 
 Catalogue songs() {
   Catalogue c = test::catalogue(false);
@@ -197,6 +222,47 @@ TEST(TotalsOfRows, ALargeShuffledTableAsRowByRow) {
   EXPECT_EQ(whole.files, static_cast<uint64_t>(rows.size() - 1));
   EXPECT_EQ(whole.bytes, by_row.bytes);
   EXPECT_EQ(whole.seconds, by_row.seconds);
+}
+
+// The shown rows' totals, kept as every row's less the hidden ones, follow
+// each change of the table: a cell rewritten, a check set, rows removed, a
+// new table in the same place.
+TEST(ShownTotals, FollowTheTableAsSummedAgain) {
+  Catalogue c = test::catalogue(false);
+  for (int row = 0; row < 40; ++row)
+    test::add_row(c, {{Column::Bytes, std::to_string(row + 1) + ".000"}, {Column::Duration, "1m00s"}});
+  std::vector<int> most;  // more than half: summed as every row less the rest
+  for (int row = 0; row < 40; ++row)
+    if (row % 4 != 0) most.push_back(row);
+  std::vector<int> every(40);
+  for (int row = 0; row < 40; ++row) every[static_cast<size_t>(row)] = row;
+  ShownTotals shown;
+  const auto same = [&](const char* step) {
+    for (const std::vector<int>* rows : {&most, &every}) {
+      const Totals kept = shown.of(c, *rows);
+      const Totals summed = totals_of_rows(c, *rows);
+      EXPECT_EQ(kept.files, summed.files) << step;
+      EXPECT_EQ(kept.bytes, summed.bytes) << step;
+      EXPECT_EQ(kept.seconds, summed.seconds) << step;
+      EXPECT_EQ(kept.checked, summed.checked) << step;
+    }
+  };
+  same("first");
+  c.table.set_cell(5, Column::Bytes, "9.999.000");
+  same("cell rewritten");
+  c.table.set_report(6, std::make_shared<CheckReport>());
+  same("check set");
+  c.table.remove_rows(std::vector<int>{1, 2});
+  most.pop_back();
+  most.pop_back();
+  every.resize(38);
+  same("rows removed");
+  Catalogue other = test::catalogue(false);
+  for (int row = 0; row < 40; ++row) test::add_row(other, {{Column::Bytes, "1.000"}, {Column::Duration, "2m00s"}});
+  c = std::move(other);
+  every.push_back(38);
+  every.push_back(39);
+  same("another table");
 }
 
 TEST(CatalogueOfRows, KeepsTheRowsTheirOrderTheModeAndTheirTotals) {
