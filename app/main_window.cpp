@@ -476,6 +476,9 @@ void MainWindow::open_filter() {
     caption_filter_columns(filter_, *model_);
     filter_.bar->show();
     place_contents();
+    // Every row's totals, which the first letters typed (keeping nearly
+    // every row) are worked out from: summed now, not at the first key.
+    if (!searching()) status_.shown_totals.prepare(model_->catalogue());
   }
   filter_.text->setFocus(Qt::ShortcutFocusReason);
   filter_.text->selectAll();

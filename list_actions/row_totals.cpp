@@ -99,17 +99,21 @@ void add_share(Totals& totals, const Totals& share) {
   totals.noted += share.noted;
 }
 
+void ShownTotals::prepare(const Catalogue& catalogue) {
+  const ResultTable& table = catalogue.table;
+  if (table.revision() == revision_ && catalogue.scan.folder_mode == folder_mode_) return;
+  std::vector<int> every(static_cast<size_t>(table.row_count()));
+  for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<int>(i);
+  all_ = totals_of_rows(catalogue, every);
+  revision_ = table.revision();
+  folder_mode_ = catalogue.scan.folder_mode;
+}
+
 Totals ShownTotals::of(const Catalogue& catalogue, std::span<const int> rows) {
   const ResultTable& table = catalogue.table;
   const size_t row_count = static_cast<size_t>(table.row_count());
   if (rows.size() <= row_count / 2) return totals_of_rows(catalogue, rows);
-  if (table.revision() != revision_ || catalogue.scan.folder_mode != folder_mode_) {
-    std::vector<int> every(row_count);
-    for (size_t i = 0; i < row_count; ++i) every[i] = static_cast<int>(i);
-    all_ = totals_of_rows(catalogue, every);
-    revision_ = table.revision();
-    folder_mode_ = catalogue.scan.folder_mode;
-  }
+  prepare(catalogue);
   // A sum that stopped at its cap says nothing of its parts.
   const bool capped = all_.files == UINT64_MAX || all_.seconds == UINT64_MAX ||
                       all_.bytes == static_cast<ByteCount>(~ByteCount{0});

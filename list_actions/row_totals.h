@@ -23,6 +23,8 @@ class ShownTotals {
  public:
   // rows: ascending, each once, as a filter keeps them.
   Totals of(const Catalogue& catalogue, std::span<const int> rows);
+  // Sums every row now, unless they are summed already.
+  void prepare(const Catalogue& catalogue);
 
  private:
   uint64_t revision_ = 0;
