@@ -53,6 +53,11 @@ TEST(ControlChars, BecomeSpacesAndOtherBytesStay) {
       {"a\xc2\x9b" "b", "a b"},  // CSI as UTF-8
       {"lone\xc2", "lone\xc2"},
       {std::string("nul\0x", 5), "nul x"},
+      // Past sixteen bytes, where the bytes are looked at sixteen at a time.
+      {"0123456789\tabcdefghij", "0123456789 abcdefghij"},
+      {"abc\xc2\x85" "0123456789abcdef", "abc 0123456789abcdef"},
+      {"01234\x7f" "0123456789abcdef\x7f", "01234 0123456789abcdef "},
+      {"caf\xe9 caf\xe9 caf\xe9 caf\xe9 \xc3\xa9 ok", "caf\xe9 caf\xe9 caf\xe9 caf\xe9 \xc3\xa9 ok"},
   };
   for (const auto& [text, written] : cases) {
     std::string out = ">";
