@@ -392,6 +392,14 @@ void ResultTable::order_by_storage(std::vector<int>& rows) const {
     const Row& row = rows_[static_cast<size_t>(rows[i])];
     places[i] = static_cast<uint32_t>(chunk_start[row.chunk] + row.offset);
   }
+  if (rows.size() < 65536) {  // fewer rows than the radix sort's buckets
+    std::vector<std::pair<uint32_t, int>> placed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) placed[i] = {places[i], rows[i]};
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = placed[i].second;
+    return;
+  }
   std::vector<uint32_t> sorted_places(rows.size());
   std::vector<int> sorted_rows(rows.size());
   for (const int shift : {0, 16}) {

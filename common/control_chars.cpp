@@ -22,12 +22,17 @@ size_t first_may_start_control(std::string_view text) {
   const __m128i below_space = _mm_set1_epi8(0x1F);
   const __m128i del = _mm_set1_epi8(0x7F);
   const __m128i c1_lead = _mm_set1_epi8(static_cast<char>(kC1Lead));
-  for (; at + 16 <= text.size(); at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+  const auto first_in = [&](size_t from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
     const __m128i c0 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, below_space), bytes);
     const __m128i hits = _mm_or_si128(c0, _mm_or_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpeq_epi8(bytes, c1_lead)));
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0) return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
+    const int mask = _mm_movemask_epi8(hits);
+    return mask == 0 ? text.size() : from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  };
+  for (; at + 16 <= text.size(); at += 16)
+    if (const size_t found = first_in(at); found != text.size()) return found;
+  // The last bytes: the sixteen that end the text, looked at again in part.
+  if (at < text.size() && text.size() >= 16) return first_in(text.size() - 16);
 #endif
   for (; at < text.size(); ++at)
     if (may_start_control(text[at])) return at;

@@ -57,6 +57,7 @@ TEST(ControlChars, BecomeSpacesAndOtherBytesStay) {
       {"0123456789\tabcdefghij", "0123456789 abcdefghij"},
       {"abc\xc2\x85" "0123456789abcdef", "abc 0123456789abcdef"},
       {"01234\x7f" "0123456789abcdef\x7f", "01234 0123456789abcdef "},
+      {"0123456789abcdefgh\x1bx", "0123456789abcdefgh x"},
       {"caf\xe9 caf\xe9 caf\xe9 caf\xe9 \xc3\xa9 ok", "caf\xe9 caf\xe9 caf\xe9 caf\xe9 \xc3\xa9 ok"},
   };
   for (const auto& [text, written] : cases) {
