@@ -8,8 +8,8 @@
 // the list actions are handed the rows to act on.
 
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <span>

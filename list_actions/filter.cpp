@@ -124,8 +124,8 @@ class Needle {
 // album, artist) is judged once per part, by its number; a row's own texts
 // are looked through run by run (cells next to each other in its block),
 // sixteen bytes at a time, instead of cell by cell: most cells are shorter
-// than sixteen bytes. A run with a byte past ASCII, or a needle that has
-// one, goes cell by cell as the needle says.
+// than sixteen bytes. A run that holds a sign folding to ASCII, or a needle
+// past ASCII, goes cell by cell as the needle says.
 class RowMatcher {
  public:
   RowMatcher(const ResultTable& table, const RowFilter& filter)
