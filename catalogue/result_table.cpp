@@ -368,43 +368,35 @@ void ResultTable::order_by_storage(std::vector<int>& rows) const {
   // after the other as they lie and the processor's own prefetching reads
   // ahead: by chunk alone, the blocks inside a 2 MiB chunk came in a sorted
   // table's order, and a filter's look at a million rows waited on memory
-  // at nearly every one. A radix sort of 32-bit places, two passes of 16
-  // bits; rows outside the table first, where they were.
+  // at nearly every one. Rows outside the table first, where they were.
   std::vector<uint64_t> chunk_start(chunks_.size());
   uint64_t arena = 1;  // place 0: a row outside the table
   for (size_t c = 0; c < chunks_.size(); ++c) {
     chunk_start[c] = arena;
     arena += chunks_[c].capacity;
   }
-  if (arena > UINT32_MAX) {  // four gigabytes of texts: by chunk alone
-    std::vector<size_t> start(chunks_.size() + 2, 0);
-    const auto chunk_of = [&](int row) { return valid(row) ? rows_[static_cast<size_t>(row)].chunk + 1 : 0; };
-    for (const int row : rows) ++start[chunk_of(row) + 1];
-    for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-    std::vector<int> ordered(rows.size());
-    for (const int row : rows) ordered[start[chunk_of(row)]++] = row;
-    rows = std::move(ordered);
-    return;
-  }
-  std::vector<uint32_t> places(rows.size());
+  std::vector<uint64_t> places(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!valid(rows[i])) continue;
     const Row& row = rows_[static_cast<size_t>(rows[i])];
-    places[i] = static_cast<uint32_t>(chunk_start[row.chunk] + row.offset);
+    places[i] = chunk_start[row.chunk] + row.offset;
   }
-  if (rows.size() < 65536) {  // fewer rows than the radix sort's buckets
-    std::vector<std::pair<uint32_t, int>> placed(rows.size());
+  // A radix sort of 32-bit places, two passes of 16 bits, for many rows;
+  // a comparison sort for fewer rows than its buckets, or past four
+  // gigabytes of texts.
+  if (rows.size() < 65536 || arena > UINT32_MAX) {
+    std::vector<std::pair<uint64_t, int>> placed(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) placed[i] = {places[i], rows[i]};
     std::stable_sort(placed.begin(), placed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = placed[i].second;
     return;
   }
-  std::vector<uint32_t> sorted_places(rows.size());
+  std::vector<uint64_t> sorted_places(rows.size());
   std::vector<int> sorted_rows(rows.size());
   for (const int shift : {0, 16}) {
     std::vector<size_t> start(65537, 0);
-    for (const uint32_t place : places) ++start[((place >> shift) & 0xFFFF) + 1];
+    for (const uint64_t place : places) ++start[((place >> shift) & 0xFFFF) + 1];
     for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
     for (size_t i = 0; i < rows.size(); ++i) {
       const size_t to = start[(places[i] >> shift) & 0xFFFF]++;
