@@ -345,9 +345,11 @@ TEST(Medium, TwoImagesMountedInTurnInTheSameSlot) {
       tree.file(std::string("src/a.mp3"), std::string("ms=2000\ntitle=Disc ") + disc + "\n");
       set_mtime(src + "/a.mp3", {1577836800, 0});
       const std::string image = tree.path(std::string(disc) + ".img");
+      // The status-change time is the copy's, made at mkfs: set to one
+      // second in both images, or two images made a second apart differ.
       if (!shell("truncate -s 4M '" + image + "' && mkfs.ext2 -q -I 128 " + c.uuid_option + "-d '" + src +
-                 "' '" + image + "'"))
-        GTEST_SKIP() << "mkfs.ext2 -d cannot make an image here";
+                 "' '" + image + "' && debugfs -w -R 'sif a.mp3 ctime 20200101000000' '" + image + "'"))
+        GTEST_SKIP() << "mkfs.ext2 -d and debugfs cannot make an image here";
     }
     char device[64] = {};
     FILE* p = popen(("losetup --find --show '" + tree.path("A.img") + "' 2>/dev/null").c_str(), "r");
